@@ -1,0 +1,94 @@
+// DOS name rules: the 8.3 form, wildcard matching as DOS does it on directory entries, and the
+// one table from platform errors to DOS error codes.
+#include "dos/dos_names.h"
+
+#include "run/text.h"
+
+namespace novra {
+namespace {
+
+constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|.";
+
+bool is_name_byte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u > 32 && u != 127 && kForbidden.find(c) == std::string_view::npos;
+}
+
+bool all_name_bytes(std::string_view part) {
+  for (char c : part) {
+    if (!is_name_byte(c)) return false;
+  }
+  return true;
+}
+
+// A directory entry keeps 8 name and 3 extension bytes, blank-padded; matching works on that.
+std::string entry_form(std::string_view short_name) {
+  std::string form(11, ' ');
+  const std::size_t dot = short_name.find('.');
+  const std::string_view name = short_name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : short_name.substr(dot + 1);
+  for (std::size_t i = 0; i < name.size() && i < 8; ++i) form[i] = upper_ascii(name[i]);
+  for (std::size_t i = 0; i < ext.size() && i < 3; ++i) form[8 + i] = upper_ascii(ext[i]);
+  return form;
+}
+
+void fill_part(std::string& form, std::size_t at, std::size_t width, std::string_view part) {
+  for (std::size_t i = 0; i < width; ++i) {
+    if (i >= part.size()) break;
+    if (part[i] == '*') {
+      for (std::size_t j = i; j < width; ++j) form[at + j] = '?';
+      return;
+    }
+    form[at + i] = upper_ascii(part[i]);
+  }
+}
+
+}  // namespace
+
+std::string platform_path(std::string_view dos_name) {
+  std::string path(dos_name.substr(0, dos_name.find('\0')));
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+bool is_dos_short_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot > 8) return false;
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = name.substr(dot + 1);
+  if (ext.empty() || ext.size() > 3) return false;
+  return all_name_bytes(base) && all_name_bytes(ext);
+}
+
+std::string wildcard_form(std::string_view pattern) {
+  std::string form(11, ' ');
+  const std::size_t dot = pattern.find('.');
+  fill_part(form, 0, 8, pattern.substr(0, dot));
+  if (dot != std::string_view::npos) fill_part(form, 8, 3, pattern.substr(dot + 1));
+  return form;
+}
+
+bool matches_wildcard(std::string_view form, std::string_view short_name) {
+  const std::string entry = entry_form(short_name);
+  for (std::size_t i = 0; i < 11; ++i) {
+    if (form[i] != '?' && form[i] != entry[i]) return false;
+  }
+  return true;
+}
+
+int16_t dos_open_status(SysErr err) {
+  switch (err) {
+    case SysErr::kNone: return 0;
+    case SysErr::kNoEntry: return 2;
+    case SysErr::kNotFolder:
+    case SysErr::kNameTooLong:
+    case SysErr::kLinkLoop: return 3;
+    case SysErr::kTooManyOpen: return 4;
+    case SysErr::kBadHandle: return 6;
+    default: return 5;
+  }
+}
+
+}  // namespace novra

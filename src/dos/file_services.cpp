@@ -1,0 +1,200 @@
+// File and directory services above the platform seam.
+#include "dos/file_services.h"
+
+#include "dos/dos_names.h"
+#include "dos/path_resolver.h"
+#include "run/failure.h"
+#include "run/text.h"
+
+namespace novra {
+namespace {
+
+constexpr int16_t kNoMoreFiles = 18;
+constexpr int16_t kPathNotFound = 3;
+constexpr int16_t kFileNotFoundStatus = 2;
+constexpr int16_t kInvalidAccess = 12;
+constexpr int16_t kFewerBytes = -1;
+
+}  // namespace
+
+FileServices::~FileServices() { end_search(); }
+
+void FileServices::end_search() {
+  if (folder_ >= 0) files_.close_folder(folder_);
+  folder_ = -1;
+  found_.clear();
+}
+
+int16_t FileServices::FIND_FIRST(std::string_view pattern, int16_t attribute) {
+  end_search();
+  if (pattern.empty()) return kFewerBytes;
+  const std::string converted = platform_path(pattern);
+  const std::size_t slash = converted.rfind('/');
+  folder_text_ = slash == std::string::npos ? "" : converted.substr(0, slash + 1);
+  form_ = wildcard_form(slash == std::string::npos ? converted : converted.substr(slash + 1));
+  attribute_ = attribute;
+
+  folder_path_ = folder_text_;
+  FolderResult opened = files_.open_folder(folder_path_.empty() ? "." : folder_path_);
+  if (opened.err == SysErr::kNoEntry) {
+    const ResolvedPath resolved = resolve_ignoring_case(files_, folder_text_);
+    if (resolved.err == SysErr::kNone) {
+      folder_path_ = resolved.path;
+      opened = files_.open_folder(folder_path_);
+    }
+  }
+  if (opened.err != SysErr::kNone) {
+    return opened.err == SysErr::kAccessDenied ? 5 : kPathNotFound;
+  }
+  folder_ = opened.folder;
+  const int16_t status = search_on();
+  return status == kNoMoreFiles ? kFileNotFoundStatus : status;
+}
+
+int16_t FileServices::FIND_NEXT() {
+  if (folder_ < 0) return kNoMoreFiles;
+  return search_on();
+}
+
+int16_t FileServices::search_on() {
+  while (auto entry = files_.read_folder(folder_)) {
+    const std::string& name = *entry;
+    // Names beginning with a dot are hidden; DOS shows only 8.3 names.
+    if (name[0] == '.' || !is_dos_short_name(name)) continue;
+    std::string upper = upper_ascii(name);
+    if (!matches_wildcard(form_, upper) || found_.contains(upper)) continue;
+    std::string real = folder_path_ + name;
+    const StatResult st = files_.stat(real);
+    int16_t attr = 0;
+    if (st.err != SysErr::kNone) continue;
+    if (st.kind == EntryKind::kRegular) {
+      attr = st.owner_writable ? 0 : kAttrReadOnly;
+    } else if (st.kind == EntryKind::kFolder && (attribute_ & kAttrFolder) != 0) {
+      attr = kAttrFolder;
+    } else {
+      continue;
+    }
+    found_dos_path_ = folder_text_ + upper;
+    found_real_path_ = std::move(real);
+    found_.insert(upper);
+    found_name_ = std::move(upper);
+    found_attr_ = attr;
+    return 0;
+  }
+  end_search();
+  return kNoMoreFiles;
+}
+
+int16_t FileServices::FOUND_NAME(std::string& buffer) const {
+  if (buffer.size() < 12) return -1;
+  buffer.replace(0, found_name_.size(), found_name_);
+  return static_cast<int16_t>(found_name_.size());
+}
+
+void FileServices::FILE_OPEN(std::string_view name, int16_t access, int16_t /*share*/,
+                             int16_t& handle, int16_t& status) {
+  if (name.empty()) {
+    status = kFileNotFoundStatus;
+    return;
+  }
+  OpenMode mode = OpenMode::kRead;
+  switch (access & 3) {
+    case 0: mode = OpenMode::kRead; break;
+    case 1: mode = OpenMode::kWrite; break;
+    case 2: mode = OpenMode::kReadWrite; break;
+    default:
+      handle = 0;
+      status = kInvalidAccess;
+      return;
+  }
+  const std::string converted = platform_path(name);
+  const bool found_entry = !found_real_path_.empty() && converted == found_dos_path_;
+  std::string path = found_entry ? found_real_path_ : converted;
+  OpenResult r = files_.open(path, mode);
+  SysErr missing = SysErr::kNoEntry;
+  if (r.err == SysErr::kNoEntry && !found_entry) {
+    const ResolvedPath resolved = resolve_ignoring_case(files_, converted);
+    missing = resolved.err;
+    if (resolved.err == SysErr::kNone && resolved.path != path) {
+      path = resolved.path;
+      r = files_.open(path, mode);
+    }
+  }
+  // DOS opens a file on a write-protected disk; the write is what fails.
+  bool write_protected = false;
+  if (r.err == SysErr::kReadOnlyFs && mode != OpenMode::kRead) {
+    r = files_.open(path, OpenMode::kRead);
+    write_protected = r.err == SysErr::kNone;
+  }
+  if (r.err == SysErr::kIo) raise_failure(kDeviceIoError);
+  if (r.err == SysErr::kNone && (r.handle <= 0 || r.handle > 32767)) {
+    files_.close(r.handle);
+    r = {-1, SysErr::kTooManyOpen};
+  }
+  if (r.err != SysErr::kNone) {
+    handle = 0;
+    status = r.err == SysErr::kNoEntry ? dos_open_status(missing == SysErr::kNone ? r.err : missing)
+                                       : dos_open_status(r.err);
+    return;
+  }
+  handle = static_cast<int16_t>(r.handle);
+  status = 0;
+  if (write_protected) write_protected_.insert(handle);
+}
+
+void FileServices::FILE_READ(int16_t handle, std::string& buffer, int32_t& count,
+                             int16_t& status) {
+  if (buffer.empty()) return;
+  std::size_t total = 0;
+  while (total < buffer.size()) {
+    const IoResult r = files_.read(handle, buffer.data() + total, buffer.size() - total);
+    if (r.err == SysErr::kInterrupted) continue;
+    if (r.err == SysErr::kIo) raise_failure(kDeviceIoError);
+    if (r.err != SysErr::kNone) {
+      count = 0;
+      status = dos_open_status(r.err);
+      return;
+    }
+    if (r.count == 0) break;
+    total += r.count;
+  }
+  count = static_cast<int32_t>(total);
+  status = total == buffer.size() ? 0 : kFewerBytes;
+}
+
+void FileServices::FILE_WRITE(int16_t handle, std::string_view data, int32_t& count,
+                              int16_t& status) {
+  if (data.empty()) return;
+  std::size_t total = 0;
+  while (total < data.size()) {
+    const IoResult r = files_.write(handle, data.data() + total, data.size() - total);
+    if (r.err == SysErr::kInterrupted) continue;
+    if (r.err == SysErr::kIo) raise_failure(kWriteFault);
+    if (r.err == SysErr::kReadOnlyFs) raise_failure(kPermissionDenied);
+    if (r.err == SysErr::kBadHandle && write_protected_.contains(handle)) {
+      raise_failure(kPermissionDenied);
+    }
+    // A full disk is no error for DOS: fewer bytes were written.
+    if (r.err == SysErr::kNoSpace || r.err == SysErr::kTooLarge) break;
+    if (r.err != SysErr::kNone) {
+      count = 0;
+      status = dos_open_status(r.err);
+      return;
+    }
+    if (r.count == 0) break;
+    total += r.count;
+  }
+  count = static_cast<int32_t>(total);
+  status = total == data.size() ? 0 : kFewerBytes;
+}
+
+void FileServices::FILE_SEEK(int16_t handle, int32_t position) {
+  (void)files_.seek(handle, int64_t{position} - 1);
+}
+
+void FileServices::FILE_CLOSE(int16_t handle) {
+  files_.close(handle);
+  write_protected_.erase(handle);
+}
+
+}  // namespace novra

@@ -1,0 +1,21 @@
+// Names as DOS sees them on a case-sensitive file system: each part of a path by its exact
+// spelling first, else by the first entry of its folder that matches it with case ignored.
+#pragma once
+
+#include <string>
+
+#include "dos/platform.h"
+
+namespace novra {
+
+struct ResolvedPath {
+  std::string path;
+  /// kNone, kNoEntry (the last part is missing) or kNotFolder (a folder on the way is missing).
+  SysErr err = SysErr::kNone;
+};
+
+/// Resolves a platform path ("/" between parts). Reads a folder only for a part whose exact
+/// spelling does not exist.
+ResolvedPath resolve_ignoring_case(FileSystem& files, const std::string& path);
+
+}  // namespace novra

@@ -1,0 +1,109 @@
+// The platform seam: console bytes, the clock, and files and folders, at the level of single
+// system calls. Everything with DOS meaning is built above it, in code shared by every platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace novra {
+
+/// What went wrong in one platform call, in terms free of any one operating system.
+enum class SysErr : uint8_t {
+  kNone,
+  kNoEntry,        // the name does not exist
+  kNotFolder,      // a part of the path is not a folder
+  kNameTooLong,
+  kLinkLoop,
+  kTooManyOpen,    // per process or system wide
+  kAccessDenied,
+  kIsFolder,
+  kReadOnlyFs,     // the medium is write-protected
+  kIo,             // the device failed
+  kNoSpace,        // disk full or quota exceeded
+  kTooLarge,       // the file would pass the largest size allowed
+  kInterrupted,    // a signal came; the call may be made again
+  kBadHandle,
+  kOther,
+};
+
+/// Result of a read or write: bytes moved by this one call, or the error.
+struct IoResult {
+  std::size_t count = 0;
+  SysErr err = SysErr::kNone;
+};
+
+/// Console bytes: standard output.
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// One write of (a leading part of) `bytes`.
+  virtual IoResult write(std::string_view bytes) = 0;
+};
+
+/// The local time of day as the system clock gives it.
+struct LocalTime {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+/// The clock: a tick count at the PC timer rate (1,193,182 / 65,536 per second) and the time
+/// of day.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t ticks() = 0;
+  /// Gives up the processor until the tick count next changes.
+  virtual void sleep_until_next_tick() = 0;
+  virtual LocalTime local_time() = 0;
+};
+
+enum class OpenMode : uint8_t { kRead, kWrite, kReadWrite };
+enum class EntryKind : uint8_t { kRegular, kFolder, kOther };
+
+struct OpenResult {
+  int handle = -1;
+  SysErr err = SysErr::kNone;
+};
+
+/// What a status call tells of a name; symbolic links count as what they point to.
+struct StatResult {
+  EntryKind kind = EntryKind::kOther;
+  bool owner_writable = false;
+  SysErr err = SysErr::kNone;
+};
+
+struct FolderResult {
+  int folder = -1;
+  SysErr err = SysErr::kNone;
+};
+
+/// Files and folders. Names are platform paths with "/" between parts; a relative path is
+/// taken from the file system's own current folder.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual OpenResult open(const std::string& path, OpenMode mode) = 0;
+  virtual IoResult read(int handle, char* buffer, std::size_t size) = 0;
+  virtual IoResult write(int handle, const char* data, std::size_t size) = 0;
+  virtual SysErr seek(int handle, int64_t offset) = 0;
+  virtual void close(int handle) = 0;
+  virtual StatResult stat(const std::string& path) = 0;
+  virtual FolderResult open_folder(const std::string& path) = 0;
+  /// The next entry's name in the folder's own order, "." and ".." left out; none at the end.
+  virtual std::optional<std::string> read_folder(int folder) = 0;
+  virtual void close_folder(int folder) = 0;
+};
+
+/// The three services a run is given.
+struct Platform {
+  Console& console;
+  Clock& clock;
+  FileSystem& files;
+};
+
+}  // namespace novra

@@ -1,0 +1,188 @@
+// The platform seam on POSIX. One system call per method; errno is turned into SysErr here once.
+#include "dos/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace novra {
+namespace {
+
+// The PC timer runs at 1,193,182 Hz and the BIOS count advances every 65,536 of its cycles.
+constexpr uint64_t kTimerHz = 1193182;
+constexpr uint64_t kCyclesPerTick = 65536;
+
+SysErr from_errno(int e) {
+  switch (e) {
+    case 0: return SysErr::kNone;
+    case ENOENT: return SysErr::kNoEntry;
+    case ENOTDIR: return SysErr::kNotFolder;
+    case ENAMETOOLONG: return SysErr::kNameTooLong;
+    case ELOOP: return SysErr::kLinkLoop;
+    case EMFILE:
+    case ENFILE: return SysErr::kTooManyOpen;
+    case EACCES:
+    case EPERM: return SysErr::kAccessDenied;
+    case EISDIR: return SysErr::kIsFolder;
+    case EROFS: return SysErr::kReadOnlyFs;
+    case EIO: return SysErr::kIo;
+    case ENOSPC:
+    case EDQUOT: return SysErr::kNoSpace;
+    case EFBIG: return SysErr::kTooLarge;
+    case EINTR: return SysErr::kInterrupted;
+    case EBADF: return SysErr::kBadHandle;
+    default: return SysErr::kOther;
+  }
+}
+
+IoResult io_result(ssize_t n) {
+  if (n < 0) return {0, from_errno(errno)};
+  return {static_cast<std::size_t>(n), SysErr::kNone};
+}
+
+uint64_t timer_cycles(const timespec& t) {
+  return static_cast<uint64_t>(t.tv_sec) * kTimerHz +
+         static_cast<uint64_t>(t.tv_nsec) * kTimerHz / 1000000000u;
+}
+
+}  // namespace
+
+IoResult PosixConsole::write(std::string_view bytes) {
+  return io_result(::write(STDOUT_FILENO, bytes.data(), bytes.size()));
+}
+
+uint32_t PosixClock::ticks() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(timer_cycles(now) / kCyclesPerTick);
+}
+
+void PosixClock::sleep_until_next_tick() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t next = (timer_cycles(now) / kCyclesPerTick + 1) * kCyclesPerTick;
+  // The first moment at or after the boundary, rounded up to the nanosecond.
+  timespec wake{};
+  wake.tv_sec = static_cast<time_t>(next / kTimerHz);
+  wake.tv_nsec = static_cast<long>(((next % kTimerHz) * 1000000000u + kTimerHz - 1) / kTimerHz);
+  if (wake.tv_nsec >= 1000000000) {
+    wake.tv_sec += 1;
+    wake.tv_nsec -= 1000000000;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+  }
+}
+
+LocalTime PosixClock::local_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm parts{};
+  const time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &parts);
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(now.tv_nsec / 1000 / 10000)};
+}
+
+PosixFileSystem::PosixFileSystem(const std::string& base) {
+  base_fd_ = base == "." ? AT_FDCWD : ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+PosixFileSystem::~PosixFileSystem() {
+  for (DIR* d : folders_) {
+    if (d != nullptr) closedir(d);
+  }
+  if (base_fd_ >= 0) ::close(base_fd_);
+}
+
+OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kWrite: flags |= O_WRONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+  }
+  const int fd = ::openat(base_fd_, path.c_str(), flags);
+  if (fd < 0) return {-1, from_errno(errno)};
+  return {fd, SysErr::kNone};
+}
+
+IoResult PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
+  return io_result(::read(handle, buffer, size));
+}
+
+IoResult PosixFileSystem::write(int handle, const char* data, std::size_t size) {
+  return io_result(::write(handle, data, size));
+}
+
+SysErr PosixFileSystem::seek(int handle, int64_t offset) {
+  return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? from_errno(errno)
+                                                                    : SysErr::kNone;
+}
+
+void PosixFileSystem::close(int handle) { ::close(handle); }
+
+StatResult PosixFileSystem::stat(const std::string& path) {
+  struct stat st {};
+  if (::fstatat(base_fd_, path.c_str(), &st, 0) != 0) return {EntryKind::kOther, false, from_errno(errno)};
+  const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
+                         : S_ISDIR(st.st_mode) ? EntryKind::kFolder
+                                               : EntryKind::kOther;
+  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone};
+}
+
+FolderResult PosixFileSystem::open_folder(const std::string& path) {
+  const int fd = ::openat(base_fd_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {-1, from_errno(errno)};
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    return {-1, from_errno(e)};
+  }
+  auto& table = folders_;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == nullptr) {
+      table[i] = d;
+      return {static_cast<int>(i), SysErr::kNone};
+    }
+  }
+  table.push_back(d);
+  return {static_cast<int>(table.size() - 1), SysErr::kNone};
+}
+
+std::optional<std::string> PosixFileSystem::read_folder(int folder) {
+  auto& table = folders_;
+  if (folder < 0 || static_cast<std::size_t>(folder) >= table.size() || table[folder] == nullptr) {
+    return std::nullopt;
+  }
+  while (const dirent* e = readdir(table[folder])) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    return std::string(name);
+  }
+  return std::nullopt;
+}
+
+void PosixFileSystem::close_folder(int folder) {
+  auto& table = folders_;
+  if (folder < 0 || static_cast<std::size_t>(folder) >= table.size()) return;
+  if (table[folder] != nullptr) closedir(table[folder]);
+  table[folder] = nullptr;
+}
+
+void reserve_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // open() takes the lowest free number, which is this one.
+      (void)::open("/dev/null", O_RDWR);
+    }
+  }
+}
+
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace novra

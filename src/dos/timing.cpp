@@ -1,0 +1,51 @@
+// Pauses and the time of day above the platform clock.
+#include "dos/timing.h"
+
+namespace novra {
+
+void delay_changes(Clock& clock, uint32_t changes) {
+  if (changes == 0) return;
+  // The BIOS count is read in its low 16 bits; every change counts, the midnight reset too. The
+  // first change may come at any moment, so the wait lasts between n-1 and n tick periods.
+  uint16_t last = static_cast<uint16_t>(clock.ticks());
+  uint32_t counted = 0;
+  while (counted < changes) {
+    clock.sleep_until_next_tick();
+    const auto now = static_cast<uint16_t>(clock.ticks());
+    if (now != last) {
+      ++counted;
+      last = now;
+    }
+  }
+}
+
+void DELAY_TICKS(Clock& clock, uint16_t n) { delay_changes(clock, n); }
+
+void DELAY_SECONDS(Clock& clock, uint16_t n) { delay_changes(clock, uint32_t{n} * 18u); }
+
+std::string time_of_day_text(const LocalTime& time) {
+  int hour = time.hour;
+  int minute = time.minute;
+  int second = time.second + (time.hundredths >= 50 ? 1 : 0);
+  if (second >= 60) {
+    second -= 60;
+    ++minute;
+  }
+  if (minute >= 60) {
+    minute -= 60;
+    ++hour;
+  }
+  std::string text(8, ':');
+  auto two = [&text](std::size_t at, int value) {
+    text[at] = static_cast<char>('0' + (value / 10) % 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  two(0, hour);
+  two(3, minute);
+  two(6, second);
+  return text;
+}
+
+std::string TIME_OF_DAY(Clock& clock) { return time_of_day_text(clock.local_time()); }
+
+}  // namespace novra

@@ -1,0 +1,52 @@
+// The FTS-0001 stored message header as NOVRA uses it: 190 bytes, 16-bit fields low byte first.
+//
+//   offset  size  field
+//        0    36  fromUserName        144    20  DateTime       172   2  origNet
+//       36    36  toUserName          164     2  timesRead      174   2  destNet
+//       72    72  subject             166     2  destNode       176   8  fill
+//                                     168     2  origNode       184   2  replyTo
+//                                     170     2  cost           186   2  Attribute
+//                                                               188   2  nextReply
+// The text follows at offset 190. Only the attribute word is ever changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace novra {
+
+inline constexpr std::size_t kHeaderSize = 190;
+/// The header and the first 834 bytes of the text are read for each message.
+inline constexpr std::size_t kHeaderBufSize = 1024;
+
+inline constexpr std::size_t kDestNodeOffset = 166;
+inline constexpr std::size_t kDestNetOffset = 174;
+inline constexpr std::size_t kAttrOffset = 186;  // low byte; the high byte follows
+
+// Bits of the attribute word's low byte (word bits 0-7).
+inline constexpr int kAttrCrash = 0x02;
+inline constexpr int kAttrRecd = 0x04;
+inline constexpr int kAttrSent = 0x08;
+inline constexpr int kAttrFileAttached = 0x10;
+// Bits of its high byte (word bits 8-15): HoldForPickup is word bit 9.
+inline constexpr int kAttrHold = 0x02;
+
+/// A 16-bit field at a 0-based offset, low byte first, read as signed.
+int16_t get_signed16(std::string_view buf, std::size_t offset);
+
+/// The attribute word's low and high byte, 0..255 each.
+int attr_low(std::string_view buf);
+int attr_high(std::string_view buf);
+
+/// The attribute word as stored: low byte, then high byte.
+std::string encode_attr(int low, int high);
+
+/// The 190 header bytes as read, with the attribute word replaced.
+std::string rebuild_header(std::string_view buf, std::string_view new_attr);
+
+/// 1-based position of the first SOH followed by "TOPT" (the point kludge line), 0 for none.
+std::size_t find_topt(std::string_view buf);
+
+}  // namespace novra

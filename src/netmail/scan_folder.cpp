@@ -1,0 +1,133 @@
+// SCAN_FOLDER and its steps.
+#include "netmail/scan_folder.h"
+
+#include <string>
+
+#include "dos/console.h"
+#include "dos/timing.h"
+#include "netmail/address_match.h"
+#include "netmail/header.h"
+#include "netmail/number_rule.h"
+#include "run/text.h"
+
+namespace novra {
+namespace {
+
+constexpr std::string_view kFourteenBlanks = "              ";
+constexpr int16_t kAccessReadWrite = 2;
+constexpr int16_t kShareCompatibility = 0;
+constexpr uint16_t kTicksBetweenFiles = 5;
+
+void skipping_line(RunState& s, std::string_view why) {
+  PRINT_LINE(s.console, "");
+  PRINT_LINE(s.console, cat({s.BEEP, "Skipping #", s.MSG_NUMBER, why}));
+}
+
+void close_message(RunState& s) {
+  s.files.FILE_CLOSE(s.MSG_HANDLE);
+  s.msg_file_open = false;
+}
+
+// From the end of TAKE_NUMBER on; false when the run ends (a switch conflict).
+bool handle_taken_entry(RunState& s) {
+  s.stage = kStageMessage;
+  if (s.SKIP_MSG != 0) return true;
+
+  s.stage = kStageMain;
+  s.files.FILE_OPEN(s.FULL_NAME, kAccessReadWrite, kShareCompatibility, s.MSG_HANDLE,
+                    s.OPEN_STATUS);
+  if (s.OPEN_STATUS != 0) return true;
+  s.msg_file_open = true;
+
+  s.stage = kStageMessage;
+  READ_HEADER(s);
+  // Writing 190 bytes back over a shorter file would lengthen it with blanks.
+  if (s.READ_STATUS > 0 || s.READ_COUNT < static_cast<int32_t>(kHeaderSize)) {
+    skipping_line(s, " header incomplete");
+  } else if (!MATCH_ADDRESS(s)) {
+    return false;
+  }
+
+  s.stage = kStageMain;
+  close_message(s);
+  return true;
+}
+
+bool HANDLE_ENTRY(RunState& s) {
+  s.stage = kStageMain;
+  s.NAME_LEN = s.files.FOUND_NAME(s.NAME_BUF);
+  TAKE_NUMBER(s);
+  return handle_taken_entry(s);
+}
+
+}  // namespace
+
+void TAKE_NUMBER(RunState& s) {
+  s.FULL_NAME = cat({s.NETMAIL_DIR, std::string_view(s.NAME_BUF).substr(0, s.NAME_LEN < 0 ? 0 : s.NAME_LEN)});
+  s.SKIP_MSG = -1;
+  const auto start = static_cast<long>(s.DIR_LEN) + 1;
+  const auto dot = static_cast<long>(instr(static_cast<std::size_t>(start), s.FULL_NAME, "."));
+  s.MSG_NUMBER = mid(s.FULL_NAME, start, dot - start);
+  s.MSG_VALUE = message_number_value(s.MSG_NUMBER);
+  s.ENTRY_ATTR = s.files.FOUND_ATTR();
+  if ((s.ENTRY_ATTR & kAttrReadOnly) != 0) {
+    skipping_line(s, " DOS Read-Only bit set");
+    s.MSG_VALUE = 0;
+  }
+  if (s.MSG_VALUE > 0) s.SKIP_MSG = 0;
+  if (s.SKIP_MSG != 0) return;
+
+  // The progress text stays on one line: blank out the last one, then write this one, each
+  // followed by backspaces that bring the cursor back to where it began.
+  s.stage = kStageProgress;
+  const std::string erase = cat({kFourteenBlanks, s.BACKSPACES});
+  PRINT_TEXT(s.console, erase);
+  const std::string reading = cat({"Reading ", s.MSG_NUMBER, s.BACKSPACES});
+  PRINT_TEXT(s.console, reading);
+}
+
+void READ_HEADER(RunState& s) {
+  s.DEST_POINT.clear();
+  s.HEADER_BUF.assign(kHeaderBufSize, ' ');
+  s.files.FILE_READ(s.MSG_HANDLE, s.HEADER_BUF, s.READ_COUNT, s.READ_STATUS);
+}
+
+ScanEnd SCAN_FOLDER(RunState& s, ScanEntry entry) {
+  switch (entry) {
+    case ScanEntry::kStart:
+      s.stage = kStageMain;
+      s.scan_started = true;
+      s.DIR_LEN = s.NETMAIL_DIR.size();
+      s.SEARCH_SPEC = cat({s.NETMAIL_DIR, "*.MSG"});
+      s.SEARCH_STATUS = s.files.FIND_FIRST(s.SEARCH_SPEC, 0);
+      if (s.SEARCH_STATUS != 0) {
+        s.stage = kStageMessage;
+        PRINT_LINE(s.console, "");
+        PRINT_LINE(s.console, cat({s.BEEP, "** No Files **"}));
+        PRINT_LINE(s.console, "");
+        s.scan_started = false;
+        return ScanEnd::kCompleted;
+      }
+      if (!HANDLE_ENTRY(s)) return ScanEnd::kSwitchConflict;
+      break;
+    case ScanEntry::E4:
+      if (!handle_taken_entry(s)) return ScanEnd::kSwitchConflict;
+      break;
+    case ScanEntry::E3:
+      break;
+  }
+  for (;;) {
+    s.stage = kStageMain;
+    DELAY_TICKS(s.clock, kTicksBetweenFiles);
+    s.SEARCH_STATUS = s.files.FIND_NEXT();
+    if (s.SEARCH_STATUS != 0) break;
+    if (!HANDLE_ENTRY(s)) return ScanEnd::kSwitchConflict;
+  }
+  s.stage = kStageMessage;
+  PRINT_LINE(s.console, cat({s.BACKSPACES, kFourteenBlanks, s.BACKSPACES}));
+  PRINT_LINE(s.console, "End of Scan ");
+  s.scan_started = false;
+  return ScanEnd::kCompleted;
+}
+
+}  // namespace novra
