@@ -88,6 +88,7 @@ ACTIONS = {  # switches -> (flavour after the change, report line)
 STEPS = [
     ("novra", ["250/10"], "/C", ["n250-10"]),
     ("instant", ["250/10"], "/H", ["n250-10"]),
+    ("instant", ["250/10"], "/C", ["n250-10"]),  # Hold must go, or CrashMail holds it
     ("instant", ["250/10"], "/XC/XH", ["n250-10"]),
     ("instant", ["251/ALL"], "/C/F", ["a251-7.txt"]),
     ("instant", ["250/ALL"], "/C", ["n250-10", "p250-10.5", "n250-20"]),
@@ -176,9 +177,13 @@ def run_novra(program, node_dir, args, switches, changed, real):
     if set(after) != set(before):
         fail(f"{what} changed the folder's names: {sorted(before)} -> {sorted(after)}")
     for name in sorted(after):
-        if after[name] != expected_files[name]:
-            fail(f"{what} left {name} as {after[name][:cm.HEADER_SIZE].hex()}, expected "
-                 f"{expected_files[name][:cm.HEADER_SIZE].hex()}")
+        got, want = after[name], expected_files[name]
+        if got != want:
+            offsets = [i for i in range(min(len(got), len(want))) if got[i] != want[i]]
+            fail(f"{what} left {name} with {len(got)} bytes (expected {len(want)}), "
+                 f"differing at offsets {offsets[:8]}; attribute word "
+                 f"{int.from_bytes(got[186:188], 'little'):#06x}, expected "
+                 f"{int.from_bytes(want[186:188], 'little'):#06x}")
     return what
 
 

@@ -1,1 +1,183 @@
+// The in-memory file system.
+#include "support/memory_file_system.h"
 
+#include <algorithm>
+
+namespace novra {
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() { nodes_[""].folder = true; }
+
+std::string MemoryFileSystem::normal(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
+  return joined;
+}
+
+SysErr MemoryFileSystem::walk(const std::string& path) const {
+  std::string at;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', from);
+    if (slash == std::string::npos) return SysErr::kNone;
+    at = path.substr(0, slash);
+    const auto it = nodes_.find(at);
+    if (it == nodes_.end()) return SysErr::kNoEntry;
+    if (!it->second.folder) return SysErr::kNotFolder;
+    from = slash + 1;
+  }
+}
+
+void MemoryFileSystem::add_folder(const std::string& raw) {
+  const std::string path = normal(raw);
+  if (path.empty() || nodes_.count(path) != 0) return;
+  add_folder(parent_of(path));
+  nodes_[path].folder = true;
+  nodes_[parent_of(path)].children.push_back(leaf_of(path));
+}
+
+void MemoryFileSystem::add_file(const std::string& raw, std::string bytes, bool owner_writable) {
+  const std::string path = normal(raw);
+  add_folder(parent_of(path));
+  if (nodes_.count(path) == 0) nodes_[parent_of(path)].children.push_back(leaf_of(path));
+  Node& node = nodes_[path];
+  node.folder = false;
+  node.data = std::move(bytes);
+  node.owner_writable = owner_writable;
+}
+
+void MemoryFileSystem::remove(const std::string& raw) {
+  const std::string path = normal(raw);
+  if (nodes_.erase(path) == 0) return;
+  auto& siblings = nodes_[parent_of(path)].children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), leaf_of(path)), siblings.end());
+}
+
+void MemoryFileSystem::append(const std::string& path, std::string_view bytes) {
+  nodes_.at(normal(path)).data.append(bytes);
+}
+
+bool MemoryFileSystem::exists(const std::string& path) const {
+  return nodes_.count(normal(path)) != 0;
+}
+
+std::string MemoryFileSystem::file(const std::string& path) const {
+  return nodes_.at(normal(path)).data;
+}
+
+std::map<std::string, std::string> MemoryFileSystem::files() const {
+  std::map<std::string, std::string> all;
+  for (const auto& [path, node] : nodes_) {
+    if (!node.folder) all[path] = node.data;
+  }
+  return all;
+}
+
+OpenResult MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
+  const std::string path = normal(raw);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return {-1, SysErr::kNoEntry};
+  const bool writing = mode != OpenMode::kRead;
+  if (it->second.folder && writing) return {-1, SysErr::kIsFolder};
+  if (writing && !it->second.owner_writable) return {-1, SysErr::kAccessDenied};
+  ++opens_;
+  if (writing) opened_for_writing_.insert(path);
+  const int handle = next_handle_++;
+  handles_[handle] = Handle{path, mode, 0};
+  return {handle, SysErr::kNone};
+}
+
+IoResult MemoryFileSystem::read(int handle, char* buffer, std::size_t size) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end() || h->second.mode == OpenMode::kWrite) return {0, SysErr::kBadHandle};
+  const auto node = nodes_.find(h->second.path);
+  if (node == nodes_.end()) return {0, SysErr::kIo};
+  if (node->second.folder) return {0, SysErr::kIsFolder};
+  const std::string& data = node->second.data;
+  const auto pos = static_cast<std::size_t>(h->second.position);
+  if (pos >= data.size()) return {0, SysErr::kNone};
+  const std::size_t n = std::min(size, data.size() - pos);
+  std::copy_n(data.data() + pos, n, buffer);
+  h->second.position += static_cast<int64_t>(n);
+  return {n, SysErr::kNone};
+}
+
+IoResult MemoryFileSystem::write(int handle, const char* data, std::size_t size) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end() || h->second.mode == OpenMode::kRead) return {0, SysErr::kBadHandle};
+  const auto node = nodes_.find(h->second.path);
+  if (node == nodes_.end()) return {0, SysErr::kIo};
+  std::string& bytes = node->second.data;
+  const auto pos = static_cast<std::size_t>(h->second.position);
+  if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
+  std::copy_n(data, size, bytes.data() + pos);
+  writes_.push_back({h->second.path, h->second.position, std::string(data, size)});
+  h->second.position += static_cast<int64_t>(size);
+  return {size, SysErr::kNone};
+}
+
+SysErr MemoryFileSystem::seek(int handle, int64_t offset) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return SysErr::kBadHandle;
+  if (offset < 0) return SysErr::kOther;
+  h->second.position = offset;
+  return SysErr::kNone;
+}
+
+void MemoryFileSystem::close(int handle) { handles_.erase(handle); }
+
+StatResult MemoryFileSystem::stat(const std::string& raw) {
+  const std::string path = normal(raw);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return {EntryKind::kOther, false, err};
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return {EntryKind::kOther, false, SysErr::kNoEntry};
+  return {it->second.folder ? EntryKind::kFolder : EntryKind::kRegular, it->second.owner_writable,
+          SysErr::kNone};
+}
+
+FolderResult MemoryFileSystem::open_folder(const std::string& raw) {
+  const std::string path = normal(raw);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return {-1, SysErr::kNoEntry};
+  if (!it->second.folder) return {-1, SysErr::kNotFolder};
+  const int folder = next_handle_++;
+  folders_[folder] = Listing{it->second.children, 0};
+  return {folder, SysErr::kNone};
+}
+
+std::optional<std::string> MemoryFileSystem::read_folder(int folder) {
+  const auto it = folders_.find(folder);
+  if (it == folders_.end() || it->second.next >= it->second.names.size()) return std::nullopt;
+  return it->second.names[it->second.next++];
+}
+
+void MemoryFileSystem::close_folder(int folder) { folders_.erase(folder); }
+
+}  // namespace novra
