@@ -92,7 +92,8 @@ STEPS = [
     ("instant", ["250/10"], "/XC/XH", ["n250-10"]),
     ("instant", ["251/ALL"], "/C/F", ["a251-7.txt"]),
     ("instant", ["250/ALL"], "/C", ["n250-10", "p250-10.5", "n250-20"]),
-    ("instant", ["*"], "/H", ["n250-10", "p250-10.5", "n250-20", "n251-5", "a251-7.txt",
+    # "*" alone would be a bare node without a net ("Command line error"): "*/ALL" it is.
+    ("instant", ["*/ALL"], "/H", ["n250-10", "p250-10.5", "n250-20", "n251-5", "a251-7.txt",
                               "n252-3"]),
     ("instant", ["250/10.5", "252/3"], "/XC/XH", ["p250-10.5", "n252-3"]),
 ]
