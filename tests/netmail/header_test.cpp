@@ -1,1 +1,52 @@
+// The stored message header's fields, the attribute bytes and the TOPT search.
+#include "netmail/header.h"
+
 #include <gtest/gtest.h>
+
+#include "support/messages.h"
+
+namespace novra {
+namespace {
+
+TEST(Header, SignedFieldsAndAttributeBytes) {
+  std::string m = make_message({.net = 250, .node = 0, .attr = 0x0202});
+  EXPECT_EQ(get_signed16(m, kDestNetOffset), 250);
+  EXPECT_EQ(get_signed16(m, kDestNodeOffset), 0);
+  EXPECT_EQ(attr_low(m), 2);
+  EXPECT_EQ(attr_high(m), 2);
+  m[kDestNetOffset] = '\xff';
+  m[kDestNetOffset + 1] = '\xff';
+  EXPECT_EQ(get_signed16(m, kDestNetOffset), -1);
+}
+
+TEST(Header, AnEmptyFileReadsAsBlanks) {
+  const std::string blanks(kHeaderBufSize, ' ');
+  EXPECT_EQ(get_signed16(blanks, kDestNetOffset), 8224);
+  EXPECT_EQ(attr_low(blanks), 32);
+  EXPECT_EQ(attr_high(blanks), 32);
+}
+
+TEST(Header, RebuildKeepsEveryByteButTheAttribute) {
+  std::string buf(kHeaderBufSize, '\0');
+  for (std::size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<char>(i * 7);
+  const std::string header = rebuild_header(buf, encode_attr(0x83, 0x01));
+  ASSERT_EQ(header.size(), kHeaderSize);
+  EXPECT_EQ(header.substr(0, 186), buf.substr(0, 186));
+  EXPECT_EQ(header.substr(186, 2), "\x83\x01");
+  EXPECT_EQ(header.substr(188, 2), buf.substr(188, 2));
+}
+
+TEST(Header, ToptIsFoundAnywhereInTheBufferUpperCaseOnly) {
+  std::string buf(kHeaderBufSize, ' ');
+  EXPECT_EQ(find_topt(buf), 0u);
+  buf.replace(100, 5, "\x01topt");
+  EXPECT_EQ(find_topt(buf), 0u);
+  buf.replace(80, 5, "\x01TOPT");  // inside the subject field
+  EXPECT_EQ(find_topt(buf), 81u);
+  std::string cut(kHeaderBufSize - 3, ' ');
+  cut += "\x01TO";  // the line runs past byte 1024
+  EXPECT_EQ(find_topt(cut), 0u);
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,110 @@
+#!/bin/sh
+# The Debian package as an operator gets it: `cpack -G DEB` from the build, `dpkg-deb -I` fields
+# and file list, the installed files themselves, and the packaged novra run (from a temporary
+# root, `dpkg-deb -x`) on the bundled example with the packaged NOVRA.CFG. Its run must end
+# exactly like the same run of the program logic with the instant clock: console output (but
+# the elapsed time), exit code and every message file's bytes.
+# `cmake --install` into a temporary prefix must give the same layout under bin/ and share/.
+# Usage: debian_package_test.sh CPACK CMAKE BUILD_DIR SOURCE_DIR VERSION NOVRA_INSTANT
+# Exit code 77 (skipped) when dpkg-deb is not installed.
+set -eu
+cpack=$1 cmake=$2 build=$3 source=$4 version=$5 instant=$6
+
+for tool in dpkg-deb dpkg readelf; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool not found; install dpkg and binutils to build and check the package"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/novra-deb.XXXXXX")
+fail() {
+  echo "FAIL: $*"
+  echo "(files kept in $work)"
+  exit 1
+}
+
+# Build the package into a folder of its own, so parallel tests do not share CPack's work area.
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
+arch=$(dpkg --print-architecture)
+deb="$work/pkg/novra_${version}_${arch}.deb"
+[ -f "$deb" ] || { ls -l "$work/pkg"; fail "no $deb"; }
+
+# Control fields.
+dpkg-deb -f "$deb" >"$work/control"
+field() { dpkg-deb -f "$deb" "$1"; }
+check_field() {
+  [ "$(field "$1")" = "$2" ] || fail "field $1 is '$(field "$1")', expected '$2'"
+}
+check_field Package novra
+check_field Version "$version"
+check_field Architecture "$arch"
+check_field Section mail
+check_field Priority optional
+check_field Depends "libc6, libstdc++6"
+check_field Maintainer "NOVRA developers <novra@localhost>"
+field Description | head -n 1 | grep -qx "set or strip Crash and Hold on FidoNet netmail" ||
+  fail "Description does not start with the summary line: $(field Description)"
+[ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long text"
+dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+
+# Exactly these files, nothing from the build or the tests.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
+cat >"$work/files.expected" <<EOF
+./usr/bin/novra
+./usr/share/doc/novra/NOVRA.CFG
+./usr/share/doc/novra/README.md
+./usr/share/man/man1/novra.1
+EOF
+diff -u "$work/files.expected" "$work/files" || fail "the package holds other files"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+cmp "$root/usr/share/man/man1/novra.1" "$source/man/novra.1" || fail "packaged man page differs"
+cmp "$root/usr/share/doc/novra/README.md" "$source/README.md" || fail "packaged README differs"
+cmp "$root/usr/share/doc/novra/NOVRA.CFG" "$source/examples/NOVRA.CFG" ||
+  fail "packaged NOVRA.CFG differs"
+
+# The program needs nothing beyond the Depends line: libc6 gives libc and libm, libstdc++6
+# gives libstdc++ and pulls in libgcc-s1 for libgcc_s.
+readelf -d "$root/usr/bin/novra" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort >"$work/needed"
+while read -r lib; do
+  case "$lib" in
+    libc.so.6 | libm.so.6 | libstdc++.so.6 | libgcc_s.so.1) ;;
+    *) fail "the packaged novra needs $lib, which the Depends line does not provide" ;;
+  esac
+done <"$work/needed"
+
+# The packaged program (real clock) and the instant one on two copies of the example.
+run() { # run NAME PROGRAM: the example with the packaged NOVRA.CFG, main job 250/10 /C
+  mkdir "$work/$1"
+  cp "$root/usr/share/doc/novra/NOVRA.CFG" "$work/$1/NOVRA.CFG"
+  cp -R "$source/examples/netmail" "$work/$1/netmail"
+  status=0
+  (cd "$work/$1" && "$2" 250/10 /C >"$work/$1.out" 2>"$work/$1.err") || status=$?
+  echo "$status" >"$work/$1.status"
+  grep -av '^Elapsed Time      - ' "$work/$1.out" >"$work/$1.shown" || true
+}
+run packaged "$root/usr/bin/novra"
+run instant "$instant"
+[ -s "$work/packaged.err" ] && fail "packaged novra wrote to standard error: $(cat "$work/packaged.err")"
+cmp "$work/packaged.status" "$work/instant.status" ||
+  fail "exit code $(cat "$work/packaged.status"), the instant program gives $(cat "$work/instant.status")"
+[ "$(cat "$work/packaged.status")" -ge 1 ] || fail "the main job changed no example message"
+cmp "$work/packaged.shown" "$work/instant.shown" || fail "console output differs (see $work)"
+grep -aq '^Elapsed Time      - [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"$(printf '\r')"'$' "$work/packaged.out" ||
+  fail "no elapsed time line"
+for f in "$work/instant/netmail/"*; do
+  cmp "$f" "$work/packaged/netmail/$(basename "$f")" || fail "$(basename "$f") differs after the run"
+done
+
+# cmake --install lays out the same files under any prefix.
+"$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install failed"; }
+(cd "$work/prefix" && find . -type f | sort) >"$work/installed"
+sed 's#^\./usr/#./#' "$work/files.expected" | diff -u - "$work/installed" ||
+  fail "cmake --install puts other files"
+
+rm -rf "$work"
+echo "ok: novra_${version}_${arch}.deb: fields, files, and its novra runs the example as tested"
