@@ -6,13 +6,13 @@
 # the elapsed time), exit code and every message file's bytes.
 # `cmake --install` into a temporary prefix must give the same layout under bin/ and share/.
 # Usage: debian_package_test.sh CPACK CMAKE BUILD_DIR SOURCE_DIR VERSION NOVRA_INSTANT
-# Exit code 77 (skipped) when dpkg-deb is not installed.
+# Exit code 77 (skipped) when dpkg-deb or dpkg-shlibdeps (dpkg-dev) is not installed.
 set -eu
 cpack=$1 cmake=$2 build=$3 source=$4 version=$5 instant=$6
 
-for tool in dpkg-deb dpkg readelf; do
+for tool in dpkg-deb dpkg dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool not found; install dpkg and binutils to build and check the package"
+    echo "SKIP: $tool not found; install dpkg and dpkg-dev to build and check the package"
     exit 77
   fi
 done
@@ -42,7 +42,9 @@ check_field Version "$version"
 check_field Architecture "$arch"
 check_field Section mail
 check_field Priority optional
-check_field Depends "libc6, libstdc++6"
+depends=$(field Depends)
+[ "$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | tr '\n' ' ')" = \
+  "libc6 libstdc++6 " ] || fail "Depends '$depends' names more than libc6 and libstdc++6"
 check_field Maintainer "NOVRA developers <novra@localhost>"
 field Description | head -n 1 | grep -qx "set or strip Crash and Hold on FidoNet netmail" ||
   fail "Description does not start with the summary line: $(field Description)"
@@ -66,15 +68,24 @@ cmp "$root/usr/share/doc/novra/README.md" "$source/README.md" || fail "packaged 
 cmp "$root/usr/share/doc/novra/NOVRA.CFG" "$source/examples/NOVRA.CFG" ||
   fail "packaged NOVRA.CFG differs"
 
-# The program needs nothing beyond the Depends line: libc6 gives libc and libm, libstdc++6
-# gives libstdc++ and pulls in libgcc-s1 for libgcc_s.
-readelf -d "$root/usr/bin/novra" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort >"$work/needed"
-while read -r lib; do
-  case "$lib" in
-    libc.so.6 | libm.so.6 | libstdc++.so.6 | libgcc_s.so.1) ;;
-    *) fail "the packaged novra needs $lib, which the Depends line does not provide" ;;
+# Depends covers what the packaged program needs, by dpkg-shlibdeps: libc6 and libstdc++6 at
+# versions no newer than the line gives; libgcc-s1 comes with libstdc++6; nothing else.
+mkdir -p "$work/shlibs/debian"
+: >"$work/shlibs/debian/control"
+needs=$(cd "$work/shlibs" && dpkg-shlibdeps -O "$root/usr/bin/novra" 2>/dev/null) ||
+  fail "dpkg-shlibdeps failed on the packaged novra"
+echo "${needs#shlibs:Depends=}" | tr ',' '\n' | sed 's/^ *//' >"$work/needs"
+while read -r pkg op floor; do
+  floor=${floor%)}
+  case "$pkg" in
+    libgcc-s1) continue ;;
+    libc6 | libstdc++6) ;;
+    *) fail "the packaged novra needs $pkg, beyond libc6 and libstdc++6" ;;
   esac
-done <"$work/needed"
+  given=$(echo "$depends" | tr ',' '\n' | sed -n "s/^ *$pkg (>= \(.*\))\$/\1/p")
+  [ -n "$given" ] && [ "$op" = "(>=" ] && dpkg --compare-versions "$given" ge "$floor" ||
+    fail "Depends '$depends' does not cover $pkg $op $floor)"
+done <"$work/needs"
 
 # The packaged program (real clock) and the instant one on two copies of the example.
 run() { # run NAME PROGRAM: the example with the packaged NOVRA.CFG, main job 250/10 /C
@@ -88,7 +99,9 @@ run() { # run NAME PROGRAM: the example with the packaged NOVRA.CFG, main job 25
 }
 run packaged "$root/usr/bin/novra"
 run instant "$instant"
-[ -s "$work/packaged.err" ] && fail "packaged novra wrote to standard error: $(cat "$work/packaged.err")"
+if [ -s "$work/packaged.err" ]; then
+  fail "packaged novra wrote to standard error: $(cat "$work/packaged.err")"
+fi
 cmp "$work/packaged.status" "$work/instant.status" ||
   fail "exit code $(cat "$work/packaged.status"), the instant program gives $(cat "$work/instant.status")"
 [ "$(cat "$work/packaged.status")" -ge 1 ] || fail "the main job changed no example message"
