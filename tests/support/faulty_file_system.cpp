@@ -1,0 +1,138 @@
+// The fault-injecting file system.
+#include "support/faulty_file_system.h"
+
+#include <algorithm>
+
+namespace novra {
+namespace {
+
+bool path_matches(const std::string& path, const std::string& wanted) {
+  if (wanted.empty() || path == wanted) return true;
+  return path.size() > wanted.size() && path.ends_with(wanted) &&
+         path[path.size() - wanted.size() - 1] == '/';
+}
+
+}  // namespace
+
+int FaultyFileSystem::calls(FsCall call) const {
+  const auto it = calls_.find(call);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+const Fault* FaultyFileSystem::take(FsCall call, const std::string& path, bool writing) {
+  ++calls_[call];
+  for (Planned& planned : faults_) {
+    const Fault& f = planned.fault;
+    if (f.call != call || !path_matches(path, f.path)) continue;
+    if (f.writing_only && !writing) continue;
+    ++planned.seen;
+    if (f.nth != 0 && planned.seen != f.nth) continue;
+    ++fired_;
+    if (f.before) f.before(path);
+    return &f;
+  }
+  return nullptr;
+}
+
+bool FaultyFileSystem::interrupt(FsCall call) {
+  if (interrupted_.count(call) == 0) return false;
+  // Interrupted, made again, done: every call is cut once.
+  interrupted_last_ = !interrupted_last_;
+  return interrupted_last_;
+}
+
+std::string FaultyFileSystem::handle_path(int handle) const {
+  const auto it = handle_paths_.find(handle);
+  return it == handle_paths_.end() ? std::string() : it->second;
+}
+
+OpenResult FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+  if (interrupt(FsCall::kOpen)) return {-1, SysErr::kInterrupted};
+  const Fault* f = take(FsCall::kOpen, path, mode != OpenMode::kRead);
+  OpenResult r;
+  if (f != nullptr && f->err != SysErr::kNone) {
+    r = {-1, f->err};
+  } else {
+    r = inner_.open(path, mode);
+  }
+  opens_.push_back({path, mode, r.err});
+  if (r.err == SysErr::kNone) handle_paths_[r.handle] = path;
+  return r;
+}
+
+IoResult FaultyFileSystem::transfer(FsCall call, int handle, std::size_t size,
+                                    const std::function<IoResult(std::size_t)>& move) {
+  if (interrupt(call)) return {0, SysErr::kInterrupted};
+  if (const auto p = pending_.find(handle); p != pending_.end()) {
+    const SysErr err = p->second;
+    pending_.erase(p);
+    ++calls_[call];
+    return {0, err};
+  }
+  const Fault* f = take(call, handle_path(handle));
+  std::size_t n = size;
+  if (max_transfer_ != 0) n = std::min(n, max_transfer_);
+  if (f != nullptr && f->err != SysErr::kNone) {
+    if (!f->short_count || *f->short_count == 0) return {0, f->err};
+    n = std::min(n, *f->short_count);
+    pending_[handle] = f->err;
+  }
+  return move(n);
+}
+
+IoResult FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {
+  return transfer(FsCall::kRead, handle, size,
+                  [&](std::size_t n) { return inner_.read(handle, buffer, n); });
+}
+
+IoResult FaultyFileSystem::write(int handle, const char* data, std::size_t size) {
+  return transfer(FsCall::kWrite, handle, size,
+                  [&](std::size_t n) { return inner_.write(handle, data, n); });
+}
+
+SysErr FaultyFileSystem::seek(int handle, int64_t offset) {
+  if (interrupt(FsCall::kSeek)) return SysErr::kInterrupted;
+  const Fault* f = take(FsCall::kSeek, handle_path(handle));
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  return inner_.seek(handle, offset);
+}
+
+void FaultyFileSystem::close(int handle) {
+  (void)take(FsCall::kClose, handle_path(handle));
+  handle_paths_.erase(handle);
+  pending_.erase(handle);
+  inner_.close(handle);
+}
+
+StatResult FaultyFileSystem::stat(const std::string& path) {
+  if (interrupt(FsCall::kStat)) return {EntryKind::kOther, false, SysErr::kInterrupted};
+  const Fault* f = take(FsCall::kStat, path);
+  if (f != nullptr && f->err != SysErr::kNone) return {EntryKind::kOther, false, f->err};
+  return inner_.stat(path);
+}
+
+FolderResult FaultyFileSystem::open_folder(const std::string& path) {
+  if (interrupt(FsCall::kOpenFolder)) return {-1, SysErr::kInterrupted};
+  const Fault* f = take(FsCall::kOpenFolder, path);
+  if (f != nullptr && f->err != SysErr::kNone) return {-1, f->err};
+  const FolderResult r = inner_.open_folder(path);
+  if (r.err == SysErr::kNone) folder_paths_[r.folder] = path;
+  return r;
+}
+
+std::optional<std::string> FaultyFileSystem::read_folder(int folder) {
+  const auto it = folder_paths_.find(folder);
+  const Fault* f = take(FsCall::kReadFolder, it == folder_paths_.end() ? "" : it->second);
+  // The seam has no error for a folder read: a failing one looks like the end of the folder.
+  if (f != nullptr && f->err != SysErr::kNone) return std::nullopt;
+  return inner_.read_folder(folder);
+}
+
+void FaultyFileSystem::close_folder(int folder) {
+  const auto it = folder_paths_.find(folder);
+  (void)take(FsCall::kCloseFolder, it == folder_paths_.end() ? "" : it->second);
+  if (it != folder_paths_.end()) folder_paths_.erase(it);
+  inner_.close_folder(folder);
+}
+
+}  // namespace novra

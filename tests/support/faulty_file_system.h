@@ -1,0 +1,117 @@
+// A file system that wraps another one and makes chosen calls fail the way a real disk, kernel
+// or a second program makes them fail: an error instead of the call, a short transfer, a signal
+// arriving during every call, or something done to the file just before the call reaches it.
+// It also keeps a log of every open and of the handles left open, whatever it wraps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+
+namespace novra {
+
+enum class FsCall : uint8_t {
+  kOpen,
+  kRead,
+  kWrite,
+  kSeek,
+  kClose,
+  kStat,
+  kOpenFolder,
+  kReadFolder,
+  kCloseFolder,
+};
+
+/// One planned fault.
+struct Fault {
+  FsCall call = FsCall::kOpen;
+  /// Only calls on this file or folder: its whole path, or its last parts after a "/" ("17.MSG",
+  /// "NETMAIL/17.MSG"); empty for any. Read, write, seek and close go by the path their handle
+  /// was opened with.
+  std::string path;
+  /// Open only: only opens asking to write (read and write, or write only).
+  bool writing_only = false;
+  /// Which of the matching calls: 1 the first, 2 the second, ...; 0 every one.
+  int nth = 1;
+  /// What the call gives instead of doing its work. kNone with `before` set: the call goes on.
+  SysErr err = SysErr::kIo;
+  /// Read or write only: the call first moves this many bytes (at most what was asked) and
+  /// reports them without an error; `err` then comes from the next read or write of the handle,
+  /// as a disk that fills up in the middle of a write does. Zero gives `err` at once.
+  std::optional<std::size_t> short_count;
+  /// Done just before the matching call reaches the wrapped file system, with the call's path:
+  /// another program deleting the file, a mailer appending to it.
+  std::function<void(const std::string& path)> before;
+};
+
+struct OpenRecord {
+  std::string path;
+  OpenMode mode;
+  SysErr err;
+};
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  /// Faults are tried in the order added; the first that matches a call decides it.
+  void add(Fault fault) { faults_.push_back({std::move(fault), 0}); }
+  /// Every call of these kinds is first interrupted by a signal (kInterrupted) and does its work
+  /// only when made again.
+  void interrupt_every(std::set<FsCall> calls) { interrupted_ = std::move(calls); }
+  /// Every read and write moves at most this many bytes (0: no limit).
+  void limit_transfers(std::size_t bytes) { max_transfer_ = bytes; }
+
+  /// How many times a planned fault (an error, a short transfer or a `before` action) fired.
+  int fired() const { return fired_; }
+  int calls(FsCall call) const;
+  const std::vector<OpenRecord>& opens() const { return opens_; }
+  /// Files and folders opened through this wrapper and not closed.
+  int open_handles() const { return static_cast<int>(handle_paths_.size()); }
+  int open_folders() const { return static_cast<int>(folder_paths_.size()); }
+
+  OpenResult open(const std::string& path, OpenMode mode) override;
+  IoResult read(int handle, char* buffer, std::size_t size) override;
+  IoResult write(int handle, const char* data, std::size_t size) override;
+  SysErr seek(int handle, int64_t offset) override;
+  void close(int handle) override;
+  StatResult stat(const std::string& path) override;
+  FolderResult open_folder(const std::string& path) override;
+  std::optional<std::string> read_folder(int folder) override;
+  void close_folder(int folder) override;
+
+ private:
+  struct Planned {
+    Fault fault;
+    int seen = 0;  // matching calls so far
+  };
+
+  /// The fault that takes this call, after running its `before` action; none for a plain call.
+  const Fault* take(FsCall call, const std::string& path, bool writing = false);
+  /// True when this call is to be interrupted first.
+  bool interrupt(FsCall call);
+  std::string handle_path(int handle) const;
+  IoResult transfer(FsCall call, int handle, std::size_t size,
+                    const std::function<IoResult(std::size_t)>& move);
+
+  FileSystem& inner_;
+  std::vector<Planned> faults_;
+  std::set<FsCall> interrupted_;
+  bool interrupted_last_ = false;
+  std::size_t max_transfer_ = 0;
+  int fired_ = 0;
+  std::map<FsCall, int> calls_;
+  std::vector<OpenRecord> opens_;
+  std::map<int, std::string> handle_paths_;
+  std::map<int, std::string> folder_paths_;
+  std::map<int, SysErr> pending_;  // the error a short transfer left for the handle's next call
+};
+
+}  // namespace novra
