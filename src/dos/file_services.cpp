@@ -142,50 +142,68 @@ void FileServices::FILE_OPEN(std::string_view name, int16_t access, int16_t /*sh
   if (write_protected) write_protected_.insert(handle);
 }
 
+namespace {
+
+struct Transfer {
+  std::size_t total = 0;
+  SysErr err = SysErr::kNone;  // what stopped it, kNone for the end of the file or the data
+};
+
+// Moves `size` bytes with as many calls as it takes: a signal or a partial transfer is no reason
+// to stop, an error or a call that moves nothing is.
+template <typename Call>
+Transfer transfer(std::size_t size, Call call) {
+  Transfer t;
+  while (t.total < size) {
+    const IoResult r = call(t.total);
+    if (r.err == SysErr::kInterrupted) continue;
+    if (r.err != SysErr::kNone) {
+      t.err = r.err;
+      break;
+    }
+    if (r.count == 0) break;
+    t.total += r.count;
+  }
+  return t;
+}
+
+}  // namespace
+
 void FileServices::FILE_READ(int16_t handle, std::string& buffer, int32_t& count,
                              int16_t& status) {
   if (buffer.empty()) return;
-  std::size_t total = 0;
-  while (total < buffer.size()) {
-    const IoResult r = files_.read(handle, buffer.data() + total, buffer.size() - total);
-    if (r.err == SysErr::kInterrupted) continue;
-    if (r.err == SysErr::kIo) raise_failure(kDeviceIoError);
-    if (r.err != SysErr::kNone) {
-      count = 0;
-      status = dos_open_status(r.err);
-      return;
-    }
-    if (r.count == 0) break;
-    total += r.count;
+  const Transfer t = transfer(buffer.size(), [&](std::size_t done) {
+    return files_.read(handle, buffer.data() + done, buffer.size() - done);
+  });
+  if (t.err == SysErr::kIo) raise_failure(kDeviceIoError);
+  if (t.err != SysErr::kNone) {
+    count = 0;
+    status = dos_open_status(t.err);
+    return;
   }
-  count = static_cast<int32_t>(total);
-  status = total == buffer.size() ? 0 : kFewerBytes;
+  count = static_cast<int32_t>(t.total);
+  status = t.total == buffer.size() ? 0 : kFewerBytes;
 }
 
 void FileServices::FILE_WRITE(int16_t handle, std::string_view data, int32_t& count,
                               int16_t& status) {
   if (data.empty()) return;
-  std::size_t total = 0;
-  while (total < data.size()) {
-    const IoResult r = files_.write(handle, data.data() + total, data.size() - total);
-    if (r.err == SysErr::kInterrupted) continue;
-    if (r.err == SysErr::kIo) raise_failure(kWriteFault);
-    if (r.err == SysErr::kReadOnlyFs) raise_failure(kPermissionDenied);
-    if (r.err == SysErr::kBadHandle && write_protected_.contains(handle)) {
-      raise_failure(kPermissionDenied);
-    }
-    // A full disk is no error for DOS: fewer bytes were written.
-    if (r.err == SysErr::kNoSpace || r.err == SysErr::kTooLarge) break;
-    if (r.err != SysErr::kNone) {
-      count = 0;
-      status = dos_open_status(r.err);
-      return;
-    }
-    if (r.count == 0) break;
-    total += r.count;
+  const Transfer t = transfer(data.size(), [&](std::size_t done) {
+    return files_.write(handle, data.data() + done, data.size() - done);
+  });
+  if (t.err == SysErr::kIo) raise_failure(kWriteFault);
+  if (t.err == SysErr::kReadOnlyFs) raise_failure(kPermissionDenied);
+  if (t.err == SysErr::kBadHandle && write_protected_.contains(handle)) {
+    raise_failure(kPermissionDenied);
   }
-  count = static_cast<int32_t>(total);
-  status = total == data.size() ? 0 : kFewerBytes;
+  // A full disk is no error for DOS: fewer bytes were written.
+  if (t.err != SysErr::kNone && t.err != SysErr::kNoSpace && t.err != SysErr::kTooLarge) {
+    count = 0;
+    status = dos_open_status(t.err);
+    return;
+  }
+  count = static_cast<int32_t>(t.total);
+  status = t.total == data.size() ? 0 : kFewerBytes;
 }
 
 void FileServices::FILE_SEEK(int16_t handle, int32_t position) {
