@@ -128,6 +128,7 @@ def console_lines(out):
 
 def check_scan(node_dir, scan_dir, what):
     found = cm.scan(os.path.join(node_dir, "netmail"), scan_dir)
+    # The message left Sent is matched by several runs; neither NOVRA nor CrashMail may touch it.
     expected = {m.key: m.outbound_files() for m in MESSAGES if not m.sent}
     if found != expected:
         rows = [f"  {k}: CrashMail {found.get(k)}, expected {expected.get(k)}"
