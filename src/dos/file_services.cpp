@@ -79,6 +79,7 @@ int16_t FileServices::search_on() {
     found_.insert(upper);
     found_name_ = std::move(upper);
     found_attr_ = attr;
+    found_size_ = st.size;
     return 0;
   }
   end_search();
@@ -139,7 +140,7 @@ void FileServices::FILE_OPEN(std::string_view name, int16_t access, int16_t /*sh
   }
   handle = static_cast<int16_t>(r.handle);
   status = 0;
-  if (write_protected) write_protected_.insert(handle);
+  handles_[handle] = HandleState{write_protected, found_entry ? found_size_ : -1, -1};
 }
 
 namespace {
@@ -149,10 +150,11 @@ struct Transfer {
   SysErr err = SysErr::kNone;  // what stopped it, kNone for the end of the file or the data
 };
 
-// Moves `size` bytes with as many calls as it takes: a signal or a partial transfer is no reason
-// to stop, an error or a call that moves nothing is.
+// Moves up to `size` bytes with as many calls as it takes: a signal or a partial transfer is no
+// reason to stop, an error or a call that moves nothing is, and so is reaching `enough` (the
+// size of a file known to be shorter, which spares the call that would only find its end).
 template <typename Call>
-Transfer transfer(std::size_t size, Call call) {
+Transfer transfer(std::size_t size, std::size_t enough, Call call) {
   Transfer t;
   while (t.total < size) {
     const IoResult r = call(t.total);
@@ -163,6 +165,7 @@ Transfer transfer(std::size_t size, Call call) {
     }
     if (r.count == 0) break;
     t.total += r.count;
+    if (t.total >= enough) break;
   }
   return t;
 }
@@ -172,7 +175,20 @@ Transfer transfer(std::size_t size, Call call) {
 void FileServices::FILE_READ(int16_t handle, std::string& buffer, int32_t& count,
                              int16_t& status) {
   if (buffer.empty()) return;
-  const Transfer t = transfer(buffer.size(), [&](std::size_t done) {
+  std::size_t enough = buffer.size();
+  if (const auto it = handles_.find(handle); it != handles_.end()) {
+    HandleState& h = it->second;
+    if (h.position >= 0) {
+      (void)files_.seek(handle, h.position);
+      h.position = -1;
+      h.size_hint = -1;
+    }
+    if (h.size_hint >= 0 && static_cast<uint64_t>(h.size_hint) < enough) {
+      enough = static_cast<std::size_t>(h.size_hint);
+    }
+    h.size_hint = -1;
+  }
+  const Transfer t = transfer(buffer.size(), enough, [&](std::size_t done) {
     return files_.read(handle, buffer.data() + done, buffer.size() - done);
   });
   if (t.err == SysErr::kIo) raise_failure(kDeviceIoError);
@@ -188,12 +204,22 @@ void FileServices::FILE_READ(int16_t handle, std::string& buffer, int32_t& count
 void FileServices::FILE_WRITE(int16_t handle, std::string_view data, int32_t& count,
                               int16_t& status) {
   if (data.empty()) return;
-  const Transfer t = transfer(data.size(), [&](std::size_t done) {
+  const auto it = handles_.find(handle);
+  HandleState* h = it == handles_.end() ? nullptr : &it->second;
+  // After a seek the write goes to that offset in the same call, and the position after it
+  // stays pending for whatever comes next.
+  const int64_t at = h != nullptr ? h->position : -1;
+  const Transfer t = transfer(data.size(), data.size(), [&](std::size_t done) {
+    if (at >= 0) {
+      return files_.write_at(handle, at + static_cast<int64_t>(done), data.data() + done,
+                             data.size() - done);
+    }
     return files_.write(handle, data.data() + done, data.size() - done);
   });
+  if (at >= 0) h->position = at + static_cast<int64_t>(t.total);
   if (t.err == SysErr::kIo) raise_failure(kWriteFault);
   if (t.err == SysErr::kReadOnlyFs) raise_failure(kPermissionDenied);
-  if (t.err == SysErr::kBadHandle && write_protected_.contains(handle)) {
+  if (t.err == SysErr::kBadHandle && h != nullptr && h->write_protected) {
     raise_failure(kPermissionDenied);
   }
   // A full disk is no error for DOS: fewer bytes were written.
@@ -207,12 +233,19 @@ void FileServices::FILE_WRITE(int16_t handle, std::string_view data, int32_t& co
 }
 
 void FileServices::FILE_SEEK(int16_t handle, int32_t position) {
-  (void)files_.seek(handle, int64_t{position} - 1);
+  // The platform is told with the next read or write, in the same call where it can be.
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) {
+    (void)files_.seek(handle, int64_t{position} - 1);
+    return;
+  }
+  it->second.position = int64_t{position} - 1;
+  it->second.size_hint = -1;
 }
 
 void FileServices::FILE_CLOSE(int16_t handle) {
   files_.close(handle);
-  write_protected_.erase(handle);
+  handles_.erase(handle);
 }
 
 }  // namespace novra

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dos/platform.h"
@@ -57,10 +58,17 @@ class FileServices {
   // so that opening it by its DOS name does not read the folder again.
   std::string found_name_;
   int16_t found_attr_ = 0;
+  int64_t found_size_ = 0;
   std::string found_dos_path_;
   std::string found_real_path_;
-  // Handles opened for reading only because the medium is write-protected.
-  std::unordered_set<int16_t> write_protected_;
+
+  // What is known of an open handle beyond what the platform keeps.
+  struct HandleState {
+    bool write_protected = false;  // opened for reading only: the medium is write-protected
+    int64_t size_hint = -1;        // the size the search saw, until the first read
+    int64_t position = -1;         // a position set but not yet given to the platform
+  };
+  std::unordered_map<int16_t, HandleState> handles_;
 };
 
 }  // namespace novra

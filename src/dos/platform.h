@@ -75,6 +75,7 @@ struct StatResult {
   EntryKind kind = EntryKind::kOther;
   bool owner_writable = false;
   SysErr err = SysErr::kNone;
+  int64_t size = 0;
 };
 
 struct FolderResult {
@@ -91,6 +92,12 @@ class FileSystem {
   virtual IoResult read(int handle, char* buffer, std::size_t size) = 0;
   virtual IoResult write(int handle, const char* data, std::size_t size) = 0;
   virtual SysErr seek(int handle, int64_t offset) = 0;
+  /// A write at a given offset that leaves the handle's own position where it may be; by
+  /// default a seek and a write.
+  virtual IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) {
+    if (const SysErr err = seek(handle, offset); err != SysErr::kNone) return {0, err};
+    return write(handle, data, size);
+  }
   virtual void close(int handle) = 0;
   virtual StatResult stat(const std::string& path) = 0;
   virtual FolderResult open_folder(const std::string& path) = 0;

@@ -123,6 +123,10 @@ SysErr PosixFileSystem::seek(int handle, int64_t offset) {
                                                                     : SysErr::kNone;
 }
 
+IoResult PosixFileSystem::write_at(int handle, int64_t offset, const char* data, std::size_t size) {
+  return io_result(::pwrite(handle, data, size, static_cast<off_t>(offset)));
+}
+
 void PosixFileSystem::close(int handle) { ::close(handle); }
 
 StatResult PosixFileSystem::stat(const std::string& path) {
@@ -131,7 +135,7 @@ StatResult PosixFileSystem::stat(const std::string& path) {
   const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
                          : S_ISDIR(st.st_mode) ? EntryKind::kFolder
                                                : EntryKind::kOther;
-  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone};
+  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone, static_cast<int64_t>(st.st_size)};
 }
 
 FolderResult PosixFileSystem::open_folder(const std::string& path) {

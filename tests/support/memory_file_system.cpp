@@ -158,7 +158,7 @@ StatResult MemoryFileSystem::stat(const std::string& raw) {
   const auto it = nodes_.find(path);
   if (it == nodes_.end()) return {EntryKind::kOther, false, SysErr::kNoEntry};
   return {it->second.folder ? EntryKind::kFolder : EntryKind::kRegular, it->second.owner_writable,
-          SysErr::kNone};
+          SysErr::kNone, static_cast<int64_t>(it->second.data.size())};
 }
 
 FolderResult MemoryFileSystem::open_folder(const std::string& raw) {
