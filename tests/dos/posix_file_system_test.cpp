@@ -55,10 +55,14 @@ TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
   low.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   for (int fd = dup(0); fd >= 0; fd = dup(0)) held.push_back(fd);
-  const int16_t status = open_status("1.MSG");
+  int16_t handle = -5;
+  int16_t status = -5;
+  dos.FILE_OPEN("1.MSG", 2, 0, handle, status);
+  // Free descriptors before anything else runs: sanitizer runtimes need some of their own.
   for (int fd : held) close(fd);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
   EXPECT_EQ(status, 4);
+  EXPECT_EQ(handle, 0);
 }
 
 TEST_F(PosixFilesTest, SearchFollowsLinksAndReportsTheOwnerWriteBit) {
