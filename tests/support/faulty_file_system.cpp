@@ -97,6 +97,15 @@ SysErr FaultyFileSystem::seek(int handle, int64_t offset) {
   return inner_.seek(handle, offset);
 }
 
+IoResult FaultyFileSystem::write_at(int handle, int64_t offset, const char* data,
+                                   std::size_t size) {
+  if (const Fault* f = take(FsCall::kSeek, handle_path(handle)); f != nullptr && f->err != SysErr::kNone) {
+    return {0, f->err};
+  }
+  return transfer(FsCall::kWrite, handle, size,
+                  [&](std::size_t n) { return inner_.write_at(handle, offset, data, n); });
+}
+
 void FaultyFileSystem::close(int handle) {
   (void)take(FsCall::kClose, handle_path(handle));
   handle_paths_.erase(handle);

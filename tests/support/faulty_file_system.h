@@ -81,6 +81,8 @@ class FaultyFileSystem final : public FileSystem {
   IoResult read(int handle, char* buffer, std::size_t size) override;
   IoResult write(int handle, const char* data, std::size_t size) override;
   SysErr seek(int handle, int64_t offset) override;
+  /// A write at an offset: a seek fault hits its positioning, a write fault its transfer.
+  IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
   void close(int handle) override;
   StatResult stat(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;

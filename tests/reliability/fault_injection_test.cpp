@@ -1,0 +1,239 @@
+// Faults of the disk and of other programs, injected through the platform seam into whole runs:
+// each ends the way the error trap and the Linux file rules say (the failure's number and stage,
+// "write failed", the file passed over, the scan going on or ending), no byte of any file is
+// lost, no header is half new unless the failure was in that very write, and no file is left
+// open.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "netmail/header.h"
+#include "run/program_run.h"
+#include "support/fake_clock.h"
+#include "support/fake_console.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/messages.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+const std::string kM17 = "NETMAIL/17.MSG";
+const std::string kM18 = "NETMAIL/18.MSG";
+const std::string kM19 = "NETMAIL/19.MSG";
+const std::string kAppended = "\x01Via 250/1 appended by the mailer\r";
+
+std::string report(const std::string& code, const std::string& at, bool beep = true) {
+  return "\r\n" + std::string(beep ? "\a" : "") + " Unexpected Error  " + code + " at  " + at +
+         "\r\n\r\n";
+}
+std::string crashed(const std::string& n) {
+  return progress(n) + "CRASHing #" + n + " to 250/10.0\r\n";
+}
+std::string write_failed(const std::string& n) {
+  return progress(n) + "\r\n\aSkipping #" + n + " write failed\r\n";
+}
+const std::string kHeader = header_lines("NETMAIL\\");
+
+Fault on(FsCall call, std::string path, SysErr err = SysErr::kIo) {
+  Fault f;
+  f.call = call;
+  f.path = std::move(path);
+  f.err = err;
+  return f;
+}
+
+Fault every_open_for_writing(SysErr err) {
+  Fault f = on(FsCall::kOpen, "", err);
+  f.writing_only = true;
+  f.nth = 0;
+  return f;
+}
+
+Fault short_write(const std::string& path, std::size_t k) {
+  Fault f = on(FsCall::kWrite, path, SysErr::kNoSpace);
+  f.short_count = k;
+  return f;
+}
+
+// Another program's work on the file, just before NOVRA's call reaches it.
+Fault meanwhile(FsCall call, const std::string& path, std::function<void(const std::string&)> act) {
+  Fault f = on(call, path, SysErr::kNone);
+  f.before = std::move(act);
+  return f;
+}
+const std::string kClean =
+    kHeader + crashed("17") + crashed("18") + progress("19") + end_of_scan() + summary(2);
+
+// Two messages to 250/10 that "250/10 /C" changes, one to 250/11 it leaves alone.
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.add_file("NOVRA.CFG", "NETMAIL\r\n");
+    fs.add_file(kM17, make_message({.attr = 0x0100, .text = "Hello\r" + std::string(600, 't')}));
+    fs.add_file(kM18, make_message({.attr = 0x0201}));
+    fs.add_file(kM19, make_message({.node = 11, .attr = 0x0000}));
+    before = fs.files();
+  }
+
+  // The file as a complete write-back leaves it.
+  std::string updated(const std::string& path) const {
+    std::string bytes = before.at(path);
+    const uint16_t attr = attribute_of(bytes);
+    const auto crash = static_cast<uint16_t>((attr | 0x0002) & ~0x0200);
+    bytes[kAttrOffset] = static_cast<char>(crash & 0xFF);
+    bytes[kAttrOffset + 1] = static_cast<char>(crash >> 8);
+    return bytes;
+  }
+
+  // `changed` files as a complete write-back leaves them, the others as they were.
+  std::map<std::string, std::string> expected(const std::vector<std::string>& changed) const {
+    auto files = before;
+    for (const std::string& path : changed) files[path] = updated(path);
+    return files;
+  }
+
+  struct Outcome {
+    std::string out;
+    int exit_code;
+  };
+
+  Outcome run(const std::function<void(FaultyFileSystem&)>& plan, bool fault_expected = true) {
+    FaultyFileSystem faulty(fs);
+    plan(faulty);
+    FakeConsole console;
+    FakeClock clock;
+    const int code = run_novra(Platform{console, clock, faulty}, {"250/10", "/C"});
+    if (fault_expected) {
+      EXPECT_GT(faulty.fired(), 0) << "the fault was never injected";
+    }
+    EXPECT_EQ(faulty.open_handles(), 0);
+    EXPECT_EQ(faulty.open_folders(), 0);
+    EXPECT_EQ(fs.open_handles(), 0);
+    for (const OpenRecord& open : faulty.opens()) {
+      if (open.mode != OpenMode::kRead) {
+        EXPECT_TRUE(open.path.starts_with("NETMAIL/") && open.path.ends_with(".MSG")) << open.path;
+      }
+    }
+    return {console.out(), code};
+  }
+
+  MemoryFileSystem fs;
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string out;
+    int exit_code;
+    std::vector<std::string> changed;
+  } cases[] = {
+      // Hard errors: the report with the number and the stage, and the end of the run.
+      {"EIO opening a message", on(FsCall::kOpen, "17.MSG"),
+       kHeader + progress("17") + report("57", "2"), 0, {}},
+      {"EIO reading a message", on(FsCall::kRead, "17.MSG"),
+       kHeader + progress("17") + report("57", "1090"), 0, {}},
+      {"EIO writing a header", on(FsCall::kWrite, "17.MSG"),
+       kHeader + progress("17") + report("25", "1090"), 0, {}},
+      {"EIO writing the second header", on(FsCall::kWrite, "18.MSG"),
+       kHeader + crashed("17") + progress("18") + report("25", "1090"), 0, {kM17}},
+      {"EIO positioning the header write", on(FsCall::kSeek, "17.MSG"),
+       kHeader + progress("17") + report("25", "1090"), 0, {}},
+      {"EIO reading NOVRA.CFG", on(FsCall::kRead, "NOVRA.CFG"),
+       report("57", "2", false), 0, {}},
+      // A write-protected medium: opened for reading as DOS does, and the write gives 70.
+      {"EROFS opening for writing",
+       every_open_for_writing(SysErr::kReadOnlyFs),
+       kHeader + progress("17") + report("70", "1090"), 0, {}},
+      {"EROFS writing", on(FsCall::kWrite, "17.MSG", SysErr::kReadOnlyFs),
+       kHeader + progress("17") + report("70", "1090"), 0, {}},
+      // A full disk: fewer bytes written, the message is not counted and the scan goes on.
+      {"ENOSPC", on(FsCall::kWrite, "17.MSG", SysErr::kNoSpace),
+       kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
+       1, {kM18}},
+      // A header that cannot be put in its place is not written anywhere else.
+      {"a failing seek", on(FsCall::kSeek, "17.MSG", SysErr::kOther),
+       kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
+       1, {kM18}},
+      // Ordinary open errors pass the file over without a word.
+      {"EMFILE opening a message",
+       on(FsCall::kOpen, "17.MSG", SysErr::kTooManyOpen),
+       kHeader + progress("17") + crashed("18") + progress("19") + end_of_scan() + summary(1), 1,
+       {kM18}},
+      {"EMFILE opening the folder", on(FsCall::kOpenFolder, "", SysErr::kTooManyOpen),
+       kHeader + "\r\n\a** No Files **\r\n\r\n" + summary(0), 0, {}},
+      {"EMFILE opening NOVRA.CFG",
+       on(FsCall::kOpen, "NOVRA.CFG", SysErr::kTooManyOpen),
+       report("75", "2", false), 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem();
+    SetUp();
+    const Outcome o = run([&](FaultyFileSystem& f) { f.add(c.fault); });
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.exit_code, c.exit_code);
+    EXPECT_EQ(fs.files(), expected(c.changed));
+  }
+}
+
+TEST_F(FaultTest, AShortWriteOfAnyLengthLeavesOnlyThatHeaderPartlyNew) {
+  // k bytes reach the disk, then it is full: bytes 0..k-1 are the new header, which differs
+  // from the old one at most in the attribute word (offsets 186 and 187).
+  for (std::size_t k = 0; k < kHeaderSize; ++k) {
+    SCOPED_TRACE("k = " + std::to_string(k));
+    fs = MemoryFileSystem();
+    SetUp();
+    const Outcome o = run([k](FaultyFileSystem& f) {
+      f.add(short_write("17.MSG", k));
+    });
+    EXPECT_EQ(o.out, kHeader + write_failed("17") + crashed("18") + progress("19") +
+                         end_of_scan() + summary(1));
+    EXPECT_EQ(o.exit_code, 1);
+    auto want = expected({kM18});
+    want[kM17] = updated(kM17).substr(0, k) + before.at(kM17).substr(k);
+    EXPECT_EQ(fs.files(), want);
+  }
+}
+
+TEST_F(FaultTest, InterruptionsAndOneByteTransfersOnEveryCallChangeNothing) {
+  const Outcome o = run(
+      [](FaultyFileSystem& f) {
+        f.interrupt_every({FsCall::kRead, FsCall::kWrite});
+        f.limit_transfers(1);
+      },
+      false);
+  EXPECT_EQ(o.out, kClean);
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(fs.files(), expected({kM17, kM18}));
+}
+
+TEST_F(FaultTest, AMessageDeletedBetweenTheSearchAndTheOpenIsPassedOver) {
+  const Outcome o = run([this](FaultyFileSystem& f) {
+    f.add(meanwhile(FsCall::kOpen, "17.MSG", [this](const std::string& path) { fs.remove(path); }));
+  });
+  EXPECT_EQ(o.out, kHeader + progress("17") + crashed("18") + progress("19") + end_of_scan() +
+                       summary(1));
+  EXPECT_EQ(o.exit_code, 1);
+  auto want = expected({kM18});
+  want.erase(kM17);  // by the other program; NOVRA made nothing anew
+  EXPECT_EQ(fs.files(), want);
+}
+
+TEST_F(FaultTest, TextAppendedBetweenTheReadAndTheWriteSurvives) {
+  const Outcome o = run([this](FaultyFileSystem& f) {
+    f.add(meanwhile(FsCall::kWrite, "17.MSG",
+                    [this](const std::string& path) { fs.append(path, kAppended); }));
+  });
+  EXPECT_EQ(o.out, kClean);
+  EXPECT_EQ(o.exit_code, 2);
+  auto want = expected({kM17, kM18});
+  want[kM17] += kAppended;
+  EXPECT_EQ(fs.files(), want);
+}
+
+}  // namespace
+}  // namespace novra
