@@ -1,0 +1,204 @@
+// The console cannot hurt the messages: the real binaries started with standard input, output or
+// error closed never write console text into a message file, and a standard output that fails
+// (a reader that stops after one line, a full disk) goes unnoticed: the run still does its whole
+// job and returns its exit code, and no SIGPIPE ends it halfway through the folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "netmail/header.h"
+#include "reliability/spawn.h"
+#include "run/program_run.h"
+#include "support/fake_clock.h"
+#include "support/fake_console.h"
+#include "support/memory_file_system.h"
+#include "support/messages.h"
+#include "support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+const std::string kArgs[] = {"250/10", "/C"};
+
+std::string crashed(std::string bytes) {
+  const uint16_t attr = static_cast<uint16_t>((attribute_of(bytes) | 0x0002) & ~0x0200);
+  bytes[kAttrOffset] = static_cast<char>(attr & 0xFF);
+  bytes[kAttrOffset + 1] = static_cast<char>(attr >> 8);
+  return bytes;
+}
+
+std::string exit_text(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+class StreamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    null_ = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(null_, 0);
+  }
+  void TearDown() override { close(null_); }
+
+  // NOVRA.CFG and `count` messages to 250/10, numbered from 1.
+  void make_folder(int count) {
+    dir.write("NOVRA.CFG", "netmail\r\n");
+    for (int n = 1; n <= count; ++n) {
+      dir.write("netmail/" + std::to_string(n) + ".MSG",
+                make_message({.attr = 0x0100, .text = "Message " + std::to_string(n) + "\r"}));
+    }
+    before = dir.files();
+  }
+
+  // Every message crashed, nothing else changed.
+  std::map<std::string, std::string> all_crashed() const {
+    auto want = before;
+    for (auto& [path, bytes] : want) {
+      if (path.ends_with(".MSG")) bytes = crashed(bytes);
+    }
+    return want;
+  }
+
+  Stream null() const { return {null_}; }
+
+  TempDir dir;
+  std::map<std::string, std::string> before;
+
+ private:
+  int null_ = -1;
+};
+
+TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
+  const struct {
+    const char* name;
+    bool in, out, err;
+  } cases[] = {
+      {"standard input", true, false, false},  {"standard output", false, true, false},
+      {"standard error", false, false, true},  {"input and output", true, true, false},
+      {"all three", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " closed");
+    make_folder(3);
+    const Stream closed{Stream::kClosed};
+    const int pid = spawn(NOVRA_INSTANT_BIN, {kArgs[0], kArgs[1]}, dir.path(),
+                          c.in ? closed : null(), c.out ? closed : null(), c.err ? closed : null());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exit_text(wait_for(pid)), "exit 3");
+    EXPECT_EQ(dir.files(), all_crashed());
+  }
+}
+
+// The control case: the same start without descriptors 0-2 taken first lets a message file get
+// number 1, and the console writes into it. This is what the test above would see.
+TEST_F(StreamsTest, WithoutTheReservationTheConsoleWritesIntoAMessage) {
+  make_folder(3);
+  const Stream closed{Stream::kClosed};
+  const int pid =
+      spawn(NOVRA_UNGUARDED_BIN, {kArgs[0], kArgs[1]}, dir.path(), closed, closed, closed);
+  ASSERT_GT(pid, 0);
+  (void)wait_for(pid);
+  bool console_text_in_a_message = false;
+  for (const auto& [path, bytes] : dir.files()) {
+    if (path.ends_with(".MSG") && bytes.find("CRASHing #") != std::string::npos) {
+      console_text_in_a_message = true;
+    }
+  }
+  EXPECT_TRUE(console_text_in_a_message);
+}
+
+// A reader that stops after the first line, as `novra 250/10 /C | head -1` does. The folder is
+// big enough that its console output overfills the pipe, so the run must write on after the
+// reader has gone. The program without its guard dies of SIGPIPE there: the control case.
+TEST_F(StreamsTest, AReaderThatStopsAfterOneLineDoesNotStopTheRun) {
+  for (const bool guarded : {true, false}) {
+    SCOPED_TRACE(guarded ? "novra" : "without ignoring SIGPIPE");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    // Each message prints a progress text and a report line, more than 60 bytes.
+    make_folder(std::max(300, 3 * capacity / 60));
+    const int pid = spawn(guarded ? NOVRA_INSTANT_BIN : NOVRA_UNGUARDED_BIN, {kArgs[0], kArgs[1]},
+                          dir.path(), null(), {fds[1]}, null());
+    ASSERT_GT(pid, 0);
+    close(fds[1]);
+    std::string first;
+    char c = 0;
+    while (!first.ends_with("\r\n") && read(fds[0], &c, 1) == 1) first += c;
+    close(fds[0]);
+    EXPECT_EQ(first, "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\r\n");
+    if (guarded) {
+      EXPECT_EQ(exit_text(wait_for(pid)), "exit 255");
+      EXPECT_EQ(dir.files(), all_crashed());
+    } else {
+      EXPECT_EQ(exit_text(wait_for(pid)), "killed by signal " + std::to_string(SIGPIPE));
+      EXPECT_NE(dir.files(), all_crashed());
+    }
+  }
+}
+
+// The same with the real program and its real clock: the reader is gone during the pause after
+// the first title line, so every later line meets a closed pipe (this run takes about 8 seconds).
+TEST_F(StreamsTest, TheRealProgramOutlivesAReaderThatStopsAfterOneLine) {
+  make_folder(2);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const int pid = spawn(NOVRA_BIN, {kArgs[0], kArgs[1]}, dir.path(), null(), {fds[1]}, null());
+  ASSERT_GT(pid, 0);
+  close(fds[1]);
+  std::string first;
+  char c = 0;
+  while (!first.ends_with("\r\n") && read(fds[0], &c, 1) == 1) first += c;
+  close(fds[0]);
+  EXPECT_EQ(exit_text(wait_for(pid)), "exit 2");
+  EXPECT_EQ(dir.files(), all_crashed());
+}
+
+TEST_F(StreamsTest, AFullDiskUnderStandardOutputGoesUnnoticed) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full on this machine: the full-disk console is not tried";
+  make_folder(3);
+  const int pid = spawn(NOVRA_INSTANT_BIN, {kArgs[0], kArgs[1]}, dir.path(), null(), {full}, null());
+  close(full);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(exit_text(wait_for(pid)), "exit 3");
+  EXPECT_EQ(dir.files(), all_crashed());
+}
+
+// In the test process: a console that fails every write, and one that takes one byte per write
+// and is interrupted every other time.
+TEST(ConsoleFaults, AFailingOrChoppyConsoleChangesNothingOfTheRun) {
+  const auto run = [](FakeConsole& console, MemoryFileSystem& fs) {
+    fs.add_file("1.MSG", make_message({.attr = 0x0100}));
+    fs.add_file("2.MSG", make_message({.attr = 0x0200}));
+    FakeClock clock;
+    return run_novra(Platform{console, clock, fs}, {kArgs[0], kArgs[1]});
+  };
+  FakeConsole clean_console;
+  MemoryFileSystem clean;
+  ASSERT_EQ(run(clean_console, clean), 2);
+
+  FakeConsole failing;
+  failing.fail_all(true);
+  MemoryFileSystem with_failing;
+  EXPECT_EQ(run(failing, with_failing), 2);
+  EXPECT_EQ(with_failing.files(), clean.files());
+
+  FakeConsole choppy;
+  choppy.take_at_most(1);
+  choppy.interrupt_every_other(true);
+  MemoryFileSystem with_choppy;
+  EXPECT_EQ(run(choppy, with_choppy), 2);
+  EXPECT_EQ(choppy.out(), clean_console.out());
+  EXPECT_EQ(with_choppy.files(), clean.files());
+}
+
+}  // namespace
+}  // namespace novra
