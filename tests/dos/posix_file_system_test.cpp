@@ -54,9 +54,13 @@ TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
   rlimit low = old;
   low.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  for (int fd = dup(0); fd >= 0; fd = dup(0)) held.push_back(fd);
   int16_t handle = -5;
   int16_t status = -5;
+  // One open before the descriptors run out: a sanitizer checks a virtual call's type the first
+  // time through a pipe of its own, and keeps the answer.
+  dos.FILE_OPEN("missing.MSG", 2, 0, handle, status);
+  ASSERT_EQ(status, 2);
+  for (int fd = dup(0); fd >= 0; fd = dup(0)) held.push_back(fd);
   dos.FILE_OPEN("1.MSG", 2, 0, handle, status);
   // Free descriptors before anything else runs: sanitizer runtimes need some of their own.
   for (int fd : held) close(fd);
