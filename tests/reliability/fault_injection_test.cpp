@@ -235,5 +235,48 @@ TEST_F(FaultTest, TextAppendedBetweenTheReadAndTheWriteSurvives) {
   EXPECT_EQ(fs.files(), want);
 }
 
+
+// A signal may arrive during any call, not only during reads and writes: an open, a status
+// call or a folder open that a signal cut is made again, and the run comes out as without it.
+TEST_F(FaultTest, InterruptionsOfEveryKindOfCallChangeNothing) {
+  GTEST_SKIP() << "waiting for the fix that makes an interrupted open, status call or folder "
+                  "open again";
+  const Outcome o = run(
+      [](FaultyFileSystem& f) {
+        f.interrupt_every({FsCall::kOpen, FsCall::kRead, FsCall::kWrite, FsCall::kSeek,
+                           FsCall::kStat, FsCall::kOpenFolder});
+      },
+      false);
+  EXPECT_EQ(o.out, kClean);
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(fs.files(), expected({kM17, kM18}));
+}
+
+// A hard error while the folder is searched goes to the error trap like one in an open or a
+// read (57, at stage 2), rather than passing the message over unseen.
+TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
+  GTEST_SKIP() << "waiting for the fix that sends an I/O error in the search to the error trap";
+  const struct {
+    const char* name;
+    Fault fault;
+    std::string out;
+    std::vector<std::string> changed;
+  } cases[] = {
+      {"EIO opening the folder", on(FsCall::kOpenFolder, ""), kHeader + report("57", "2"), {}},
+      {"EIO on the first entry", on(FsCall::kStat, "17.MSG"), kHeader + report("57", "2"), {}},
+      {"EIO on the second entry", on(FsCall::kStat, "18.MSG"),
+       kHeader + crashed("17") + report("57", "2"), {kM17}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem();
+    SetUp();
+    const Outcome o = run([&](FaultyFileSystem& f) { f.add(c.fault); });
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(fs.files(), expected(c.changed));
+  }
+}
+
 }  // namespace
 }  // namespace novra

@@ -13,11 +13,15 @@
 namespace novra {
 namespace {
 
-// Seeds that once broke a rule, kept as cases of their own (none so far: add each seed that
-// fails, with a line on what it found).
-constexpr uint64_t kRegressionSeeds[] = {0};
+// Seeds that once broke a rule, kept as cases of their own. So far each found a rule that was
+// wrong, not the program: 20, a console cut into pieces hides where its lines begin; 197 and 697,
+// a failed open of NOVRA.CFG (or of the folder searched for its other spellings) rightly means
+// the current folder is scanned; 9761, a read of NOVRA.CFG failing with "no such file", which no
+// read can give.
+constexpr uint64_t kRegressionSeeds[] = {20, 197, 697, 9761};
 
-constexpr int kDefaultRuns = 4000;
+// About a second; some ten under the sanitizers. NOVRA_PROPERTY_RUNS sets another count.
+constexpr int kDefaultRuns = 10000;
 
 int run_count() {
   const char* text = std::getenv("NOVRA_PROPERTY_RUNS");
@@ -76,6 +80,11 @@ bool plan_random_fault(uint64_t seed, FaultyFileSystem& f) {
                          SysErr::kInterrupted,  SysErr::kOther};
   fault.call = calls[c.below(5)];
   fault.err = errs[c.below(8)];
+  // No read or write gives the errors of a name.
+  const bool transfer = fault.call == FsCall::kRead || fault.call == FsCall::kWrite;
+  if (transfer && (fault.err == SysErr::kNoEntry || fault.err == SysErr::kTooManyOpen)) {
+    fault.err = SysErr::kOther;
+  }
   fault.nth = static_cast<int>(c.below(6));  // 0: every matching call
   // A signal that interrupts a call each time it is made again would stop any program.
   if (fault.err == SysErr::kInterrupted && fault.nth == 0) fault.nth = 1;
