@@ -21,13 +21,14 @@ int16_t config_failure(SysErr err) {
 
 // The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
 OpenResult open_config(FileSystem& files) {
-  OpenResult r = files.open(std::string(kConfigName), OpenMode::kRead);
+  OpenResult r =
+      unless_interrupted([&] { return files.open(std::string(kConfigName), OpenMode::kRead); });
   if (r.err != SysErr::kNoEntry) return r;
-  const FolderResult folder = files.open_folder(".");
+  const FolderResult folder = unless_interrupted([&] { return files.open_folder("."); });
   if (folder.err != SysErr::kNone) return r;
   while (auto name = files.read_folder(folder.folder)) {
     if (equal_ignoring_case(*name, kConfigName)) {
-      r = files.open(*name, OpenMode::kRead);
+      r = unless_interrupted([&] { return files.open(*name, OpenMode::kRead); });
       break;
     }
   }

@@ -35,14 +35,17 @@ int16_t FileServices::FIND_FIRST(std::string_view pattern, int16_t attribute) {
   attribute_ = attribute;
 
   folder_path_ = folder_text_;
-  FolderResult opened = files_.open_folder(folder_path_.empty() ? "." : folder_path_);
+  FolderResult opened = unless_interrupted(
+      [&] { return files_.open_folder(folder_path_.empty() ? "." : folder_path_); });
   if (opened.err == SysErr::kNoEntry) {
     const ResolvedPath resolved = resolve_ignoring_case(files_, folder_text_);
     if (resolved.err == SysErr::kNone) {
       folder_path_ = resolved.path;
-      opened = files_.open_folder(folder_path_);
+      opened = unless_interrupted([&] { return files_.open_folder(folder_path_); });
     }
   }
+  // A hard error of the device during the search goes to the error trap, as on DOS.
+  if (opened.err == SysErr::kIo) raise_failure(kDeviceIoError);
   if (opened.err != SysErr::kNone) {
     return opened.err == SysErr::kAccessDenied ? 5 : kPathNotFound;
   }
@@ -64,8 +67,9 @@ int16_t FileServices::search_on() {
     std::string upper = upper_ascii(name);
     if (!matches_wildcard(form_, upper) || found_.contains(upper)) continue;
     std::string real = folder_path_ + name;
-    const StatResult st = files_.stat(real);
+    const StatResult st = unless_interrupted([&] { return files_.stat(real); });
     int16_t attr = 0;
+    if (st.err == SysErr::kIo) raise_failure(kDeviceIoError);
     if (st.err != SysErr::kNone) continue;
     if (st.kind == EntryKind::kRegular) {
       attr = st.owner_writable ? 0 : kAttrReadOnly;
@@ -111,20 +115,20 @@ void FileServices::FILE_OPEN(std::string_view name, int16_t access, int16_t /*sh
   const std::string converted = platform_path(name);
   const bool found_entry = !found_real_path_.empty() && converted == found_dos_path_;
   std::string path = found_entry ? found_real_path_ : converted;
-  OpenResult r = files_.open(path, mode);
+  OpenResult r = unless_interrupted([&] { return files_.open(path, mode); });
   SysErr missing = SysErr::kNoEntry;
   if (r.err == SysErr::kNoEntry && !found_entry) {
     const ResolvedPath resolved = resolve_ignoring_case(files_, converted);
     missing = resolved.err;
     if (resolved.err == SysErr::kNone && resolved.path != path) {
       path = resolved.path;
-      r = files_.open(path, mode);
+      r = unless_interrupted([&] { return files_.open(path, mode); });
     }
   }
   // DOS opens a file on a write-protected disk; the write is what fails.
   bool write_protected = false;
   if (r.err == SysErr::kReadOnlyFs && mode != OpenMode::kRead) {
-    r = files_.open(path, OpenMode::kRead);
+    r = unless_interrupted([&] { return files_.open(path, OpenMode::kRead); });
     write_protected = r.err == SysErr::kNone;
   }
   if (r.err == SysErr::kIo) raise_failure(kDeviceIoError);

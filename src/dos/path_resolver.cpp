@@ -11,7 +11,8 @@ namespace {
 
 std::optional<std::string> find_ignoring_case(FileSystem& files, const std::string& folder,
                                               std::string_view name) {
-  const FolderResult opened = files.open_folder(folder.empty() ? "." : folder);
+  const FolderResult opened =
+      unless_interrupted([&] { return files.open_folder(folder.empty() ? "." : folder); });
   if (opened.err != SysErr::kNone) return std::nullopt;
   std::optional<std::string> match;
   while (auto entry = files.read_folder(opened.folder)) {
@@ -36,7 +37,10 @@ ResolvedPath resolve_ignoring_case(FileSystem& files, const std::string& path) {
     const bool last = end == path.size();
     if (!part.empty()) {
       std::string exact = resolved + std::string(part);
-      if (part == "." || part == ".." || files.stat(exact).err != SysErr::kNoEntry) {
+      const bool exists =
+          part == "." || part == ".." ||
+          unless_interrupted([&] { return files.stat(exact); }).err != SysErr::kNoEntry;
+      if (exists) {
         resolved = std::move(exact);
       } else if (auto match = find_ignoring_case(files, resolved, part)) {
         resolved += *match;

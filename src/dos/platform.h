@@ -106,6 +106,15 @@ class FileSystem {
   virtual void close_folder(int folder) = 0;
 };
 
+/// Makes a call again for as long as a signal interrupts it: an interrupted call is no answer.
+template <typename Call>
+auto unless_interrupted(Call call) {
+  for (;;) {
+    auto r = call();
+    if (r.err != SysErr::kInterrupted) return r;
+  }
+}
+
 /// The three services a run is given.
 struct Platform {
   Console& console;

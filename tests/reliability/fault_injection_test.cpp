@@ -239,8 +239,6 @@ TEST_F(FaultTest, TextAppendedBetweenTheReadAndTheWriteSurvives) {
 // A signal may arrive during any call, not only during reads and writes: an open, a status
 // call or a folder open that a signal cut is made again, and the run comes out as without it.
 TEST_F(FaultTest, InterruptionsOfEveryKindOfCallChangeNothing) {
-  GTEST_SKIP() << "waiting for the fix that makes an interrupted open, status call or folder "
-                  "open again";
   const Outcome o = run(
       [](FaultyFileSystem& f) {
         f.interrupt_every({FsCall::kOpen, FsCall::kRead, FsCall::kWrite, FsCall::kSeek,
@@ -255,7 +253,6 @@ TEST_F(FaultTest, InterruptionsOfEveryKindOfCallChangeNothing) {
 // A hard error while the folder is searched goes to the error trap like one in an open or a
 // read (57, at stage 2), rather than passing the message over unseen.
 TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
-  GTEST_SKIP() << "waiting for the fix that sends an I/O error in the search to the error trap";
   const struct {
     const char* name;
     Fault fault;
