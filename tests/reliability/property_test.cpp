@@ -4,6 +4,7 @@
 // every fourth seed runs again with one random fault of the disk.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
