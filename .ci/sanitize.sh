@@ -10,7 +10,4 @@ cmake --build build-sanitize
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The Debian package test checks the package's dependencies, which a sanitizer build cannot meet
-# (its novra needs libasan); it runs in the ordinary build.
-echo "sanitize.sh: e2e.debian_package is left out here: a sanitizer build is not packaged"
-ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)" -E '^e2e\.debian_package$'
+ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
