@@ -77,37 +77,48 @@ class Bench:
             self.failures.append(f"{program.name} on {facts['messages']} messages: exit code "
                                  f"{run.exit_code}, expected {want}")
 
-    def timed(self, programs, master, facts, reps, tag):
-        """Alternating runs on fresh copies; {name: [Run]}. The first run of each is checked."""
-        runs = {p.name: [] for p in programs}
-        digests = {}
-        work = os.path.join(self.root, f"run-{tag}")
-        for rep in range(reps):
-            shift = rep % len(programs)
-            for program in programs[shift:] + programs[:shift]:
-                run, digest = bench_runs.run_on_copy(program, master, work, keep_digest=rep == 0)
-                runs[program.name].append(run)
-                if rep == 0:
-                    self.check(program, run, facts)
-                    digests[program.name] = digest
-        if len(set(digests.values())) != 1:
-            self.failures.append(f"results differ on {facts['messages']} messages: {digests}")
-        elif facts["changed"] and digests and bench_runs.folder_digest(master) in digests.values():
-            self.failures.append(f"no program changed the folder of {facts['messages']} messages")
+    def timed(self, programs, cases, reps):
+        """Alternating runs on fresh copies, every case in every round, so that a change in the
+        machine's speed during the benchmark falls on all of them alike. cases: {tag: (master,
+        facts)}; reps: {tag: runs}. Returns {tag: {name: [Run]}}; the first run of each program
+        on each case is checked against the others."""
+        runs = {tag: {p.name: [] for p in programs} for tag in cases}
+        digests = {tag: {} for tag in cases}
+        for rep in range(max(reps.values())):
+            for tag, (master, facts) in cases.items():
+                if rep >= reps[tag]:
+                    continue
+                work = os.path.join(self.root, f"run-{tag}")
+                shift = rep % len(programs)
+                for program in programs[shift:] + programs[:shift]:
+                    run, digest = bench_runs.run_on_copy(program, master, work,
+                                                         keep_digest=rep == 0)
+                    runs[tag][program.name].append(run)
+                    if rep == 0:
+                        self.check(program, run, facts)
+                        digests[tag][program.name] = digest
+        for tag, (master, facts) in cases.items():
+            found = digests[tag]
+            if len(set(found.values())) != 1:
+                self.failures.append(f"results differ on {facts['messages']} messages: {found}")
+            elif facts["changed"] and bench_runs.folder_digest(master) in found.values():
+                self.failures.append(f"no program changed the folder of {facts['messages']} "
+                                     "messages")
         return runs
 
     def work_and_scale(self):
         empty = os.path.join(self.root, "master-0")
         os.makedirs(empty)
         programs = [self.novra, self.floor, self.allowed, self.peer, self.lean]
-        base = self.timed(programs, empty, {"messages": 0, "changed": 0}, self.args.reps_small,
-                          "0")
-        rows = []
+        cases = {"0": (empty, {"messages": 0, "changed": 0})}
+        reps = {"0": self.args.reps_small}
         for count in self.args.sizes:
-            master, facts = self.master(count)
-            reps = self.args.reps_large if count >= 100_000 else self.args.reps_small
-            runs = self.timed(programs, master, facts, reps, str(count))
-            rows.append(report.size_row(count, facts, runs, base))
+            cases[str(count)] = self.master(count)
+            reps[str(count)] = self.args.reps_large if count >= 100_000 else self.args.reps_small
+        runs = self.timed(programs, cases, reps)
+        rows = [report.size_row(count, cases[str(count)][1], runs[str(count)], runs["0"])
+                for count in self.args.sizes]
+        for master, _ in cases.values():
             bench_runs.remove(master)
         return rows
 
@@ -129,7 +140,8 @@ class Bench:
     def lower_case(self):
         count = self.args.strace_n
         master, facts = self.master(count, lower=True)
-        runs = self.timed([self.novra, self.floor], master, facts, self.args.reps_small, "lower")
+        runs = self.timed([self.novra, self.floor], {"lower": (master, facts)},
+                          {"lower": self.args.reps_small})["lower"]
         result = {"count": count, "runs": runs}
         if bench_strace.available():
             work = os.path.join(self.root, "run-lower")

@@ -63,15 +63,17 @@ def work_table(rows, out):
 
 
 def scale_table(rows, out):
-    out.append("3. Scale: NOVRA (novra_instant) per message and peak resident memory (KiB)")
-    out.append(f"{'N':>8} {'us/msg':>8} {'marginal':>8} {'vs first':>8}   {'novra_instant':>13} "
-               f"{'no-log clock':>12} {'floor':>7} {'peer':>7}")
+    out.append("3. Scale: time per message without start-up (microseconds) and peak resident "
+               "memory (KiB)")
+    out.append(f"{'N':>8} {'NOVRA':>8} {'vs first':>8} {'floor':>8} {'vs first':>8}   "
+               f"{'novra_instant':>13} {'no-log clock':>12} {'floor':>7} {'peer':>7}")
     first = rows[0]["novra_instant"]["marginal"]
+    first_floor = rows[0]["floor"]["marginal"]
     for r in rows:
-        n = r["novra_instant"]
-        out.append(f"{r['count']:>8} {us(n['per_msg'])} {us(n['marginal'])} "
-                   f"{n['marginal'] / first:8.2f}   {n['rss']:>13.0f} "
-                   f"{r['novra_bench_instant']['rss']:>12.0f} {r['floor']['rss']:>7.0f} "
+        n, f = r["novra_instant"], r["floor"]
+        out.append(f"{r['count']:>8} {us(n['marginal'])} {n['marginal'] / first:8.2f} "
+                   f"{us(f['marginal'])} {f['marginal'] / first_floor:8.2f}   {n['rss']:>13.0f} "
+                   f"{r['novra_bench_instant']['rss']:>12.0f} {f['rss']:>7.0f} "
                    f"{r['peer']['rss']:>7.0f}")
     if len(rows) > 1:
         lo, hi = rows[0], rows[-1]
@@ -183,10 +185,12 @@ def goals(fig, out):
                    f"{verdict(ok)}")
     if len(rows) > 1:
         per = [r["novra_instant"]["marginal"] for r in rows]
+        floor_per = [r["floor"]["marginal"] for r in rows]
         rss = [r["novra_bench_instant"]["rss"] for r in rows]
         grow = (rss[-1] - rss[0]) * 1024 / (rows[-1]["count"] - rows[0]["count"])
         out.append(f"   3. time per message flat within 20 %: max/min {max(per) / min(per):.2f}: "
-                   f"{verdict(max(per) / min(per) <= FLAT_GOAL)}; peak memory "
+                   f"{verdict(max(per) / min(per) <= FLAT_GOAL)} (the floor itself: "
+                   f"{max(floor_per) / min(floor_per):.2f}); peak memory "
                    f"{rss[0]:.0f} .. {rss[-1]:.0f} KiB, {grow:.0f} bytes per message (the set of "
                    f"names found)")
     p = fig["pauses"]
