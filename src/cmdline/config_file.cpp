@@ -26,9 +26,12 @@ OpenResult open_config(FileSystem& files) {
   if (r.err != SysErr::kNoEntry) return r;
   const FolderResult folder = unless_interrupted([&] { return files.open_folder("."); });
   if (folder.err != SysErr::kNone) return r;
-  while (auto name = files.read_folder(folder.folder)) {
-    if (equal_ignoring_case(*name, kConfigName)) {
-      r = unless_interrupted([&] { return files.open(*name, OpenMode::kRead); });
+  for (;;) {
+    const FolderEntry entry = unless_interrupted([&] { return files.read_folder(folder.folder); });
+    if (entry.err == SysErr::kIo) r = {-1, SysErr::kIo};
+    if (!entry.name) break;
+    if (equal_ignoring_case(*entry.name, kConfigName)) {
+      r = unless_interrupted([&] { return files.open(*entry.name, OpenMode::kRead); });
       break;
     }
   }

@@ -60,8 +60,14 @@ int16_t FileServices::FIND_NEXT() {
 }
 
 int16_t FileServices::search_on() {
-  while (auto entry = files_.read_folder(folder_)) {
-    const std::string& name = *entry;
+  for (;;) {
+    const FolderEntry entry = unless_interrupted([&] { return files_.read_folder(folder_); });
+    if (entry.err == SysErr::kIo) {
+      end_search();
+      raise_failure(kDeviceIoError);
+    }
+    if (!entry.name) break;
+    const std::string& name = *entry.name;
     // Names beginning with a dot are hidden; DOS shows only 8.3 names.
     if (name[0] == '.' || !is_dos_short_name(name)) continue;
     std::string upper = upper_ascii(name);

@@ -15,9 +15,11 @@ std::optional<std::string> find_ignoring_case(FileSystem& files, const std::stri
       unless_interrupted([&] { return files.open_folder(folder.empty() ? "." : folder); });
   if (opened.err != SysErr::kNone) return std::nullopt;
   std::optional<std::string> match;
-  while (auto entry = files.read_folder(opened.folder)) {
-    if (equal_ignoring_case(*entry, name)) {
-      match = std::move(*entry);
+  for (;;) {
+    FolderEntry entry = unless_interrupted([&] { return files.read_folder(opened.folder); });
+    if (!entry.name) break;  // the end, or a folder that cannot be read: no such name
+    if (equal_ignoring_case(*entry.name, name)) {
+      match = std::move(entry.name);
       break;
     }
   }

@@ -78,6 +78,12 @@ struct StatResult {
   int64_t size = 0;
 };
 
+/// One entry of a folder: its name, or none at the end of the folder or after an error.
+struct FolderEntry {
+  std::optional<std::string> name;
+  SysErr err = SysErr::kNone;
+};
+
 struct FolderResult {
   int folder = -1;
   SysErr err = SysErr::kNone;
@@ -102,7 +108,7 @@ class FileSystem {
   virtual StatResult stat(const std::string& path) = 0;
   virtual FolderResult open_folder(const std::string& path) = 0;
   /// The next entry's name in the folder's own order, "." and ".." left out; none at the end.
-  virtual std::optional<std::string> read_folder(int folder) = 0;
+  virtual FolderEntry read_folder(int folder) = 0;
   virtual void close_folder(int folder) = 0;
 };
 

@@ -158,17 +158,19 @@ FolderResult PosixFileSystem::open_folder(const std::string& path) {
   return {static_cast<int>(table.size() - 1), SysErr::kNone};
 }
 
-std::optional<std::string> PosixFileSystem::read_folder(int folder) {
+FolderEntry PosixFileSystem::read_folder(int folder) {
   auto& table = folders_;
   if (folder < 0 || static_cast<std::size_t>(folder) >= table.size() || table[folder] == nullptr) {
-    return std::nullopt;
+    return {std::nullopt, SysErr::kBadHandle};
   }
-  while (const dirent* e = readdir(table[folder])) {
+  for (;;) {
+    // readdir tells the end of the folder from an error only by errno.
+    errno = 0;
+    const dirent* e = readdir(table[folder]);
+    if (e == nullptr) return {std::nullopt, from_errno(errno)};
     const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    return std::string(name);
+    if (name != "." && name != "..") return {std::string(name), SysErr::kNone};
   }
-  return std::nullopt;
 }
 
 void PosixFileSystem::close_folder(int folder) {

@@ -263,6 +263,7 @@ TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
       {"EIO on the first entry", on(FsCall::kStat, "17.MSG"), kHeader + report("57", "2"), {}},
       {"EIO on the second entry", on(FsCall::kStat, "18.MSG"),
        kHeader + crashed("17") + report("57", "2"), {kM17}},
+      {"EIO reading the folder", on(FsCall::kReadFolder, ""), kHeader + report("57", "2"), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

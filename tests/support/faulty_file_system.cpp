@@ -129,11 +129,10 @@ FolderResult FaultyFileSystem::open_folder(const std::string& path) {
   return r;
 }
 
-std::optional<std::string> FaultyFileSystem::read_folder(int folder) {
+FolderEntry FaultyFileSystem::read_folder(int folder) {
   const auto it = folder_paths_.find(folder);
   const Fault* f = take(FsCall::kReadFolder, it == folder_paths_.end() ? "" : it->second);
-  // The seam has no error for a folder read: a failing one looks like the end of the folder.
-  if (f != nullptr && f->err != SysErr::kNone) return std::nullopt;
+  if (f != nullptr && f->err != SysErr::kNone) return {std::nullopt, f->err};
   return inner_.read_folder(folder);
 }
 

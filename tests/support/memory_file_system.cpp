@@ -172,10 +172,11 @@ FolderResult MemoryFileSystem::open_folder(const std::string& raw) {
   return {folder, SysErr::kNone};
 }
 
-std::optional<std::string> MemoryFileSystem::read_folder(int folder) {
+FolderEntry MemoryFileSystem::read_folder(int folder) {
   const auto it = folders_.find(folder);
-  if (it == folders_.end() || it->second.next >= it->second.names.size()) return std::nullopt;
-  return it->second.names[it->second.next++];
+  if (it == folders_.end()) return {std::nullopt, SysErr::kBadHandle};
+  if (it->second.next >= it->second.names.size()) return {};
+  return {it->second.names[it->second.next++], SysErr::kNone};
 }
 
 void MemoryFileSystem::close_folder(int folder) { folders_.erase(folder); }

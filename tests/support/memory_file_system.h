@@ -47,7 +47,7 @@ class MemoryFileSystem : public FileSystem {
   void close(int handle) override;
   StatResult stat(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;
-  std::optional<std::string> read_folder(int folder) override;
+  FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;
 
  private:
