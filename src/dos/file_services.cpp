@@ -71,22 +71,29 @@ int16_t FileServices::search_on() {
     // Names beginning with a dot are hidden; DOS shows only 8.3 names.
     if (name[0] == '.' || !is_dos_short_name(name)) continue;
     std::string upper = upper_ascii(name);
-    if (!matches_wildcard(form_, upper) || found_.contains(upper)) continue;
+    if (!matches_wildcard(form_, upper)) continue;
+    // Taken before the status call, given back when the entry turns out not to be found.
+    const auto [seen, fresh] = found_.insert(upper);
+    if (!fresh) continue;
     std::string real = folder_path_ + name;
     const StatResult st = unless_interrupted([&] { return files_.stat(real); });
-    int16_t attr = 0;
-    if (st.err == SysErr::kIo) raise_failure(kDeviceIoError);
-    if (st.err != SysErr::kNone) continue;
-    if (st.kind == EntryKind::kRegular) {
+    int16_t attr = -1;
+    if (st.err == SysErr::kIo) {
+      end_search();
+      raise_failure(kDeviceIoError);
+    }
+    if (st.err == SysErr::kNone && st.kind == EntryKind::kRegular) {
       attr = st.owner_writable ? 0 : kAttrReadOnly;
-    } else if (st.kind == EntryKind::kFolder && (attribute_ & kAttrFolder) != 0) {
+    } else if (st.err == SysErr::kNone && st.kind == EntryKind::kFolder &&
+               (attribute_ & kAttrFolder) != 0) {
       attr = kAttrFolder;
-    } else {
+    }
+    if (attr < 0) {
+      found_.erase(seen);
       continue;
     }
     found_dos_path_ = folder_text_ + upper;
     found_real_path_ = std::move(real);
-    found_.insert(upper);
     found_name_ = std::move(upper);
     found_attr_ = attr;
     found_size_ = st.size;

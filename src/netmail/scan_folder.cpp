@@ -78,12 +78,10 @@ void TAKE_NUMBER(RunState& s) {
   if (s.SKIP_MSG != 0) return;
 
   // The progress text stays on one line: blank out the last one, then write this one, each
-  // followed by backspaces that bring the cursor back to where it began.
+  // followed by backspaces that bring the cursor back to where it began. The two parts follow
+  // each other with nothing between, so they go out as one text.
   s.stage = kStageProgress;
-  const std::string erase = cat({kFourteenBlanks, s.BACKSPACES});
-  PRINT_TEXT(s.console, erase);
-  const std::string reading = cat({"Reading ", s.MSG_NUMBER, s.BACKSPACES});
-  PRINT_TEXT(s.console, reading);
+  PRINT_TEXT(s.console, cat({kFourteenBlanks, s.BACKSPACES, "Reading ", s.MSG_NUMBER, s.BACKSPACES}));
 }
 
 void READ_HEADER(RunState& s) {

@@ -271,9 +271,12 @@ std::string check_invariants(const RunRecord& r) {
 
   std::set<std::string> progress;
   bool attach_only = false;
+  // The progress text: 14 blanks and the backspaces that erase the last one, then "Reading",
+  // the number and backspaces again, in one console write.
+  const std::string erase = std::string(14, ' ') + std::string(kBackspaces) + "Reading ";
   for (const std::string& chunk : r.chunks) {
-    if (chunk.starts_with("Reading ") && chunk.ends_with(kBackspaces)) {
-      progress.insert(chunk.substr(8, chunk.size() - 8 - kBackspaces.size()));
+    if (chunk.starts_with(erase) && chunk.ends_with(kBackspaces)) {
+      progress.insert(chunk.substr(erase.size(), chunk.size() - erase.size() - kBackspaces.size()));
     }
     if (chunk == "Processing file attach messages only\r\n") attach_only = true;
   }
