@@ -2,17 +2,23 @@
 // one table from platform errors to DOS error codes.
 #include "dos/dos_names.h"
 
+#include <array>
+
 #include "run/text.h"
 
 namespace novra {
 namespace {
 
-constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|.";
+// Bytes a DOS short name may hold: no blank or control byte, none of " * + , / : ; < = > ? [ \ ] |
+// and no second dot.
+constexpr auto kNameBytes = [] {
+  std::array<bool, 256> ok{};
+  for (int c = 33; c < 256; ++c) ok[c] = c != 127;
+  for (const char c : std::string_view("\"*+,/:;<=>?[\\]|.")) ok[static_cast<unsigned char>(c)] = false;
+  return ok;
+}();
 
-bool is_name_byte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u > 32 && u != 127 && kForbidden.find(c) == std::string_view::npos;
-}
+bool is_name_byte(char c) { return kNameBytes[static_cast<unsigned char>(c)]; }
 
 bool all_name_bytes(std::string_view part) {
   for (char c : part) {

@@ -27,6 +27,7 @@ void FileServices::end_search() {
 
 int16_t FileServices::FIND_FIRST(std::string_view pattern, int16_t attribute) {
   end_search();
+  found_any_ = false;
   if (pattern.empty()) return kFewerBytes;
   const std::string converted = platform_path(pattern);
   const std::size_t slash = converted.rfind('/');
@@ -73,10 +74,9 @@ int16_t FileServices::search_on() {
     std::string upper = upper_ascii(name);
     if (!matches_wildcard(form_, upper)) continue;
     // Taken before the status call, given back when the entry turns out not to be found.
-    const auto [seen, fresh] = found_.insert(upper);
-    if (!fresh) continue;
-    std::string real = folder_path_ + name;
-    const StatResult st = unless_interrupted([&] { return files_.stat(real); });
+    if (!found_.insert(upper)) continue;
+    const StatResult st =
+        unless_interrupted([&] { return files_.stat_in(folder_, folder_path_, name); });
     int16_t attr = -1;
     if (st.err == SysErr::kIo) {
       end_search();
@@ -89,18 +89,23 @@ int16_t FileServices::search_on() {
       attr = kAttrFolder;
     }
     if (attr < 0) {
-      found_.erase(seen);
+      found_.erase(upper);
       continue;
     }
-    found_dos_path_ = folder_text_ + upper;
-    found_real_path_ = std::move(real);
+    found_real_name_ = name;
     found_name_ = std::move(upper);
+    found_any_ = true;
     found_attr_ = attr;
     found_size_ = st.size;
     return 0;
   }
   end_search();
   return kNoMoreFiles;
+}
+
+bool FileServices::names_found_entry(std::string_view path) const {
+  return found_any_ && path.size() == folder_text_.size() + found_name_.size() &&
+         path.starts_with(folder_text_) && path.ends_with(found_name_);
 }
 
 int16_t FileServices::FOUND_NAME(std::string& buffer) const {
@@ -125,23 +130,29 @@ void FileServices::FILE_OPEN(std::string_view name, int16_t access, int16_t /*sh
       status = kInvalidAccess;
       return;
   }
-  const std::string converted = platform_path(name);
-  const bool found_entry = !found_real_path_.empty() && converted == found_dos_path_;
-  std::string path = found_entry ? found_real_path_ : converted;
-  OpenResult r = unless_interrupted([&] { return files_.open(path, mode); });
+  std::string path = platform_path(name);
+  const bool found_entry = names_found_entry(path);
+  // A found entry opens by its real name from the folder the search has open.
+  auto open_as = [&](OpenMode m) {
+    return unless_interrupted([&] {
+      return found_entry ? files_.open_in(folder_, folder_path_, found_real_name_, m)
+                         : files_.open(path, m);
+    });
+  };
+  OpenResult r = open_as(mode);
   SysErr missing = SysErr::kNoEntry;
   if (r.err == SysErr::kNoEntry && !found_entry) {
-    const ResolvedPath resolved = resolve_ignoring_case(files_, converted);
+    ResolvedPath resolved = resolve_ignoring_case(files_, path);
     missing = resolved.err;
     if (resolved.err == SysErr::kNone && resolved.path != path) {
-      path = resolved.path;
-      r = unless_interrupted([&] { return files_.open(path, mode); });
+      path = std::move(resolved.path);
+      r = open_as(mode);
     }
   }
   // DOS opens a file on a write-protected disk; the write is what fails.
   bool write_protected = false;
   if (r.err == SysErr::kReadOnlyFs && mode != OpenMode::kRead) {
-    r = unless_interrupted([&] { return files_.open(path, OpenMode::kRead); });
+    r = open_as(OpenMode::kRead);
     write_protected = r.err == SysErr::kNone;
   }
   if (r.err == SysErr::kIo) raise_failure(kDeviceIoError);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "dos/found_names.h"
 #include "dos/platform.h"
 
 namespace novra {
@@ -53,14 +53,17 @@ class FileServices {
   std::string folder_text_;  // the pattern's folder as given, "/" separated
   std::string folder_path_;  // the same folder as found on the platform
   std::string form_;         // the pattern's 11-byte wildcard form
-  std::unordered_set<std::string> found_;  // upper-case names already found in this search
-  // The last entry found: what FOUND_NAME and FOUND_ATTR give, and where that file really is,
-  // so that opening it by its DOS name does not read the folder again.
+  FoundNames found_;  // upper-case names already found in this search
+  // The last entry found: what FOUND_NAME and FOUND_ATTR give, and its name as it really is in
+  // its folder, so that opening it by its DOS name does not read the folder again.
   std::string found_name_;
   int16_t found_attr_ = 0;
   int64_t found_size_ = 0;
-  std::string found_dos_path_;
-  std::string found_real_path_;
+  std::string found_real_name_;
+  bool found_any_ = false;
+
+  /// Whether a platform path names the last entry found, by the DOS name the search gave it.
+  bool names_found_entry(std::string_view path) const;
 
   // What is known of an open handle beyond what the platform keeps.
   struct HandleState {

@@ -110,6 +110,18 @@ class FileSystem {
   /// The next entry's name in the folder's own order, "." and ".." left out; none at the end.
   virtual FolderEntry read_folder(int folder) = 0;
   virtual void close_folder(int folder) = 0;
+
+  // An entry of a folder opened with open_folder(folder_path), by its name in it. By default
+  // the whole path is used; a platform that can start from the open folder saves walking the
+  // folder's path again for every entry. The folder may have been closed meanwhile.
+  virtual StatResult stat_in(int /*folder*/, const std::string& folder_path,
+                             const std::string& name) {
+    return stat(folder_path + name);
+  }
+  virtual OpenResult open_in(int /*folder*/, const std::string& folder_path,
+                             const std::string& name, OpenMode mode) {
+    return open(folder_path + name, mode);
+  }
 };
 
 /// Makes a call again for as long as a signal interrupts it: an interrupted call is no answer.

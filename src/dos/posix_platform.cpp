@@ -98,16 +98,42 @@ PosixFileSystem::~PosixFileSystem() {
   if (base_fd_ >= 0) ::close(base_fd_);
 }
 
-OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
-  int flags = O_CLOEXEC;
+namespace {
+
+int open_flags(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kWrite: flags |= O_WRONLY; break;
-    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kRead: return O_RDONLY | O_CLOEXEC;
+    case OpenMode::kWrite: return O_WRONLY | O_CLOEXEC;
+    case OpenMode::kReadWrite: return O_RDWR | O_CLOEXEC;
   }
-  const int fd = ::openat(base_fd_, path.c_str(), flags);
+  return O_RDONLY | O_CLOEXEC;
+}
+
+OpenResult open_at(int dir_fd, const char* name, OpenMode mode) {
+  const int fd = ::openat(dir_fd, name, open_flags(mode));
   if (fd < 0) return {-1, from_errno(errno)};
   return {fd, SysErr::kNone};
+}
+
+StatResult stat_at(int dir_fd, const char* name) {
+  struct stat st {};
+  if (::fstatat(dir_fd, name, &st, 0) != 0) return {EntryKind::kOther, false, from_errno(errno)};
+  const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
+                         : S_ISDIR(st.st_mode) ? EntryKind::kFolder
+                                               : EntryKind::kOther;
+  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone, static_cast<int64_t>(st.st_size)};
+}
+
+}  // namespace
+
+OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
+  return open_at(base_fd_, path.c_str(), mode);
+}
+
+OpenResult PosixFileSystem::open_in(int folder, const std::string& folder_path,
+                                    const std::string& name, OpenMode mode) {
+  if (!is_open_folder(folder)) return open(folder_path + name, mode);
+  return open_at(dirfd(folders_[folder]), name.c_str(), mode);
 }
 
 IoResult PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
@@ -129,13 +155,17 @@ IoResult PosixFileSystem::write_at(int handle, int64_t offset, const char* data,
 
 void PosixFileSystem::close(int handle) { ::close(handle); }
 
-StatResult PosixFileSystem::stat(const std::string& path) {
-  struct stat st {};
-  if (::fstatat(base_fd_, path.c_str(), &st, 0) != 0) return {EntryKind::kOther, false, from_errno(errno)};
-  const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
-                         : S_ISDIR(st.st_mode) ? EntryKind::kFolder
-                                               : EntryKind::kOther;
-  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone, static_cast<int64_t>(st.st_size)};
+StatResult PosixFileSystem::stat(const std::string& path) { return stat_at(base_fd_, path.c_str()); }
+
+StatResult PosixFileSystem::stat_in(int folder, const std::string& folder_path,
+                                    const std::string& name) {
+  if (!is_open_folder(folder)) return stat(folder_path + name);
+  return stat_at(dirfd(folders_[folder]), name.c_str());
+}
+
+bool PosixFileSystem::is_open_folder(int folder) const {
+  return folder >= 0 && static_cast<std::size_t>(folder) < folders_.size() &&
+         folders_[folder] != nullptr;
 }
 
 FolderResult PosixFileSystem::open_folder(const std::string& path) {
@@ -159,14 +189,11 @@ FolderResult PosixFileSystem::open_folder(const std::string& path) {
 }
 
 FolderEntry PosixFileSystem::read_folder(int folder) {
-  auto& table = folders_;
-  if (folder < 0 || static_cast<std::size_t>(folder) >= table.size() || table[folder] == nullptr) {
-    return {std::nullopt, SysErr::kBadHandle};
-  }
+  if (!is_open_folder(folder)) return {std::nullopt, SysErr::kBadHandle};
   for (;;) {
     // readdir tells the end of the folder from an error only by errno.
     errno = 0;
-    const dirent* e = readdir(table[folder]);
+    const dirent* e = readdir(folders_[folder]);
     if (e == nullptr) return {std::nullopt, from_errno(errno)};
     const std::string_view name = e->d_name;
     if (name != "." && name != "..") return {std::string(name), SysErr::kNone};
@@ -174,10 +201,9 @@ FolderEntry PosixFileSystem::read_folder(int folder) {
 }
 
 void PosixFileSystem::close_folder(int folder) {
-  auto& table = folders_;
-  if (folder < 0 || static_cast<std::size_t>(folder) >= table.size()) return;
-  if (table[folder] != nullptr) closedir(table[folder]);
-  table[folder] = nullptr;
+  if (!is_open_folder(folder)) return;
+  closedir(folders_[folder]);
+  folders_[folder] = nullptr;
 }
 
 void reserve_standard_descriptors() {

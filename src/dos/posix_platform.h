@@ -44,8 +44,14 @@ class PosixFileSystem final : public FileSystem {
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;
+  StatResult stat_in(int folder, const std::string& folder_path,
+                     const std::string& name) override;
+  OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
+                     OpenMode mode) override;
 
  private:
+  bool is_open_folder(int folder) const;
+
   int base_fd_;
   std::vector<DIR*> folders_;  // a folder handle is an index into this table
 };
