@@ -217,24 +217,7 @@ std::string check_writes(const RunRecord& r, const std::vector<Report>& reports,
 
 }  // namespace
 
-std::string normal_path(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(at, end - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    at = end + 1;
-  }
-  std::string joined;
-  for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
-  return joined;
-}
+std::string normal_path(const std::string& path) { return MemoryFileSystem::normal(path); }
 
 RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& args,
                      std::set<std::string> read_only, std::optional<std::string> scanned_folder,

@@ -39,6 +39,10 @@ class MemoryFileSystem : public FileSystem {
   int open_folders() const { return static_cast<int>(folders_.size()); }
   int opens() const { return opens_; }
 
+  /// A path as this file system keeps it: "." and empty parts gone, ".." taken back, no "/" at
+  /// either end ("" is the root folder).
+  static std::string normal(const std::string& path);
+
   // The seam.
   OpenResult open(const std::string& path, OpenMode mode) override;
   IoResult read(int handle, char* buffer, std::size_t size) override;
@@ -67,7 +71,6 @@ class MemoryFileSystem : public FileSystem {
     std::size_t next = 0;
   };
 
-  static std::string normal(const std::string& path);
   /// kNone, kNoEntry or kNotFolder for the folders on the way to `path`.
   SysErr walk(const std::string& path) const;
 
