@@ -122,28 +122,28 @@ std::string message_bytes(Choices& c) {
   if (kind < 5) return "";
   if (kind < 15) return random_bytes(c, 1 + c.below(189));
 
-  MessageSpec spec;
-  spec.net = net_of(c);
-  spec.node = node_of(c);
-  spec.attr = static_cast<uint16_t>(c.below(65536));
-  if (c.percent(70)) spec.attr &= static_cast<uint16_t>(~0x000C);  // unsent and unreceived
-  spec.text = c.percent(50) ? "Hello\r" : random_bytes(c, c.below(1200));
+  MessageFields fields;
+  fields.net = net_of(c);
+  fields.node = node_of(c);
+  fields.attr = static_cast<uint16_t>(c.below(65536));
+  if (c.percent(70)) fields.attr &= static_cast<uint16_t>(~0x000C);  // unsent and unreceived
+  fields.text = c.percent(50) ? "Hello\r" : random_bytes(c, c.below(1200));
   const std::string point = point_text(c);
   const uint32_t topt = c.below(100);
   if (topt < 25) {
-    spec.text = "\x01TOPT " + point + "\r" + spec.text;
+    fields.text = "\x01TOPT " + point + "\r" + fields.text;
   } else if (topt < 28) {
-    spec.text = "\x01TOPT " + point + "\n" + spec.text + "\r";  // ended by a line feed alone
+    fields.text = "\x01TOPT " + point + "\n" + fields.text + "\r";  // ended by a line feed alone
   } else if (topt < 30) {
-    spec.text = "\x01topt " + point + "\r" + spec.text;  // not a TOPT line: lower case
+    fields.text = "\x01topt " + point + "\r" + fields.text;  // not a TOPT line: lower case
   } else if (topt < 31) {
-    spec.text = "\x01TOPT" + point + "\r" + spec.text;  // no blank after the letters
+    fields.text = "\x01TOPT" + point + "\r" + fields.text;  // no blank after the letters
   } else if (topt < 34) {
-    spec.text = "\x01TOPT 3\r\x01TOPT " + point + "\r" + spec.text;
+    fields.text = "\x01TOPT 3\r\x01TOPT " + point + "\r" + fields.text;
   } else if (topt < 35 && c.percent(30)) {
-    spec.text = "\x01TOPT " + point;  // no CR: the point cannot be cut
+    fields.text = "\x01TOPT " + point;  // no CR: the point cannot be cut
   }
-  std::string bytes = make_message(spec);
+  std::string bytes = make_message(fields);
   if (topt >= 35 && topt < 38) bytes = put_at(bytes, 72, "\x01TOPT " + point + "\r");  // subject
   if (topt >= 38 && topt < 42) {
     // Across the end of the 1024 bytes that are read.

@@ -7,7 +7,7 @@
 
 namespace novra {
 
-struct MessageSpec {
+struct MessageFields {
   int net = 250;
   int node = 10;
   uint16_t attr = 0x0100;  // Local
@@ -17,10 +17,10 @@ struct MessageSpec {
 };
 
 /// A whole message file: the 190-byte header and the text.
-std::string make_message(const MessageSpec& spec);
+std::string make_message(const MessageFields& fields);
 
 /// The same with a point kludge line "\x01TOPT <point>\r" in front of the text.
-std::string make_point_message(MessageSpec spec, std::string_view point);
+std::string make_point_message(MessageFields fields, std::string_view point);
 
 /// The attribute word of a message file's bytes.
 uint16_t attribute_of(std::string_view message);

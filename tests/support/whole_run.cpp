@@ -7,7 +7,7 @@
 
 namespace novra {
 
-std::string make_message(const MessageSpec& spec) {
+std::string make_message(const MessageFields& fields) {
   std::string m(kHeaderSize, '\0');
   auto put16 = [&m](std::size_t at, int value) {
     m[at] = static_cast<char>(value & 0xFF);
@@ -21,19 +21,19 @@ std::string make_message(const MessageSpec& spec) {
   m.replace(36, to.size(), to);
   m.replace(72, subject.size(), subject);
   m.replace(144, date.size(), date);
-  put16(166, spec.node);
-  put16(168, spec.orig_node);
-  put16(172, spec.orig_net);
-  put16(174, spec.net);
-  put16(186, spec.attr);
-  m += spec.text;
+  put16(166, fields.node);
+  put16(168, fields.orig_node);
+  put16(172, fields.orig_net);
+  put16(174, fields.net);
+  put16(186, fields.attr);
+  m += fields.text;
   m += '\0';
   return m;
 }
 
-std::string make_point_message(MessageSpec spec, std::string_view point) {
-  spec.text = "\x01TOPT " + std::string(point) + "\r" + spec.text;
-  return make_message(spec);
+std::string make_point_message(MessageFields fields, std::string_view point) {
+  fields.text = "\x01TOPT " + std::string(point) + "\r" + fields.text;
+  return make_message(fields);
 }
 
 uint16_t attribute_of(std::string_view message) {
