@@ -25,6 +25,12 @@ void FileServices::end_search() {
   found_.clear();
 }
 
+// A hard error of the device while the folder is read goes to the error trap, as on DOS.
+void FileServices::fail_search() {
+  end_search();
+  raise_failure(kDeviceIoError);
+}
+
 int16_t FileServices::FIND_FIRST(std::string_view pattern, int16_t attribute) {
   end_search();
   found_any_ = false;
@@ -45,8 +51,7 @@ int16_t FileServices::FIND_FIRST(std::string_view pattern, int16_t attribute) {
       opened = unless_interrupted([&] { return files_.open_folder(folder_path_); });
     }
   }
-  // A hard error of the device during the search goes to the error trap, as on DOS.
-  if (opened.err == SysErr::kIo) raise_failure(kDeviceIoError);
+  if (opened.err == SysErr::kIo) fail_search();
   if (opened.err != SysErr::kNone) {
     return opened.err == SysErr::kAccessDenied ? 5 : kPathNotFound;
   }
@@ -63,10 +68,7 @@ int16_t FileServices::FIND_NEXT() {
 int16_t FileServices::search_on() {
   for (;;) {
     const FolderEntry entry = unless_interrupted([&] { return files_.read_folder(folder_); });
-    if (entry.err == SysErr::kIo) {
-      end_search();
-      raise_failure(kDeviceIoError);
-    }
+    if (entry.err == SysErr::kIo) fail_search();
     if (!entry.name) break;
     const std::string& name = *entry.name;
     // Names beginning with a dot are hidden; DOS shows only 8.3 names.
@@ -77,15 +79,13 @@ int16_t FileServices::search_on() {
     if (!found_.insert(upper)) continue;
     const StatResult st =
         unless_interrupted([&] { return files_.stat_in(folder_, folder_path_, name); });
+    if (st.err == SysErr::kIo) fail_search();
     int16_t attr = -1;
-    if (st.err == SysErr::kIo) {
-      end_search();
-      raise_failure(kDeviceIoError);
-    }
-    if (st.err == SysErr::kNone && st.kind == EntryKind::kRegular) {
+    if (st.err != SysErr::kNone) {
+      // Gone since the folder was read, or out of reach: not found.
+    } else if (st.kind == EntryKind::kRegular) {
       attr = st.owner_writable ? 0 : kAttrReadOnly;
-    } else if (st.err == SysErr::kNone && st.kind == EntryKind::kFolder &&
-               (attribute_ & kAttrFolder) != 0) {
+    } else if (st.kind == EntryKind::kFolder && (attribute_ & kAttrFolder) != 0) {
       attr = kAttrFolder;
     }
     if (attr < 0) {
@@ -185,8 +185,7 @@ template <typename Call>
 Transfer transfer(std::size_t size, std::size_t enough, Call call) {
   Transfer t;
   while (t.total < size) {
-    const IoResult r = call(t.total);
-    if (r.err == SysErr::kInterrupted) continue;
+    const IoResult r = unless_interrupted([&] { return call(t.total); });
     if (r.err != SysErr::kNone) {
       t.err = r.err;
       break;
@@ -209,7 +208,6 @@ void FileServices::FILE_READ(int16_t handle, std::string& buffer, int32_t& count
     if (h.position >= 0) {
       (void)files_.seek(handle, h.position);
       h.position = -1;
-      h.size_hint = -1;
     }
     if (h.size_hint >= 0 && static_cast<uint64_t>(h.size_hint) < enough) {
       enough = static_cast<std::size_t>(h.size_hint);

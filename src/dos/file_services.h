@@ -45,6 +45,7 @@ class FileServices {
  private:
   int16_t search_on();
   void end_search();
+  [[noreturn]] void fail_search();
 
   FileSystem& files_;
   // The search: its folder stays open from FIND_FIRST until FIND_NEXT finds no more.

@@ -132,7 +132,7 @@ OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
 
 OpenResult PosixFileSystem::open_in(int folder, const std::string& folder_path,
                                     const std::string& name, OpenMode mode) {
-  if (!is_open_folder(folder)) return open(folder_path + name, mode);
+  if (!is_open_folder(folder)) return FileSystem::open_in(folder, folder_path, name, mode);
   return open_at(dirfd(folders_[folder]), name.c_str(), mode);
 }
 
@@ -159,7 +159,7 @@ StatResult PosixFileSystem::stat(const std::string& path) { return stat_at(base_
 
 StatResult PosixFileSystem::stat_in(int folder, const std::string& folder_path,
                                     const std::string& name) {
-  if (!is_open_folder(folder)) return stat(folder_path + name);
+  if (!is_open_folder(folder)) return FileSystem::stat_in(folder, folder_path, name);
   return stat_at(dirfd(folders_[folder]), name.c_str());
 }
 
