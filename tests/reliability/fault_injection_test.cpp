@@ -99,6 +99,18 @@ class FaultTest : public ::testing::Test {
     int exit_code;
   };
 
+  // The folder made afresh, for each case of a table.
+  void reset() {
+    fs = MemoryFileSystem();
+    SetUp();
+  }
+
+  // A fresh folder and a run with one fault.
+  Outcome run_with(const Fault& fault) {
+    reset();
+    return run([&](FaultyFileSystem& f) { f.add(fault); });
+  }
+
   Outcome run(const std::function<void(FaultyFileSystem&)>& plan, bool fault_expected = true) {
     FaultyFileSystem faulty(fs);
     plan(faulty);
@@ -171,9 +183,7 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs = MemoryFileSystem();
-    SetUp();
-    const Outcome o = run([&](FaultyFileSystem& f) { f.add(c.fault); });
+    const Outcome o = run_with(c.fault);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.exit_code, c.exit_code);
     EXPECT_EQ(fs.files(), expected(c.changed));
@@ -185,8 +195,7 @@ TEST_F(FaultTest, AShortWriteOfAnyLengthLeavesOnlyThatHeaderPartlyNew) {
   // from the old one at most in the attribute word (offsets 186 and 187).
   for (std::size_t k = 0; k < kHeaderSize; ++k) {
     SCOPED_TRACE("k = " + std::to_string(k));
-    fs = MemoryFileSystem();
-    SetUp();
+    reset();
     const Outcome o = run([k](FaultyFileSystem& f) {
       f.add(short_write("17.MSG", k));
     });
@@ -267,9 +276,7 @@ TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs = MemoryFileSystem();
-    SetUp();
-    const Outcome o = run([&](FaultyFileSystem& f) { f.add(c.fault); });
+    const Outcome o = run_with(c.fault);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(fs.files(), expected(c.changed));

@@ -32,6 +32,16 @@ std::string crashed(std::string bytes) {
   return bytes;
 }
 
+// Reads one line, CR LF included, byte by byte, then stops reading and closes the pipe: a
+// reader that goes away after the first line.
+std::string first_line_then_close(int fd) {
+  std::string line;
+  char c = 0;
+  while (!line.ends_with("\r\n") && read(fd, &c, 1) == 1) line += c;
+  close(fd);
+  return line;
+}
+
 std::string exit_text(int status) {
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -129,10 +139,7 @@ TEST_F(StreamsTest, AReaderThatStopsAfterOneLineDoesNotStopTheRun) {
                           dir.path(), null(), {fds[1]}, null());
     ASSERT_GT(pid, 0);
     close(fds[1]);
-    std::string first;
-    char c = 0;
-    while (!first.ends_with("\r\n") && read(fds[0], &c, 1) == 1) first += c;
-    close(fds[0]);
+    const std::string first = first_line_then_close(fds[0]);
     EXPECT_EQ(first, "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\r\n");
     if (guarded) {
       EXPECT_EQ(exit_text(wait_for(pid)), "exit 255");
@@ -153,10 +160,7 @@ TEST_F(StreamsTest, TheRealProgramOutlivesAReaderThatStopsAfterOneLine) {
   const int pid = spawn(NOVRA_BIN, {kArgs[0], kArgs[1]}, dir.path(), null(), {fds[1]}, null());
   ASSERT_GT(pid, 0);
   close(fds[1]);
-  std::string first;
-  char c = 0;
-  while (!first.ends_with("\r\n") && read(fds[0], &c, 1) == 1) first += c;
-  close(fds[0]);
+  const std::string first = first_line_then_close(fds[0]);
   EXPECT_EQ(exit_text(wait_for(pid)), "exit 2");
   EXPECT_EQ(dir.files(), all_crashed());
 }
