@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 #include "instant_clock.h"
 #include "run/program_run.h"
 

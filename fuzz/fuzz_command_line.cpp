@@ -8,7 +8,7 @@
 #include "cmdline/command_line.h"
 #include "cmdline/switches.h"
 #include "fuzz_check.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"

@@ -6,7 +6,7 @@
 
 #include "cmdline/config_file.h"
 #include "fuzz_check.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/faulty_file_system.h"

@@ -9,7 +9,7 @@
 #include "netmail/address_match.h"
 #include "netmail/header.h"
 #include "netmail/scan_folder.h"
-#include "run/failure.h"
+#include "base/failure.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"

@@ -6,7 +6,7 @@
 
 #include "fuzz_check.h"
 #include "netmail/number_rule.h"
-#include "run/failure.h"
+#include "base/failure.h"
 
 using namespace novra;
 

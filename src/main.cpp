@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 #include "run/program_run.h"
 
 int main(int argc, char** argv) {

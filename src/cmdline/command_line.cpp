@@ -2,8 +2,8 @@
 #include "cmdline/command_line.h"
 
 #include "dos/console.h"
-#include "run/failure.h"
-#include "run/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace novra {
 

@@ -1,8 +1,8 @@
 // Reading NOVRA.CFG.
 #include "cmdline/config_file.h"
 
-#include "run/failure.h"
-#include "run/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

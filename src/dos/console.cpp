@@ -1,8 +1,8 @@
 // Console output over the platform's console, and the number text of messages.
 #include "dos/console.h"
 
-#include "run/failure.h"
-#include "run/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

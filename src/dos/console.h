@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "run/text.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

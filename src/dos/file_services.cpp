@@ -3,8 +3,8 @@
 
 #include "dos/dos_names.h"
 #include "dos/path_resolver.h"
-#include "run/failure.h"
-#include "run/text.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

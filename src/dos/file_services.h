@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "dos/found_names.h"
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

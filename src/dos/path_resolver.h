@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

@@ -5,7 +5,7 @@
 #include "dos/console.h"
 #include "netmail/attribute_update.h"
 #include "netmail/header.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace novra {
 

@@ -6,7 +6,7 @@
 #include "cmdline/command_line.h"
 #include "dos/console.h"
 #include "netmail/header.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace novra {
 namespace {

@@ -8,7 +8,7 @@
 #include "netmail/address_match.h"
 #include "netmail/header.h"
 #include "netmail/number_rule.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

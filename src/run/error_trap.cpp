@@ -2,7 +2,7 @@
 #include "run/error_trap.h"
 
 #include "dos/console.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace novra {
 

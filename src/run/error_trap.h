@@ -1,7 +1,7 @@
 // The one error trap: every numbered failure of a step arrives here.
 #pragma once
 
-#include "run/failure.h"
+#include "base/failure.h"
 #include "run/run_state.h"
 
 namespace novra {

@@ -3,7 +3,7 @@
 
 #include "dos/console.h"
 #include "dos/timing.h"
-#include "run/text.h"
+#include "base/text.h"
 
 namespace novra {
 namespace {

@@ -10,7 +10,7 @@
 #include "netmail/scan_folder.h"
 #include "run/error_trap.h"
 #include "run/finish_run.h"
-#include "run/text.h"
+#include "base/text.h"
 #include "run/titles.h"
 
 namespace novra {

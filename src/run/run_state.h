@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dos/file_services.h"
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
+#include "base/failure.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"

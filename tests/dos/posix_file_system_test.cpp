@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "dos/file_services.h"
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 #include "support/temp_dir.h"
 
 namespace novra {

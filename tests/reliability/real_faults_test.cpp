@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 #include "netmail/header.h"
 #include "support/messages.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include "dos/dos_names.h"
 #include "netmail/header.h"
 #include "run/program_run.h"
-#include "run/text.h"
+#include "base/text.h"
 #include "support/fake_clock.h"
 #include "support/messages.h"
 #include "support/whole_run.h"

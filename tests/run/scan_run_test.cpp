@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

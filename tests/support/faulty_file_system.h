@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 
 namespace novra {
 

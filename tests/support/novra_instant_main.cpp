@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 #include "run/program_run.h"
 #include "support/fake_clock.h"
 

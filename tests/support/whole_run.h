@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/platform.h"
+#include "platform/platform.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 

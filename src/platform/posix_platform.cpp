@@ -1,5 +1,5 @@
 // The platform seam on POSIX. One system call per method; errno is turned into SysErr here once.
-#include "dos/posix_platform.h"
+#include "platform/posix_platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Byte texts: the 32,767-byte limit and the 1-based position rules each live here once.
-#include "run/text.h"
+#include "base/text.h"
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace novra {
 
