@@ -2,6 +2,7 @@
 #include "cmdline/config_file.h"
 
 #include "base/failure.h"
+#include "dos/dos_errors.h"
 #include "base/text.h"
 
 namespace novra {
@@ -9,15 +10,6 @@ namespace {
 
 constexpr std::string_view kConfigName = "NOVRA.CFG";
 constexpr char kCtrlZ = 26;
-
-int16_t config_failure(SysErr err) {
-  switch (err) {
-    case SysErr::kNoEntry: return kFileNotFound;
-    case SysErr::kAccessDenied: return kPermissionDenied;
-    case SysErr::kIo: return kDeviceIoError;
-    default: return kPathAccessError;
-  }
-}
 
 // The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
 OpenResult open_config(FileSystem& files) {
@@ -105,7 +97,7 @@ std::string first_item(std::string_view text) {
 void READ_CONFIG(RunState& s) {
   FileSystem& files = s.file_system;
   const OpenResult opened = open_config(files);
-  if (opened.err != SysErr::kNone) raise_failure(config_failure(opened.err));
+  if (opened.err != SysErr::kNone) raise_failure(runtime_error(opened.err));
 
   FirstItemReader reader;
   char chunk[4096];
@@ -129,7 +121,7 @@ void READ_CONFIG(RunState& s) {
     throw;
   }
   files.close(opened.handle);
-  if (failed != SysErr::kNone) raise_failure(config_failure(failed));
+  if (failed != SysErr::kNone) raise_failure(runtime_error(failed));
 
   // An empty first item names no folder at all: refused like a file with no item.
   s.NETMAIL_DIR = reader.item();

@@ -84,17 +84,4 @@ bool matches_wildcard(std::string_view form, std::string_view short_name) {
   return true;
 }
 
-int16_t dos_open_status(SysErr err) {
-  switch (err) {
-    case SysErr::kNone: return 0;
-    case SysErr::kNoEntry: return 2;
-    case SysErr::kNotFolder:
-    case SysErr::kNameTooLong:
-    case SysErr::kLinkLoop: return 3;
-    case SysErr::kTooManyOpen: return 4;
-    case SysErr::kBadHandle: return 6;
-    default: return 5;
-  }
-}
-
 }  // namespace novra

@@ -25,7 +25,4 @@ std::string wildcard_form(std::string_view pattern);
 /// padding blank included, and case is ignored.
 bool matches_wildcard(std::string_view form, std::string_view short_name);
 
-/// DOS error code for a platform error of an open: 2, 3, 4, 5 or 6.
-int16_t dos_open_status(SysErr err);
-
 }  // namespace novra

@@ -34,8 +34,7 @@ bool MATCH_ADDRESS(RunState& s) {
   CHECK_SWITCHES(s);
   if (s.SWITCH_CONFLICT == 1) {
     PRINT_LINE(s.console, "Switch conflict");
-    s.files.FILE_CLOSE(s.MSG_HANDLE);
-    s.msg_file_open = false;
+    s.message.reset();
     return false;
   }
 

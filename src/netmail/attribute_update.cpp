@@ -6,6 +6,7 @@
 #include "cmdline/command_line.h"
 #include "dos/console.h"
 #include "netmail/header.h"
+#include "base/failure.h"
 #include "base/text.h"
 
 namespace novra {
@@ -14,12 +15,10 @@ namespace {
 // One write of the 190 header bytes at the start of the file; the text is never written, so
 // the file keeps its length and what a mailer may have appended meanwhile.
 bool WRITE_BACK(RunState& s) {
-  s.files.FILE_SEEK(s.MSG_HANDLE, 1);
   s.HEADER_BUF = rebuild_header(s.HEADER_BUF, encode_attr(s.ATTR_LOW, s.ATTR_HIGH));
-  int32_t count = 0;
-  int16_t status = 0;
-  s.files.FILE_WRITE(s.MSG_HANDLE, s.HEADER_BUF, count, status);
-  if (status != 0 || count != static_cast<int32_t>(kHeaderSize)) return false;
+  const HeaderWrite written = s.message->write_start(s.HEADER_BUF);
+  if (written.critical_error != 0) raise_failure(written.critical_error);
+  if (!written.complete) return false;
   ++s.MSGS_MODIFIED;
   return true;
 }

@@ -8,14 +8,15 @@
 #include "netmail/address_match.h"
 #include "netmail/header.h"
 #include "netmail/number_rule.h"
+#include "base/failure.h"
 #include "base/text.h"
 
 namespace novra {
 namespace {
 
+constexpr int16_t kAttrReadOnly = 1;  // the DOS attribute bit
+
 constexpr std::string_view kFourteenBlanks = "              ";
-constexpr int16_t kAccessReadWrite = 2;
-constexpr int16_t kShareCompatibility = 0;
 constexpr uint16_t kTicksBetweenFiles = 5;
 
 void skipping_line(RunState& s, std::string_view why) {
@@ -23,9 +24,14 @@ void skipping_line(RunState& s, std::string_view why) {
   PRINT_LINE(s.console, cat({s.BEEP, "Skipping #", s.MSG_NUMBER, why}));
 }
 
-void close_message(RunState& s) {
-  s.files.FILE_CLOSE(s.MSG_HANDLE);
-  s.msg_file_open = false;
+void close_message(RunState& s) { s.message.reset(); }
+
+// The next entry of the search, or none at its end; a failing device raises its critical error.
+bool find_next(RunState& s) {
+  SearchStep step = s.search->next();
+  if (step.critical_error != 0) raise_failure(step.critical_error);
+  s.found = std::move(step.entry);
+  return s.found.has_value();
 }
 
 // From the end of TAKE_NUMBER on; false when the run ends (a switch conflict).
@@ -34,10 +40,10 @@ bool handle_taken_entry(RunState& s) {
   if (s.SKIP_MSG != 0) return true;
 
   s.stage = kStageMain;
-  s.files.FILE_OPEN(s.FULL_NAME, kAccessReadWrite, kShareCompatibility, s.MSG_HANDLE,
-                    s.OPEN_STATUS);
-  if (s.OPEN_STATUS != 0) return true;
-  s.msg_file_open = true;
+  MessageOpen opened = MessageFile::open(s.file_system, *s.search, *s.found);
+  if (opened.critical_error != 0) raise_failure(opened.critical_error);
+  if (!opened.file) return true;
+  s.message.emplace(std::move(*opened.file));
 
   s.stage = kStageMessage;
   READ_HEADER(s);
@@ -55,7 +61,8 @@ bool handle_taken_entry(RunState& s) {
 
 bool HANDLE_ENTRY(RunState& s) {
   s.stage = kStageMain;
-  s.NAME_LEN = s.files.FOUND_NAME(s.NAME_BUF);
+  s.NAME_BUF.replace(0, s.found->name.size(), s.found->name);
+  s.NAME_LEN = static_cast<int16_t>(s.found->name.size());
   TAKE_NUMBER(s);
   return handle_taken_entry(s);
 }
@@ -69,7 +76,7 @@ void TAKE_NUMBER(RunState& s) {
   const auto dot = static_cast<long>(instr(static_cast<std::size_t>(start), s.FULL_NAME, "."));
   s.MSG_NUMBER = mid(s.FULL_NAME, start, dot - start);
   s.MSG_VALUE = message_number_value(s.MSG_NUMBER);
-  s.ENTRY_ATTR = s.files.FOUND_ATTR();
+  s.ENTRY_ATTR = s.found->read_only ? kAttrReadOnly : 0;
   if ((s.ENTRY_ATTR & kAttrReadOnly) != 0) {
     skipping_line(s, " DOS Read-Only bit set");
     s.MSG_VALUE = 0;
@@ -86,8 +93,11 @@ void TAKE_NUMBER(RunState& s) {
 
 void READ_HEADER(RunState& s) {
   s.DEST_POINT.clear();
-  s.HEADER_BUF.assign(kHeaderBufSize, ' ');
-  s.files.FILE_READ(s.MSG_HANDLE, s.HEADER_BUF, s.READ_COUNT, s.READ_STATUS);
+  HeaderRead read = s.message->read_start(kHeaderBufSize);
+  if (read.critical_error != 0) raise_failure(read.critical_error);
+  s.HEADER_BUF = std::move(read.bytes);
+  s.READ_COUNT = static_cast<int32_t>(read.count);
+  s.READ_STATUS = read.err != SysErr::kNone ? 5 : 0;
 }
 
 ScanEnd SCAN_FOLDER(RunState& s, ScanEntry entry) {
@@ -97,8 +107,8 @@ ScanEnd SCAN_FOLDER(RunState& s, ScanEntry entry) {
       s.scan_started = true;
       s.DIR_LEN = s.NETMAIL_DIR.size();
       s.SEARCH_SPEC = cat({s.NETMAIL_DIR, "*.MSG"});
-      s.SEARCH_STATUS = s.files.FIND_FIRST(s.SEARCH_SPEC, 0);
-      if (s.SEARCH_STATUS != 0) {
+      s.search.emplace(s.file_system, s.SEARCH_SPEC);
+      if (!find_next(s)) {
         s.stage = kStageMessage;
         PRINT_LINE(s.console, "");
         PRINT_LINE(s.console, cat({s.BEEP, "** No Files **"}));
@@ -117,8 +127,7 @@ ScanEnd SCAN_FOLDER(RunState& s, ScanEntry entry) {
   for (;;) {
     s.stage = kStageMain;
     DELAY_TICKS(s.clock, kTicksBetweenFiles);
-    s.SEARCH_STATUS = s.files.FIND_NEXT();
-    if (s.SEARCH_STATUS != 0) break;
+    if (!find_next(s)) break;
     if (!HANDLE_ENTRY(s)) return ScanEnd::kSwitchConflict;
   }
   s.stage = kStageMessage;

@@ -104,7 +104,8 @@ class FileSystem {
     if (const SysErr err = seek(handle, offset); err != SysErr::kNone) return {0, err};
     return write(handle, data, size);
   }
-  virtual void close(int handle) = 0;
+  /// Closes a file. An error here can mean that written bytes never reached the disk.
+  virtual SysErr close(int handle) = 0;
   virtual StatResult stat(const std::string& path) = 0;
   virtual FolderResult open_folder(const std::string& path) = 0;
   /// The next entry's name in the folder's own order, "." and ".." left out; none at the end.

@@ -153,7 +153,10 @@ IoResult PosixFileSystem::write_at(int handle, int64_t offset, const char* data,
   return io_result(::pwrite(handle, data, size, static_cast<off_t>(offset)));
 }
 
-void PosixFileSystem::close(int handle) { ::close(handle); }
+SysErr PosixFileSystem::close(int handle) {
+  // The descriptor is gone whatever close reports, so an interrupted close is not made again.
+  return ::close(handle) == 0 || errno == EINTR ? SysErr::kNone : from_errno(errno);
+}
 
 StatResult PosixFileSystem::stat(const std::string& path) { return stat_at(base_fd_, path.c_str()); }
 

@@ -39,7 +39,7 @@ class PosixFileSystem final : public FileSystem {
   IoResult write(int handle, const char* data, std::size_t size) override;
   SysErr seek(int handle, int64_t offset) override;
   IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
-  void close(int handle) override;
+  SysErr close(int handle) override;
   StatResult stat(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;

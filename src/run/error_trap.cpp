@@ -28,10 +28,7 @@ EntryPoint ERROR_TRAP(RunState& s, const Failure& failure) {
       s.stage = kStageMessage;
       PRINT_LINE(s.console, "");
       PRINT_LINE(s.console, cat({"Message too large to process! - Skiiping #", s.MSG_NUMBER}));
-      if (s.msg_file_open) {
-        s.files.FILE_CLOSE(s.MSG_HANDLE);
-        s.msg_file_open = false;
-      }
+      s.message.reset();
       return EntryPoint::E3;
     case kFileNotFound:
       s.NETMAIL_DIR.clear();

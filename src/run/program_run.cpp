@@ -95,7 +95,7 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
     }
   }
   // The process's end would close it; a run inside a longer-lived process closes it here.
-  if (s.msg_file_open) s.files.FILE_CLOSE(s.MSG_HANDLE);
+  s.message.reset();
   return exit_code;
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "dos/file_services.h"
+#include "dos/folder_search.h"
+#include "dos/message_file.h"
 #include "platform/platform.h"
 
 namespace novra {
@@ -18,12 +20,11 @@ inline constexpr int16_t kStageMessage = 1090;
 
 struct RunState {
   explicit RunState(const Platform& p)
-      : console(p.console), clock(p.clock), file_system(p.files), files(p.files) {}
+      : console(p.console), clock(p.clock), file_system(p.files) {}
 
   Console& console;
   Clock& clock;
-  FileSystem& file_system;  // for NOVRA.CFG, which is not read through the DOS file services
-  FileServices files;
+  FileSystem& file_system;
 
   // Start-up and header lines.
   std::string START_TIME;
@@ -48,8 +49,9 @@ struct RunState {
   std::string NAME_BUF;
   std::string HEADER_BUF;
   std::string MSG_NUMBER;
-  int16_t MSG_HANDLE = 0;
-  bool msg_file_open = false;  // MSG_HANDLE holds an open file
+  std::optional<FolderSearch> search;
+  std::optional<FoundEntry> found;
+  std::optional<MessageFile> message;
   bool scan_started = false;   // SCAN_FOLDER has begun: failure 14 gives up the message
   std::size_t DIR_LEN = 0;
   std::string SEARCH_SPEC;

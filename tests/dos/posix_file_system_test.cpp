@@ -1,4 +1,7 @@
-// The POSIX seam and the DOS services on a real folder: the status values callers rely on.
+// The POSIX seam on a real folder: errno as the program sees it, and the search and message files
+// through real descriptors.
+#include "platform/posix_platform.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -6,8 +9,8 @@
 
 #include <filesystem>
 
-#include "dos/file_services.h"
-#include "platform/posix_platform.h"
+#include "dos/folder_search.h"
+#include "dos/message_file.h"
 #include "support/temp_dir.h"
 
 namespace novra {
@@ -15,38 +18,33 @@ namespace {
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  int16_t open_status(const std::string& name, int16_t access = 2) {
-    int16_t handle = -5;
-    int16_t status = -5;
-    dos.FILE_OPEN(name, access, 0, handle, status);
-    if (status == 0) {
-      EXPECT_GT(handle, 2);
-      dos.FILE_CLOSE(handle);
-    } else {
-      EXPECT_EQ(handle, 0);
+  SysErr open_error(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
+    const OpenResult r = posix.open(path, mode);
+    if (r.err == SysErr::kNone) {
+      EXPECT_GT(r.handle, 2);
+      EXPECT_EQ(posix.close(r.handle), SysErr::kNone);
     }
-    return status;
+    return r.err;
   }
 
   TempDir dir;
   PosixFileSystem posix{dir.path()};
-  FileServices dos{posix};
 };
 
-TEST_F(PosixFilesTest, OpenStatusValues) {
+TEST_F(PosixFilesTest, OpenErrors) {
   dir.write("net/1.MSG", "x");
   dir.make_folder("net/2.MSG");
   std::filesystem::create_symlink("loop", dir.at("net/loop"));
-  EXPECT_EQ(open_status("net\\1.MSG"), 0);
-  EXPECT_EQ(open_status("net\\9.MSG"), 2);
-  EXPECT_EQ(open_status("nowhere\\1.MSG"), 3);
-  EXPECT_EQ(open_status("net\\" + std::string(300, 'x')), 3);  // too long: never another file
-  EXPECT_EQ(open_status("net\\loop"), 3);
-  EXPECT_EQ(open_status("net\\2.MSG"), 5);
-  EXPECT_EQ(open_status("net\\1.MSG\\x"), 3);
+  EXPECT_EQ(open_error("net/1.MSG"), SysErr::kNone);
+  EXPECT_EQ(open_error("net/9.MSG"), SysErr::kNoEntry);
+  EXPECT_EQ(open_error("nowhere/1.MSG"), SysErr::kNoEntry);
+  EXPECT_EQ(open_error("net/" + std::string(300, 'x')), SysErr::kNameTooLong);
+  EXPECT_EQ(open_error("net/loop"), SysErr::kLinkLoop);
+  EXPECT_EQ(open_error("net/2.MSG"), SysErr::kIsFolder);
+  EXPECT_EQ(open_error("net/1.MSG/x"), SysErr::kNotFolder);
 }
 
-TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
+TEST_F(PosixFilesTest, TooManyOpenFiles) {
   dir.write("1.MSG", "x");
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -54,19 +52,15 @@ TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
   rlimit low = old;
   low.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  int16_t handle = -5;
-  int16_t status = -5;
   // One open before the descriptors run out: a sanitizer checks a virtual call's type the first
   // time through a pipe of its own, and keeps the answer.
-  dos.FILE_OPEN("missing.MSG", 2, 0, handle, status);
-  ASSERT_EQ(status, 2);
+  ASSERT_EQ(posix.open("missing.MSG", OpenMode::kReadWrite).err, SysErr::kNoEntry);
   for (int fd = dup(0); fd >= 0; fd = dup(0)) held.push_back(fd);
-  dos.FILE_OPEN("1.MSG", 2, 0, handle, status);
+  const OpenResult r = posix.open("1.MSG", OpenMode::kReadWrite);
   // Free descriptors before anything else runs: sanitizer runtimes need some of their own.
   for (int fd : held) close(fd);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-  EXPECT_EQ(status, 4);
-  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(r.err, SysErr::kTooManyOpen);
 }
 
 TEST_F(PosixFilesTest, SearchFollowsLinksAndReportsTheOwnerWriteBit) {
@@ -76,43 +70,35 @@ TEST_F(PosixFilesTest, SearchFollowsLinksAndReportsTheOwnerWriteBit) {
   dir.set_owner_writable("net/2.MSG", false);
   std::filesystem::create_symlink("target", dir.at("net/3.MSG"));
   std::filesystem::create_symlink("nothing", dir.at("net/4.MSG"));
-  std::map<std::string, int16_t> found;
-  for (int16_t st = dos.FIND_FIRST("NET\\*.MSG", 0); st == 0; st = dos.FIND_NEXT()) {
-    std::string buf(12, ' ');
-    found[buf.substr(0, static_cast<std::size_t>(dos.FOUND_NAME(buf)))] = dos.FOUND_ATTR();
+  std::map<std::string, bool> found;
+  FolderSearch search(posix, "NET\\*.MSG");
+  for (SearchStep step = search.next(); step.entry; step = search.next()) {
+    found[step.entry->name] = step.entry->read_only;
   }
-  EXPECT_EQ(found, (std::map<std::string, int16_t>{{"1.MSG", 0}, {"2.MSG", 1}, {"3.MSG", 0}}));
+  EXPECT_EQ(found, (std::map<std::string, bool>{{"1.MSG", false}, {"2.MSG", true}, {"3.MSG", false}}));
 }
 
-TEST_F(PosixFilesTest, ShortReadAndFullWriteThroughRealHandles) {
+TEST_F(PosixFilesTest, ShortReadAndHeaderWriteThroughRealDescriptors) {
   dir.write("1.MSG", std::string(100, 'a'));
-  int16_t handle = 0;
-  int16_t status = 0;
-  dos.FILE_OPEN("1.MSG", 2, 0, handle, status);
-  ASSERT_EQ(status, 0);
-  std::string buf(1024, ' ');
-  int32_t count = 0;
-  dos.FILE_READ(handle, buf, count, status);
-  EXPECT_EQ(count, 100);
-  EXPECT_EQ(status, -1);
-  dos.FILE_SEEK(handle, 3);
-  dos.FILE_WRITE(handle, "ZZ", count, status);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(status, 0);
-  dos.FILE_CLOSE(handle);
-  EXPECT_EQ(dir.read("1.MSG"), "aaZZ" + std::string(96, 'a'));
+  FolderSearch search(posix, "*.MSG");
+  const SearchStep step = search.next();
+  ASSERT_TRUE(step.entry);
+  MessageOpen opened = MessageFile::open(posix, search, *step.entry);
+  ASSERT_TRUE(opened.file);
+  const HeaderRead read = opened.file->read_start(1024);
+  EXPECT_EQ(read.count, 100u);
+  EXPECT_EQ(read.err, SysErr::kNone);
+  EXPECT_TRUE(opened.file->write_start("ZZ").complete);
+  EXPECT_EQ(opened.file->close(), SysErr::kNone);
+  EXPECT_EQ(dir.read("1.MSG"), "ZZ" + std::string(98, 'a'));
 }
 
-TEST_F(PosixFilesTest, WriteOnAReadOnlyHandleIsABadHandle) {
+TEST_F(PosixFilesTest, WriteOnAReadOnlyDescriptorIsABadHandle) {
   dir.write("1.MSG", "abc");
-  int16_t handle = 0;
-  int16_t status = 0;
-  dos.FILE_OPEN("1.MSG", 0, 0, handle, status);
-  int32_t count = 9;
-  dos.FILE_WRITE(handle, "x", count, status);
-  EXPECT_EQ(status, 6);
-  EXPECT_EQ(count, 0);
-  dos.FILE_CLOSE(handle);
+  const OpenResult r = posix.open("1.MSG", OpenMode::kRead);
+  ASSERT_EQ(r.err, SysErr::kNone);
+  EXPECT_EQ(posix.write(r.handle, "x", 1).err, SysErr::kBadHandle);
+  EXPECT_EQ(posix.close(r.handle), SysErr::kNone);
 }
 
 }  // namespace

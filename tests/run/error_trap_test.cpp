@@ -29,15 +29,16 @@ TEST_F(ErrorTrapTest, ExpectedFailuresContinueQuietly) {
 
 TEST_F(ErrorTrapTest, TextSpaceInTheScanGivesUpTheMessage) {
   fs.add_file("17.MSG", "x");
-  s.files.FILE_OPEN("17.MSG", 2, 0, s.MSG_HANDLE, s.OPEN_STATUS);
-  s.msg_file_open = true;
+  s.search.emplace(fs, "*.MSG");
+  s.found = s.search->next().entry;
+  s.message = std::move(MessageFile::open(fs, *s.search, *s.found).file);
   s.scan_started = true;
   s.MSG_NUMBER = "17";
   s.BEEP = "\a";
   EXPECT_EQ(ERROR_TRAP(s, Failure{14}), EntryPoint::E3);
   EXPECT_EQ(console.out(), "\r\nMessage too large to process! - Skiiping #17\r\n");
   EXPECT_EQ(fs.open_handles(), 0);
-  EXPECT_FALSE(s.msg_file_open);
+  EXPECT_FALSE(s.message);
 }
 
 TEST_F(ErrorTrapTest, AnyOtherFailureIsReportedWithItsStage) {

@@ -106,11 +106,12 @@ IoResult FaultyFileSystem::write_at(int handle, int64_t offset, const char* data
                   [&](std::size_t n) { return inner_.write_at(handle, offset, data, n); });
 }
 
-void FaultyFileSystem::close(int handle) {
-  (void)take(FsCall::kClose, handle_path(handle));
+SysErr FaultyFileSystem::close(int handle) {
+  const Fault* f = take(FsCall::kClose, handle_path(handle));
   handle_paths_.erase(handle);
   pending_.erase(handle);
-  inner_.close(handle);
+  const SysErr err = inner_.close(handle);
+  return f != nullptr && f->err != SysErr::kNone ? f->err : err;
 }
 
 StatResult FaultyFileSystem::stat(const std::string& path) {

@@ -83,7 +83,8 @@ class FaultyFileSystem final : public FileSystem {
   SysErr seek(int handle, int64_t offset) override;
   /// A write at an offset: a seek fault hits its positioning, a write fault its transfer.
   IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
-  void close(int handle) override;
+  /// A close fault still closes the file, as a kernel does, and reports the error.
+  SysErr close(int handle) override;
   StatResult stat(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;

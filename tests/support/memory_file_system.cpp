@@ -150,7 +150,9 @@ SysErr MemoryFileSystem::seek(int handle, int64_t offset) {
   return SysErr::kNone;
 }
 
-void MemoryFileSystem::close(int handle) { handles_.erase(handle); }
+SysErr MemoryFileSystem::close(int handle) {
+  return handles_.erase(handle) == 1 ? SysErr::kNone : SysErr::kBadHandle;
+}
 
 StatResult MemoryFileSystem::stat(const std::string& raw) {
   const std::string path = normal(raw);

@@ -48,7 +48,7 @@ class MemoryFileSystem : public FileSystem {
   IoResult read(int handle, char* buffer, std::size_t size) override;
   IoResult write(int handle, const char* data, std::size_t size) override;
   SysErr seek(int handle, int64_t offset) override;
-  void close(int handle) override;
+  SysErr close(int handle) override;
   StatResult stat(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;

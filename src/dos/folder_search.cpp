@@ -1,0 +1,72 @@
+// The directory search.
+#include "dos/folder_search.h"
+
+#include "base/text.h"
+#include "dos/dos_errors.h"
+#include "dos/dos_names.h"
+#include "dos/path_resolver.h"
+
+namespace novra {
+
+FolderSearch::FolderSearch(FileSystem& files, std::string_view pattern) : files_(files) {
+  const std::string converted = platform_path(pattern);
+  const std::size_t slash = converted.rfind('/');
+  const std::string folder_text = slash == std::string::npos ? "" : converted.substr(0, slash + 1);
+  form_ = wildcard_form(slash == std::string::npos ? converted : converted.substr(slash + 1));
+
+  folder_path_ = folder_text;
+  FolderResult opened = unless_interrupted(
+      [&] { return files_.open_folder(folder_path_.empty() ? "." : folder_path_); });
+  if (opened.err == SysErr::kNoEntry) {
+    const ResolvedPath resolved = resolve_ignoring_case(files_, folder_text);
+    if (resolved.err == SysErr::kNone) {
+      folder_path_ = resolved.path;
+      opened = unless_interrupted([&] { return files_.open_folder(folder_path_); });
+    }
+  }
+  open_error_ = critical_error(opened.err, DosCall::kSearch);
+  if (opened.err == SysErr::kNone) folder_ = opened.folder;
+}
+
+FolderSearch::~FolderSearch() { end(); }
+
+void FolderSearch::end() {
+  if (folder_ >= 0) files_.close_folder(folder_);
+  folder_ = -1;
+  found_.clear();
+}
+
+SearchStep FolderSearch::next() {
+  if (open_error_ != 0) return {std::nullopt, std::exchange(open_error_, 0)};
+  while (folder_ >= 0) {
+    const FolderEntry entry = unless_interrupted([&] { return files_.read_folder(folder_); });
+    if (const int16_t critical = critical_error(entry.err, DosCall::kSearch); critical != 0) {
+      end();
+      return {std::nullopt, critical};
+    }
+    if (!entry.name) break;
+    const std::string& name = *entry.name;
+    // Names beginning with a dot are hidden; DOS shows only 8.3 names.
+    if (name[0] == '.' || !is_dos_short_name(name)) continue;
+    std::string upper = upper_ascii(name);
+    if (!matches_wildcard(form_, upper)) continue;
+    // Taken before the status call, given back when the entry turns out not to be a file.
+    if (!found_.insert(upper)) continue;
+    const StatResult st =
+        unless_interrupted([&] { return files_.stat_in(folder_, folder_path_, name); });
+    if (const int16_t critical = critical_error(st.err, DosCall::kSearch); critical != 0) {
+      end();
+      return {std::nullopt, critical};
+    }
+    // Gone since the folder was read, out of reach, or no regular file: not found.
+    if (st.err != SysErr::kNone || st.kind != EntryKind::kRegular) {
+      found_.erase(upper);
+      continue;
+    }
+    return {FoundEntry{std::move(upper), name, !st.owner_writable, st.size}, 0};
+  }
+  end();
+  return {};
+}
+
+}  // namespace novra

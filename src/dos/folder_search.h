@@ -1,0 +1,62 @@
+// The DOS directory search (find first, find next) over a platform folder: the files of one
+// folder whose DOS names match a wildcard pattern, in the folder's own order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+
+#include "dos/found_names.h"
+#include "platform/platform.h"
+
+namespace novra {
+
+/// A file the search found.
+struct FoundEntry {
+  std::string name;        // its DOS name: upper case, 1-8 bytes, a dot, 1-3 bytes
+  std::string real_name;   // its name as the folder really spells it
+  bool read_only = false;  // the DOS read-only bit: the owner may not write it
+  int64_t size = 0;        // its size when the search saw it
+};
+
+/// One step of a search: the next entry, none at the end, or the critical error (57) of a
+/// device that failed while the folder was read.
+struct SearchStep {
+  std::optional<FoundEntry> entry;
+  int16_t critical_error = 0;
+};
+
+/// Finds the normal files (read-only ones included; not hidden ones, folders or anything else)
+/// of one folder. Each DOS name is found once, even where the platform holds it in several
+/// spellings (17.msg and 17.MSG). The folder stays open from the first step to the last.
+class FolderSearch {
+ public:
+  /// A pattern such as "NETMAIL\*.MSG": a folder part (backslashes or slashes, matched with case
+  /// ignored where its exact spelling is not there) and a wildcard name.
+  FolderSearch(FileSystem& files, std::string_view pattern);
+  ~FolderSearch();
+  FolderSearch(const FolderSearch&) = delete;
+  FolderSearch& operator=(const FolderSearch&) = delete;
+
+  /// The next entry. A folder that does not exist or cannot be read simply has none.
+  [[nodiscard]] SearchStep next();
+
+  /// The folder as the platform found it ("" the current one) and its open handle (-1 once the
+  /// search is over), for opening what it found without walking the path again.
+  const std::string& folder_path() const { return folder_path_; }
+  int folder() const { return folder_; }
+
+ private:
+  void end();
+
+  FileSystem& files_;
+  int folder_ = -1;
+  int16_t open_error_ = 0;  // the critical error of opening the folder, for the first step
+  std::string folder_path_;
+  std::string form_;  // the wildcard name in its 11-byte directory-entry form
+  FoundNames found_;  // upper-case names found so far
+};
+
+}  // namespace novra

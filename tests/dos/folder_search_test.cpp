@@ -1,0 +1,69 @@
+// The directory search over the in-memory file system: which names it finds, in which order and
+// form, and that it lets its folder go.
+#include "dos/folder_search.h"
+
+#include <gtest/gtest.h>
+
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+
+namespace novra {
+namespace {
+
+Fault fault(FsCall call, SysErr err) {
+  Fault f;
+  f.call = call;
+  f.err = err;
+  return f;
+}
+
+std::vector<std::string> names_found(FileSystem& fs, const std::string& pattern) {
+  FolderSearch search(fs, pattern);
+  std::vector<std::string> names;
+  for (SearchStep step = search.next(); step.entry; step = search.next()) {
+    names.push_back(step.entry->name + (step.entry->read_only ? " (read-only)" : ""));
+  }
+  return names;
+}
+
+TEST(FolderSearch, FindsShortNamesUpperCasedOnceInFolderOrder) {
+  MemoryFileSystem fs;
+  fs.add_file("n/2.msg", "x");
+  fs.add_file("n/1.MSG", "x");
+  fs.add_file("n/1.msg", "x");           // the same DOS name again: not found twice
+  fs.add_file("n/.3.MSG", "x");          // hidden
+  fs.add_file("n/123456789.MSG", "x");   // no 8.3 name
+  fs.add_file("n/4 4.MSG", "x");         // a blank is no name byte
+  fs.add_folder("n/5.MSG");              // a folder
+  fs.add_file("n/6.TXT", "x");
+  fs.add_file("n/7.MSG", "x", /*owner_writable=*/false);
+  EXPECT_EQ(names_found(fs, "N\\*.MSG"),
+            (std::vector<std::string>{"2.MSG", "1.MSG", "7.MSG (read-only)"}));
+  EXPECT_EQ(fs.open_folders(), 0);  // the finished search let its folder go
+}
+
+TEST(FolderSearch, AMissingFolderOrNoMatchFindsNothing) {
+  MemoryFileSystem fs;
+  fs.add_file("N/1.TXT", "x");
+  EXPECT_TRUE(names_found(fs, "N\\*.MSG").empty());
+  EXPECT_TRUE(names_found(fs, "MISSING\\*.MSG").empty());
+  EXPECT_EQ(fs.open_folders(), 0);
+}
+
+TEST(FolderSearch, AFailingDeviceIsACriticalError) {
+  MemoryFileSystem fs;
+  fs.add_file("N/1.MSG", "x");
+  for (const FsCall call : {FsCall::kOpenFolder, FsCall::kReadFolder, FsCall::kStat}) {
+    FaultyFileSystem faulty(fs);
+    faulty.add(fault(call, SysErr::kIo));
+    FolderSearch search(faulty, "N\\*.MSG");
+    const SearchStep step = search.next();
+    EXPECT_FALSE(step.entry);
+    EXPECT_EQ(step.critical_error, 57);
+    EXPECT_FALSE(search.next().entry);
+    EXPECT_EQ(faulty.open_folders(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace novra

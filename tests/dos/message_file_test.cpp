@@ -1,0 +1,135 @@
+// Message files over the in-memory file system: opening what the search found, reading the first
+// bytes, writing the header in place, closing.
+#include "dos/message_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+
+namespace novra {
+namespace {
+
+Fault fault(FsCall call, SysErr err) {
+  Fault f;
+  f.call = call;
+  f.err = err;
+  return f;
+}
+
+Fault writing(Fault f) {
+  f.writing_only = true;
+  return f;
+}
+
+// Opens the first file the search of `pattern` finds.
+struct Opened {
+  Opened(FileSystem& fs, const std::string& pattern) : search(fs, pattern) {
+    SearchStep step = search.next();
+    entry = std::move(step.entry);
+    if (entry) result = MessageFile::open(fs, search, *entry);
+  }
+  FolderSearch search;
+  std::optional<FoundEntry> entry;
+  MessageOpen result;
+};
+
+TEST(MessageFile, AReadOfAShortFileGivesItsCountAndBlanksAfterIt) {
+  MemoryFileSystem fs;
+  fs.add_file("N/7.MSG", std::string(500, 'm'));
+  Opened o(fs, "N\\*.MSG");
+  ASSERT_TRUE(o.result.file);
+  const HeaderRead read = o.result.file->read_start(1024);
+  EXPECT_EQ(read.count, 500u);
+  EXPECT_EQ(read.err, SysErr::kNone);
+  EXPECT_EQ(read.bytes, std::string(500, 'm') + std::string(524, ' '));
+  o.result.file.reset();
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
+TEST(MessageFile, OpeningAFoundNameNeedsNoSecondLookOfTheFolder) {
+  MemoryFileSystem fs;
+  fs.add_file("n/17.msg", std::string(200, 'a'));
+  FaultyFileSystem counted(fs);
+  FolderSearch search(counted, "N\\*.MSG");
+  const SearchStep step = search.next();
+  ASSERT_TRUE(step.entry);
+  const auto looks = [&] {
+    return std::vector<int>{counted.calls(FsCall::kOpenFolder), counted.calls(FsCall::kReadFolder),
+                            counted.calls(FsCall::kStat)};
+  };
+  const std::vector<int> before = looks();
+  MessageOpen opened = MessageFile::open(counted, search, *step.entry);
+  ASSERT_TRUE(opened.file);
+  EXPECT_EQ(looks(), before);  // the file is opened by the name the search read
+  EXPECT_EQ(fs.opened_for_writing(), (std::set<std::string>{"n/17.msg"}));
+}
+
+TEST(MessageFile, TheHeaderWriteKeepsALongerFile) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", std::string(1000, 'a'));
+  Opened o(fs, "*.MSG");
+  ASSERT_TRUE(o.result.file);
+  (void)o.result.file->read_start(1024);
+  const HeaderWrite written = o.result.file->write_start(std::string(190, 'b'));
+  EXPECT_TRUE(written.complete);
+  EXPECT_EQ(fs.file("1.MSG"), std::string(190, 'b') + std::string(810, 'a'));
+}
+
+TEST(MessageFile, OrdinaryAndCriticalErrors) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", std::string(300, 'a'));
+  const struct {
+    const char* name;
+    Fault fault;
+    bool opened;
+    int16_t open_critical;
+    int16_t read_critical;
+    bool written;
+    int16_t write_critical;
+  } cases[] = {
+      {"EMFILE on open", fault(FsCall::kOpen, SysErr::kTooManyOpen), false, 0, 0, false, 0},
+      {"EIO on open", fault(FsCall::kOpen, SysErr::kIo), false, 57, 0, false, 0},
+      {"EIO on read", fault(FsCall::kRead, SysErr::kIo), true, 0, 57, true, 0},
+      {"EIO on write", fault(FsCall::kWrite, SysErr::kIo), true, 0, 0, false, 25},
+      {"ENOSPC on write", fault(FsCall::kWrite, SysErr::kNoSpace), true, 0, 0, false, 0},
+      {"EROFS on write", fault(FsCall::kWrite, SysErr::kReadOnlyFs), true, 0, 0, false, 70},
+      // A write-protected medium: opened for reading as DOS does; the write is refused.
+      {"EROFS on open",
+       writing(fault(FsCall::kOpen, SysErr::kReadOnlyFs)),
+       true, 0, 0, false, 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem faulty(fs);
+    faulty.add(c.fault);
+    Opened o(faulty, "*.MSG");
+    ASSERT_TRUE(o.entry);
+    EXPECT_EQ(o.result.file.has_value(), c.opened);
+    EXPECT_EQ(o.result.critical_error, c.open_critical);
+    if (o.result.file) {
+      EXPECT_EQ(o.result.file->read_start(1024).critical_error, c.read_critical);
+      const HeaderWrite written = o.result.file->write_start(std::string(190, 'b'));
+      EXPECT_EQ(written.complete, c.written);
+      EXPECT_EQ(written.critical_error, c.write_critical);
+      fs.add_file("1.MSG", std::string(300, 'a'));
+    }
+    o.result.file.reset();
+    EXPECT_EQ(faulty.open_handles(), 0);
+  }
+}
+
+TEST(MessageFile, CloseReportsItsError) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", "x");
+  FaultyFileSystem faulty(fs);
+  faulty.add(fault(FsCall::kClose, SysErr::kIo));
+  Opened o(faulty, "*.MSG");
+  ASSERT_TRUE(o.result.file);
+  EXPECT_EQ(o.result.file->close(), SysErr::kIo);
+  EXPECT_EQ(o.result.file->close(), SysErr::kNone);  // already closed
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
+}  // namespace
+}  // namespace novra
