@@ -1,17 +1,17 @@
-// One message through the header read, the TOPT line, the address matching and the update, on a
-// file of any bytes: the first two input bytes choose the command line, the rest is the file.
+// One message through the header read, the TOPT line, the address matching and the attribute
+// change, on a file of any bytes: the first two input bytes choose the command line, the rest is
+// the file.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cmdline/command_line.h"
+#include "cli/command_line.h"
+#include "dos/folder_search.h"
+#include "dos/message_file.h"
 #include "fuzz_check.h"
-#include "netmail/address_match.h"
+#include "netmail/address.h"
+#include "netmail/attribute_change.h"
 #include "netmail/header.h"
-#include "netmail/scan_folder.h"
-#include "base/failure.h"
-#include "support/fake_clock.h"
-#include "support/fake_console.h"
 #include "support/memory_file_system.h"
 
 using namespace novra;
@@ -29,41 +29,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string address = kAddresses[data[0] % std::size(kAddresses)];
   const std::string switches = kSwitches[data[1] % std::size(kSwitches)];
   const std::string message(reinterpret_cast<const char*>(data + 2), size - 2);
+  const Selection selection = split_command_line(*command_tail({address, switches})).selection;
 
   MemoryFileSystem files;
   files.add_file("1.MSG", message);
-  FakeConsole console;
-  FakeClock clock;
-  RunState s(Platform{console, clock, files});
-  TAKE_CMD_LINE(s, {address, switches});
-  SPLIT_COMMAND_LINE(s);
-  s.BEEP = "\a";
-  s.MSG_NUMBER = "1";
-  s.files.FILE_OPEN("1.MSG", 2, 0, s.MSG_HANDLE, s.OPEN_STATUS);
-  check(s.OPEN_STATUS == 0, "1.MSG did not open");
-  READ_HEADER(s);
+  FolderSearch search(files, "*.MSG");
+  const SearchStep step = search.next();
+  check(step.entry.has_value(), "1.MSG was not found");
+  MessageOpen opened = MessageFile::open(files, search, *step.entry);
+  check(opened.file.has_value(), "1.MSG did not open");
+  const HeaderRead read = opened.file->read_start(kMessageReadSize);
 
-  // HEADER_BUF: the first 1024 bytes of the file, blanks after its end.
-  const std::string buf = s.HEADER_BUF;
-  check(buf.size() == kHeaderBufSize, "HEADER_BUF is not 1024 bytes");
-  std::string want = message.substr(0, kHeaderBufSize);
-  want.resize(kHeaderBufSize, ' ');
-  check(buf == want, "HEADER_BUF is not the file's first 1024 bytes");
+  // The bytes read: the first 1024 bytes of the file, blanks after its end.
+  const std::string& buf = read.bytes;
+  check(buf.size() == kMessageReadSize, "the read is not 1024 bytes");
+  std::string want = message.substr(0, kMessageReadSize);
+  want.resize(kMessageReadSize, ' ');
+  check(buf == want, "the read is not the file's first 1024 bytes");
+  check(read.count == std::min(message.size(), kMessageReadSize), "the count is wrong");
   // The header's own operations agree with its bytes.
-  check(rebuild_header(buf, encode_attr(attr_low(buf), attr_high(buf))) == buf.substr(0, kHeaderSize),
+  check(with_attribute(buf, attr_low(buf), attr_high(buf)) == buf.substr(0, kHeaderSize),
         "rebuilding with the same attribute changed the header");
-  const std::size_t t = find_topt(buf);
-  check(t == 0 ? buf.find("\x01TOPT") == std::string::npos : buf.find("\x01TOPT") + 1 == t,
+  const std::optional<std::size_t> t = find_topt(buf);
+  check(t ? buf.find("\x01TOPT") == *t : buf.find("\x01TOPT") == std::string::npos,
         "find_topt missed the first TOPT line");
 
-  if (s.READ_COUNT >= static_cast<int32_t>(kHeaderSize)) {
-    try {
-      check(MATCH_ADDRESS(s), "a conflict from switches that have none");
-    } catch (const Failure& f) {
-      check(f.number == kBadPosition && t != 0, "matching raised " + std::to_string(f.number));
+  bool written = false;
+  std::optional<Destination> to = destination_of(buf);
+  check(to.has_value() || t.has_value(), "no destination without a TOPT line");
+  if (read.count >= kHeaderSize && to && is_selected(selection.addresses, *to)) {
+    const std::optional<std::string> header =
+        change_attributes(buf, selection.action, selection.attach_only);
+    if (header) {
+      check(header->size() == kHeaderSize, "the new header is not 190 bytes");
+      check((attr_low(buf) & (kAttrRecd | kAttrSent)) == 0, "a Recd or Sent message changes");
+      written = opened.file->write_start(*header).complete;
+      check(written, "the header write was not complete");
     }
   }
-  s.files.FILE_CLOSE(s.MSG_HANDLE);
+  opened.file.reset();
 
   const std::string after = files.file("1.MSG");
   check(after.size() == message.size(), "the file changed its length");
@@ -72,19 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           "byte " + std::to_string(i) + " changed");
   }
   const auto& writes = files.writes();
-  check(writes.size() == static_cast<std::size_t>(s.MSGS_MODIFIED), "writes and count differ");
+  check(writes.size() == (written ? 1u : 0u), "writes and changes differ");
   if (!writes.empty()) {
-    check(writes.size() == 1 && writes[0].offset == 0 && writes[0].bytes.size() == kHeaderSize,
+    check(writes[0].offset == 0 && writes[0].bytes.size() == kHeaderSize,
           "not one 190-byte write at the start");
-    check((attr_low(buf) & (kAttrRecd | kAttrSent)) == 0, "a Recd or Sent message was changed");
-    // The console shows a byte 0xFF of a TOPT point as a blank.
-    std::string shown = s.MSG_ADDRESS;
-    for (char& c : shown) {
-      if (c == '\xFF') c = ' ';
-    }
-    check(console.out().find(" #1 ") != std::string::npos &&
-              console.out().ends_with(shown + "\r\n"),
-          "no report line after the write");
   }
   check(files.open_handles() == 0, "1.MSG left open");
   return 0;

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "fuzz_check.h"
 #include "netmail/number_rule.h"
-#include "base/failure.h"
 
 using namespace novra;
 
@@ -14,13 +14,12 @@ namespace {
 
 // The value, or the failure as a negative number.
 int outcome(std::string_view text) {
-  try {
-    return message_number_value(text);
-  } catch (const Failure& f) {
-    check(f.number == kOverflow || f.number == kTypeMismatch,
-          "the number rule raised " + std::to_string(f.number));
-    return -100000 - f.number;
-  }
+  const MessageNumber n = message_number_value(text);
+  if (n.failure == 0) return n.value;
+  check(n.failure == kOverflow || n.failure == kTypeMismatch,
+        "the number rule failed with " + std::to_string(n.failure));
+  check(n.value == 0, "a failure with a value");
+  return -100000 - n.failure;
 }
 
 }  // namespace

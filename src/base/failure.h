@@ -1,31 +1,49 @@
-// The one way a numbered failure leaves a step: thrown, caught only by the run's error trap.
+// A numbered failure: the run stops the step it was in and prints the error report.
 #pragma once
 
 #include <cstdint>
 
 namespace novra {
 
-/// A failure with its number. `location`, when not negative, is the stage to report instead of
-/// the stage the run was in (the line routines always report stage 2).
-struct Failure {
-  int16_t number;
-  int16_t location = -1;
+// Failure numbers, as the DOS program's error report shows them.
+inline constexpr int16_t kBadPosition = 5;        // a text position or count out of range
+inline constexpr int16_t kOverflow = 6;           // a number does not fit 16 bits
+inline constexpr int16_t kTypeMismatch = 13;      // a "%" or "&" type mark the value does not fit
+inline constexpr int16_t kOutOfTextSpace = 14;    // a text would grow past 32,767 bytes
+inline constexpr int16_t kWriteFault = 25;        // critical error: write fault
+inline constexpr int16_t kFileNotFound = 53;      // NOVRA.CFG does not exist
+inline constexpr int16_t kDeviceIoError = 57;     // critical error: any other kind
+inline constexpr int16_t kInputPastEnd = 62;      // NOVRA.CFG holds no item
+inline constexpr int16_t kPermissionDenied = 70;  // write-protected medium, or access denied
+inline constexpr int16_t kPathAccessError = 75;   // any other failure to open or read a file
+
+/// Where in the run a failure arose. The error report shows it as a location number, and with
+/// the bell once the header lines are out.
+enum class Stage : uint8_t {
+  kStartUp,  // location 0: the command line
+  kSetUp,    // location 2: NOVRA.CFG and the header lines
+  kScan,     // location 2: the search, a file's number, opening it
+  kMessage,  // location 1090: reading a header and all that is done with it
 };
 
-[[noreturn]] inline void raise_failure(int16_t number, int16_t location = -1) {
-  throw Failure{number, location};
+/// The location number the error report shows for a stage.
+constexpr int16_t location_of(Stage stage) {
+  switch (stage) {
+    case Stage::kStartUp: return 0;
+    case Stage::kSetUp:
+    case Stage::kScan: return 2;
+    case Stage::kMessage: return 1090;
+  }
+  return 0;
 }
 
-// Failure numbers the program raises.
-inline constexpr int16_t kBadPosition = 5;      // text position or count out of range
-inline constexpr int16_t kOverflow = 6;         // a number does not fit 16 bits
-inline constexpr int16_t kTypeMismatch = 13;    // "%" or "&" type mark the value does not fit
-inline constexpr int16_t kOutOfTextSpace = 14;  // a text would grow past 32,767 bytes
-inline constexpr int16_t kWriteFault = 25;      // critical error: write fault
-inline constexpr int16_t kFileNotFound = 53;    // only for NOVRA.CFG
-inline constexpr int16_t kDeviceIoError = 57;   // critical error: any other kind
-inline constexpr int16_t kInputPastEnd = 62;    // NOVRA.CFG holds no item
-inline constexpr int16_t kPermissionDenied = 70;  // critical error: write-protected medium
-inline constexpr int16_t kPathAccessError = 75;
+/// Whether the report begins with the bell: the bell character is set up with the header lines.
+constexpr bool rings_bell(Stage stage) { return stage == Stage::kScan || stage == Stage::kMessage; }
+
+/// Thrown by the run when a step meets a failure that ends it; caught once, in the run's entry.
+struct Failure {
+  int16_t number;
+  Stage stage;
+};
 
 }  // namespace novra

@@ -1,35 +1,16 @@
-// Byte texts: the 32,767-byte limit and the 1-based position rules each live here once.
+// Byte texts.
 #include "base/text.h"
-
-#include "base/failure.h"
 
 namespace novra {
 
-void check_text_length(std::size_t length) {
-  if (length > kMaxTextLength) raise_failure(kOutOfTextSpace);
-}
-
-std::string cat(std::initializer_list<std::string_view> parts) {
+std::optional<std::string> join_within_limit(std::initializer_list<std::string_view> parts) {
   std::size_t length = 0;
   for (std::string_view part : parts) length += part.size();
-  check_text_length(length);
+  if (length > kMaxTextLength) return std::nullopt;
   std::string result;
   result.reserve(length);
   for (std::string_view part : parts) result.append(part);
   return result;
-}
-
-std::string mid(std::string_view text, long position, long count) {
-  if (position < 1 || count < 0) raise_failure(kBadPosition);
-  const auto start = static_cast<std::size_t>(position - 1);
-  if (start >= text.size()) return {};
-  return std::string(text.substr(start, static_cast<std::size_t>(count)));
-}
-
-std::size_t instr(std::size_t start, std::string_view text, std::string_view needle) {
-  if (start < 1 || start > text.size()) return 0;
-  const std::size_t found = text.find(needle, start - 1);
-  return found == std::string_view::npos ? 0 : found + 1;
 }
 
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -53,6 +34,11 @@ std::string_view trim_blanks(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
+}
+
+std::string number_text(int32_t number) {
+  const int64_t wide = number;
+  return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
 }
 
 }  // namespace novra

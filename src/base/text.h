@@ -1,33 +1,31 @@
-// Byte texts as the program uses them: at most 32,767 bytes, positions counted from 1.
+// Byte texts: ASCII-only case rules, blank trimming, the 32,767-byte text limit, and numbers as
+// messages show them. Bytes are bytes here: nothing depends on a locale.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace novra {
 
+/// The longest text the DOS program could hold.
 inline constexpr std::size_t kMaxTextLength = 32767;
 
-/// Joins the parts; raises failure 14 when the result would pass 32,767 bytes.
-std::string cat(std::initializer_list<std::string_view> parts);
-
-/// Raises failure 14 when `length` passes the text limit.
-void check_text_length(std::size_t length);
-
-/// `count` bytes from 1-based `position`; failure 5 when the position is below 1 or the count
-/// negative. Bytes past the end of the text are simply not there (a shorter result).
-std::string mid(std::string_view text, long position, long count);
-
-/// 1-based position of `needle` in `text` at or after 1-based `start`, 0 when absent.
-std::size_t instr(std::size_t start, std::string_view text, std::string_view needle);
+/// The parts joined, or nothing when the result would pass the text limit.
+std::optional<std::string> join_within_limit(std::initializer_list<std::string_view> parts);
 
 /// a-z to A-Z; every other byte unchanged.
-std::string upper_ascii(std::string_view text);
 char upper_ascii(char c);
+std::string upper_ascii(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 /// Leading and trailing blanks (byte 32 only) removed.
 std::string_view trim_blanks(std::string_view text);
+
+/// A number as messages show it: a blank for zero and positive values or "-", then the digits.
+std::string number_text(int32_t number);
 
 }  // namespace novra

@@ -1,8 +1,7 @@
-// Console output over the platform's console, and the number text of messages.
+// Console output over the platform's console.
 #include "dos/console.h"
 
-#include "base/failure.h"
-#include "base/text.h"
+#include <string>
 
 namespace novra {
 namespace {
@@ -19,8 +18,7 @@ void write_all(Console& console, std::string_view bytes) {
 
 }  // namespace
 
-void DOS_WRITE_STRING(Console& console, std::string_view text) {
-  if (text.empty()) return;
+void print_text(Console& console, std::string_view text) {
   if (text.find('\xFF') == std::string_view::npos) {
     write_all(console, text);
     return;
@@ -32,27 +30,25 @@ void DOS_WRITE_STRING(Console& console, std::string_view text) {
   write_all(console, converted);
 }
 
-void PRINT_LINE(Console& console, std::string_view text) {
-  if (text.size() + 2 > kMaxTextLength) raise_failure(kOutOfTextSpace, 2);
+void print_line(Console& console, std::string_view text) {
   std::string line;
   line.reserve(text.size() + 2);
   line.append(text);
   line.append("\r\n");
-  DOS_WRITE_STRING(console, line);
+  print_text(console, line);
 }
 
-void PRINT_TEXT(Console& console, std::string_view text) { DOS_WRITE_STRING(console, text); }
-
-void write_plain_line(Console& console, std::string_view text) {
+void print_plain_line(Console& console, std::string_view text) {
   std::string line(text);
   line.append("\r\n");
   write_all(console, line);
 }
 
-std::string NUMBER_TEXT(int32_t number) {
-  const int64_t wide = number;
-  std::string digits = std::to_string(wide < 0 ? -wide : wide);
-  return (wide < 0 ? "-" : " ") + digits;
+void print_diagnostic(Console& errors, std::string_view text) {
+  std::string line = "novra: ";
+  line.append(text);
+  line.append("\n");
+  write_all(errors, line);
 }
 
 }  // namespace novra

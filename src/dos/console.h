@@ -1,28 +1,26 @@
-// Console output: every text goes out whole, unbuffered, before the next step begins.
+// Console output as DOS gave it: every text goes out whole and unbuffered, before the next step
+// begins, in the bytes it holds; CR LF ends a line.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
 namespace novra {
 
-/// Writes the bytes unchanged but 0xFF, which goes out as a blank (0xFF asks DOS direct console
-/// output for input). The text goes out in one write, repeated only for what a partial or
-/// interrupted write left; a console that cannot be written to is not noticed.
-void DOS_WRITE_STRING(Console& console, std::string_view text);
+/// Writes the text through DOS direct console output: every byte unchanged but 0xFF, which goes
+/// out as a blank (0xFF asks that service for input). One write, repeated only for what a
+/// partial or interrupted write left; a console that cannot be written to is not noticed.
+void print_text(Console& console, std::string_view text);
 
-/// The text and CR LF as one text. A text too long for the line end raises failure 14, reported
-/// at stage 2 wherever the line was written from.
-void PRINT_LINE(Console& console, std::string_view text);
-void PRINT_TEXT(Console& console, std::string_view text);
+/// The text and CR LF, as one text.
+void print_line(Console& console, std::string_view text);
 
-/// The standard output line of "Command line error": no 0xFF rule.
-void write_plain_line(Console& console, std::string_view text);
+/// A line through the ordinary line output of standard output ("Command line error"): the text
+/// and CR LF, with no 0xFF rule.
+void print_plain_line(Console& console, std::string_view text);
 
-/// A blank or "-", then the decimal digits.
-std::string NUMBER_TEXT(int32_t number);
+/// A diagnostic for standard error: "novra: ", the text and a line feed, as Unix tools write.
+void print_diagnostic(Console& errors, std::string_view text);
 
 }  // namespace novra

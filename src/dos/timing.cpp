@@ -3,13 +3,11 @@
 
 namespace novra {
 
-void delay_changes(Clock& clock, uint32_t changes) {
-  if (changes == 0) return;
-  // The BIOS count is read in its low 16 bits; every change counts, the midnight reset too. The
-  // first change may come at any moment, so the wait lasts between n-1 and n tick periods.
+void delay_ticks(Clock& clock, uint32_t n) {
+  if (n == 0) return;
   uint16_t last = static_cast<uint16_t>(clock.ticks());
   uint32_t counted = 0;
-  while (counted < changes) {
+  while (counted < n) {
     clock.sleep_until_next_tick();
     const auto now = static_cast<uint16_t>(clock.ticks());
     if (now != last) {
@@ -19,9 +17,7 @@ void delay_changes(Clock& clock, uint32_t changes) {
   }
 }
 
-void DELAY_TICKS(Clock& clock, uint16_t n) { delay_changes(clock, n); }
-
-void DELAY_SECONDS(Clock& clock, uint16_t n) { delay_changes(clock, uint32_t{n} * 18u); }
+void delay_seconds(Clock& clock, uint16_t n) { delay_ticks(clock, uint32_t{n} * 18u); }
 
 std::string time_of_day_text(const LocalTime& time) {
   int hour = time.hour;
@@ -46,6 +42,6 @@ std::string time_of_day_text(const LocalTime& time) {
   return text;
 }
 
-std::string TIME_OF_DAY(Clock& clock) { return time_of_day_text(clock.local_time()); }
+std::string time_of_day(Clock& clock) { return time_of_day_text(clock.local_time()); }
 
 }  // namespace novra

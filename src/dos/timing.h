@@ -1,4 +1,5 @@
-// Pauses counted in changes of the clock tick count, and the time-of-day text.
+// Pauses counted in changes of the BIOS clock tick count (about 18.2 a second), and the time of
+// day as the DOS clock gives it.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,17 @@
 
 namespace novra {
 
-/// Waits until the low 16 bits of the tick count have changed `n` times.
-void DELAY_TICKS(Clock& clock, uint16_t n);
-/// Waits n x 18 changes (an exact 32-bit product).
-void DELAY_SECONDS(Clock& clock, uint16_t n);
-void delay_changes(Clock& clock, uint32_t changes);
+/// Waits until the low 16 bits of the tick count have changed `n` times; every change counts,
+/// the midnight reset too. The first change may come at any moment, so the wait lasts between
+/// n-1 and n tick periods.
+void delay_ticks(Clock& clock, uint32_t n);
+
+/// Waits n x 18 changes of the tick count (an exact 32-bit product): about n seconds.
+void delay_seconds(Clock& clock, uint16_t n);
 
 /// hh:mm:ss, the seconds rounded to the nearest whole second with the carry passed on, so that
 /// from 23:59:59.50 on the hours read 24.
-std::string TIME_OF_DAY(Clock& clock);
 std::string time_of_day_text(const LocalTime& time);
+std::string time_of_day(Clock& clock);
 
 }  // namespace novra

@@ -12,41 +12,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace novra {
 
 inline constexpr std::size_t kHeaderSize = 190;
-/// The header and the first 834 bytes of the text are read for each message.
-inline constexpr std::size_t kHeaderBufSize = 1024;
+/// What is read of each message: the header and the first 834 bytes of its text.
+inline constexpr std::size_t kMessageReadSize = 1024;
 
 inline constexpr std::size_t kDestNodeOffset = 166;
 inline constexpr std::size_t kDestNetOffset = 174;
-inline constexpr std::size_t kAttrOffset = 186;  // low byte; the high byte follows
+inline constexpr std::size_t kAttrOffset = 186;  // the low byte; the high byte follows
 
 // Bits of the attribute word's low byte (word bits 0-7).
-inline constexpr int kAttrCrash = 0x02;
-inline constexpr int kAttrRecd = 0x04;
-inline constexpr int kAttrSent = 0x08;
-inline constexpr int kAttrFileAttached = 0x10;
+inline constexpr uint8_t kAttrCrash = 0x02;
+inline constexpr uint8_t kAttrRecd = 0x04;
+inline constexpr uint8_t kAttrSent = 0x08;
+inline constexpr uint8_t kAttrFileAttached = 0x10;
 // Bits of its high byte (word bits 8-15): HoldForPickup is word bit 9.
-inline constexpr int kAttrHold = 0x02;
+inline constexpr uint8_t kAttrHold = 0x02;
 
-/// A 16-bit field at a 0-based offset, low byte first, read as signed.
-int16_t get_signed16(std::string_view buf, std::size_t offset);
+/// A 16-bit field at a 0-based offset, low byte first, read as signed; bytes past the end read
+/// as 0.
+int16_t get_signed16(std::string_view bytes, std::size_t offset);
 
-/// The attribute word's low and high byte, 0..255 each.
-int attr_low(std::string_view buf);
-int attr_high(std::string_view buf);
+/// The attribute word's low and high byte.
+uint8_t attr_low(std::string_view bytes);
+uint8_t attr_high(std::string_view bytes);
 
-/// The attribute word as stored: low byte, then high byte.
-std::string encode_attr(int low, int high);
+/// The 190 header bytes as read, with the attribute word replaced; blanks where `bytes` ends
+/// early.
+std::string with_attribute(std::string_view bytes, uint8_t low, uint8_t high);
 
-/// The 190 header bytes as read, with the attribute word replaced.
-std::string rebuild_header(std::string_view buf, std::string_view new_attr);
-
-/// 1-based position of the first SOH followed by "TOPT" (the point kludge line), 0 for none.
-std::size_t find_topt(std::string_view buf);
+/// Where the first SOH followed by "TOPT" (the point kludge line) begins, 0-based; upper case
+/// only, header fields included.
+std::optional<std::size_t> find_topt(std::string_view bytes);
 
 }  // namespace novra

@@ -147,7 +147,7 @@ Number read_decimal(Cursor& in, bool& any) {
 
 }  // namespace
 
-int16_t message_number_value(std::string_view text) {
+MessageNumber message_number_value(std::string_view text) {
   Cursor in(text);
   Number n;
   bool any = false;
@@ -168,21 +168,21 @@ int16_t message_number_value(std::string_view text) {
   } else {
     n = read_decimal(in, any);
   }
-  if (!any) return 0;
+  if (!any) return {};
 
   const int64_t sign = n.negative ? -1 : 1;
   const int64_t truncated = sign * n.truncated;
   const char mark = in.peek();
   if (mark == '%') {
     const bool fits = !n.huge && !n.has_exponent && truncated >= -32768 && truncated <= 32767;
-    if (!fits) raise_failure(kTypeMismatch);
+    if (!fits) return {0, kTypeMismatch};
   } else if (mark == '&') {
     const bool fits = !n.huge && !n.has_exponent && truncated >= kInt32Min && truncated <= kInt32Max;
-    if (!fits) raise_failure(kTypeMismatch);
+    if (!fits) return {0, kTypeMismatch};
   }
   const int64_t value = sign * n.whole;
-  if (n.huge || value < -32768 || value > 32767) raise_failure(kOverflow);
-  return static_cast<int16_t>(value);
+  if (n.huge || value < -32768 || value > 32767) return {0, kOverflow};
+  return {static_cast<int16_t>(value), 0};
 }
 
 }  // namespace novra

@@ -35,7 +35,7 @@ struct IoResult {
   SysErr err = SysErr::kNone;
 };
 
-/// Console bytes: standard output.
+/// Console bytes: standard output, or standard error for diagnostics.
 class Console {
  public:
   virtual ~Console() = default;
@@ -134,9 +134,10 @@ auto unless_interrupted(Call call) {
   }
 }
 
-/// The three services a run is given.
+/// The services a run is given.
 struct Platform {
-  Console& console;
+  Console& console;  // standard output: every text of the DOS program
+  Console& errors;   // standard error: diagnostics
   Clock& clock;
   FileSystem& files;
 };

@@ -53,7 +53,7 @@ uint64_t timer_cycles(const timespec& t) {
 }  // namespace
 
 IoResult PosixConsole::write(std::string_view bytes) {
-  return io_result(::write(STDOUT_FILENO, bytes.data(), bytes.size()));
+  return io_result(::write(descriptor_, bytes.data(), bytes.size()));
 }
 
 uint32_t PosixClock::ticks() {
@@ -209,15 +209,20 @@ void PosixFileSystem::close_folder(int folder) {
   folders_[folder] = nullptr;
 }
 
-void reserve_standard_descriptors() {
+// None of the members has opened anything yet: the current folder is AT_FDCWD.
+PosixSystem::PosixSystem(Guards guards) {
+  if (guards == Guards::kOff) return;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // open() takes the lowest free number, which is this one.
       (void)::open("/dev/null", O_RDWR);
     }
   }
+  signal(SIGPIPE, SIG_IGN);
 }
 
-void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
+std::vector<std::string> arguments_of(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
 
 }  // namespace novra

@@ -10,10 +10,14 @@
 
 namespace novra {
 
-/// Standard output, file descriptor 1.
+/// Standard output (descriptor 1) or standard error (2).
 class PosixConsole final : public Console {
  public:
+  explicit PosixConsole(int descriptor) : descriptor_(descriptor) {}
   IoResult write(std::string_view bytes) override;
+
+ private:
+  int descriptor_;
 };
 
 /// Ticks from the monotonic clock, time of day from the local time.
@@ -56,11 +60,28 @@ class PosixFileSystem final : public FileSystem {
   std::vector<DIR*> folders_;  // a folder handle is an index into this table
 };
 
-/// Makes sure descriptors 0, 1 and 2 are open (on /dev/null when they were closed), so that no
-/// file the program opens can take the number of standard output.
-void reserve_standard_descriptors();
+/// The process's own platform: standard output and error, the real clock, files from the current
+/// folder. Made first thing in main, it also guards the process: descriptors 0, 1 and 2 are made
+/// open (on /dev/null when they were closed), so that no file the program opens can take the
+/// number of standard output; and a broken pipe on standard output becomes an ordinary write
+/// error instead of the end of the process.
+class PosixSystem {
+ public:
+  enum class Guards { kOn, kOff };  // kOff only for the test that shows what the guards catch
+  explicit PosixSystem(Guards guards = Guards::kOn);
 
-/// Broken pipes on standard output are then ordinary write errors, not the end of the process.
-void ignore_broken_pipes();
+  Platform platform() { return platform_with(clock_); }
+  /// The same with another clock (an instant one, for benchmarks and long end-to-end tests).
+  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_}; }
+
+ private:
+  PosixConsole out_{1};
+  PosixConsole err_{2};
+  PosixClock clock_;
+  PosixFileSystem files_;
+};
+
+/// The program's arguments without its name.
+std::vector<std::string> arguments_of(int argc, char** argv);
 
 }  // namespace novra

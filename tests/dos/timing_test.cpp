@@ -10,13 +10,13 @@ namespace {
 
 TEST(Delay, CountsChanges) {
   FakeClock clock;
-  DELAY_TICKS(clock, 0);
-  DELAY_SECONDS(clock, 0);
+  delay_ticks(clock, 0);
+  delay_seconds(clock, 0);
   EXPECT_EQ(clock.now(), 0u);
-  DELAY_TICKS(clock, 1);
-  DELAY_TICKS(clock, 5);
-  DELAY_SECONDS(clock, 1);
-  DELAY_SECONDS(clock, 8);
+  delay_ticks(clock, 1);
+  delay_ticks(clock, 5);
+  delay_seconds(clock, 1);
+  delay_seconds(clock, 8);
   EXPECT_EQ(clock.pauses(), (std::vector<uint32_t>{1, 5, 18, 144}));
 }
 
@@ -24,14 +24,14 @@ TEST(Delay, SecondsAreAnExact32BitProduct) {
   for (const auto& [n, changes] : {std::pair<uint16_t, uint32_t>{32768, 589824},
                                    {65535, 1179630}}) {
     FakeClock clock;
-    DELAY_SECONDS(clock, n);
+    delay_seconds(clock, n);
     EXPECT_EQ(clock.now(), changes) << n;
   }
 }
 
 TEST(Delay, TheWrapOfTheLow16BitsIsOneMoreChange) {
   FakeClock clock(0xFFFE);
-  DELAY_TICKS(clock, 5);
+  delay_ticks(clock, 5);
   EXPECT_EQ(clock.now(), 0xFFFEu + 5);
 }
 
@@ -46,7 +46,7 @@ class SlowClock final : public Clock {
 
 TEST(Delay, SleepsThatSeeNoChangeAreNotCounted) {
   SlowClock clock;
-  DELAY_TICKS(clock, 5);
+  delay_ticks(clock, 5);
   EXPECT_EQ(clock.ticks(), 5u);
 }
 

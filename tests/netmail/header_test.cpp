@@ -20,16 +20,16 @@ TEST(Header, SignedFieldsAndAttributeBytes) {
 }
 
 TEST(Header, AnEmptyFileReadsAsBlanks) {
-  const std::string blanks(kHeaderBufSize, ' ');
+  const std::string blanks(kMessageReadSize, ' ');
   EXPECT_EQ(get_signed16(blanks, kDestNetOffset), 8224);
   EXPECT_EQ(attr_low(blanks), 32);
   EXPECT_EQ(attr_high(blanks), 32);
 }
 
-TEST(Header, RebuildKeepsEveryByteButTheAttribute) {
-  std::string buf(kHeaderBufSize, '\0');
+TEST(Header, WithAttributeKeepsEveryByteButTheAttribute) {
+  std::string buf(kMessageReadSize, '\0');
   for (std::size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<char>(i * 7);
-  const std::string header = rebuild_header(buf, encode_attr(0x83, 0x01));
+  const std::string header = with_attribute(buf, 0x83, 0x01);
   ASSERT_EQ(header.size(), kHeaderSize);
   EXPECT_EQ(header.substr(0, 186), buf.substr(0, 186));
   EXPECT_EQ(header.substr(186, 2), "\x83\x01");
@@ -37,15 +37,15 @@ TEST(Header, RebuildKeepsEveryByteButTheAttribute) {
 }
 
 TEST(Header, ToptIsFoundAnywhereInTheBufferUpperCaseOnly) {
-  std::string buf(kHeaderBufSize, ' ');
-  EXPECT_EQ(find_topt(buf), 0u);
+  std::string buf(kMessageReadSize, ' ');
+  EXPECT_EQ(find_topt(buf), std::nullopt);
   buf.replace(100, 5, "\x01topt");
-  EXPECT_EQ(find_topt(buf), 0u);
+  EXPECT_EQ(find_topt(buf), std::nullopt);
   buf.replace(80, 5, "\x01TOPT");  // inside the subject field
-  EXPECT_EQ(find_topt(buf), 81u);
-  std::string cut(kHeaderBufSize - 3, ' ');
+  EXPECT_EQ(find_topt(buf), 80u);
+  std::string cut(kMessageReadSize - 3, ' ');
   cut += "\x01TO";  // the line runs past byte 1024
-  EXPECT_EQ(find_topt(cut), 0u);
+  EXPECT_EQ(find_topt(cut), std::nullopt);
 }
 
 }  // namespace

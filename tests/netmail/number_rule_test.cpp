@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "base/failure.h"
 
 namespace novra {
 namespace {
 
 int outcome(const std::string& text) {
-  try {
-    return message_number_value(text);
-  } catch (const Failure& f) {
-    return -100000 - f.number;  // a failure, told apart from any value
-  }
+  const MessageNumber n = message_number_value(text);
+  return n.failure != 0 ? -100000 - n.failure : n.value;  // a failure, told apart from any value
 }
 constexpr int kFails13 = -100013;
 constexpr int kFails6 = -100006;

@@ -7,8 +7,8 @@
 
 #include <functional>
 
+#include "app/run.h"
 #include "netmail/header.h"
-#include "run/program_run.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/faulty_file_system.h"
@@ -24,15 +24,16 @@ const std::string kM18 = "NETMAIL/18.MSG";
 const std::string kM19 = "NETMAIL/19.MSG";
 const std::string kAppended = "\x01Via 250/1 appended by the mailer\r";
 
+using namespace expected;
+
 std::string report(const std::string& code, const std::string& at, bool beep = true) {
-  return "\r\n" + std::string(beep ? "\a" : "") + " Unexpected Error  " + code + " at  " + at +
-         "\r\n\r\n";
+  return error_report(code, at, beep);
 }
 std::string crashed(const std::string& n) {
   return progress(n) + "CRASHing #" + n + " to 250/10.0\r\n";
 }
 std::string write_failed(const std::string& n) {
-  return progress(n) + "\r\n\aSkipping #" + n + " write failed\r\n";
+  return progress(n) + skipping(n, " write failed");
 }
 const std::string kHeader = header_lines("NETMAIL\\");
 
@@ -115,8 +116,10 @@ class FaultTest : public ::testing::Test {
     FaultyFileSystem faulty(fs);
     plan(faulty);
     FakeConsole console;
+    FakeConsole errors;
     FakeClock clock;
-    const int code = run_novra(Platform{console, clock, faulty}, {"250/10", "/C"});
+    const int code = run_novra(Platform{console, errors, clock, faulty}, {"250/10", "/C"});
+    EXPECT_EQ(errors.out(), "");
     if (fault_expected) {
       EXPECT_GT(faulty.fired(), 0) << "the fault was never injected";
     }

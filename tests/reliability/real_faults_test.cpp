@@ -22,8 +22,10 @@
 namespace novra {
 namespace {
 
+using namespace expected;
+
 std::string report(const std::string& code, const std::string& at) {
-  return "\r\n\a Unexpected Error  " + code + " at  " + at + "\r\n\r\n";
+  return error_report(code, at);
 }
 
 int open_descriptors() {

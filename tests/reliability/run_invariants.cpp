@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/run.h"
+#include "base/text.h"
 #include "dos/dos_names.h"
 #include "netmail/header.h"
-#include "run/program_run.h"
-#include "base/text.h"
 #include "support/fake_clock.h"
 #include "support/messages.h"
 #include "support/whole_run.h"
@@ -232,11 +232,16 @@ RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& ar
     faults(logged);
     r.clean = false;
   }
-  ChunkConsole console;
-  console.cut_writes(console_at_most);
+  FakeConsole console;
+  if (console_at_most != 0) {
+    console.take_at_most(console_at_most);
+    console.interrupt_every_other(true);
+  }
+  FakeConsole errors;
   FakeClock clock;
-  r.exit_code = run_novra(Platform{console, clock, logged}, args);
+  r.exit_code = run_novra(Platform{console, errors, clock, logged}, args);
   r.chunks = console.chunks();
+  r.errors = errors.out();
   r.after = files.files();
   r.opens = logged.opens();
   r.writes = files.writes();
@@ -251,6 +256,7 @@ std::string check_invariants(const RunRecord& r) {
   }
   if (r.open_handles != 0) return std::to_string(r.open_handles) + " file handles left open";
   if (r.open_folders != 0) return std::to_string(r.open_folders) + " folder handles left open";
+  if (!r.errors.empty()) return "standard error: " + r.errors;
 
   std::set<std::string> progress;
   bool attach_only = false;

@@ -10,37 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_console.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 
 namespace novra {
-
-/// Keeps each console write as one chunk. Every console text of a run (a whole line with its
-/// CR LF, or one progress text) goes out in one write, so the chunks show where each line
-/// begins, even when a line holds bytes of a message (a TOPT point text may hold anything but a
-/// CR).
-class ChunkConsole final : public Console {
- public:
-  IoResult write(std::string_view bytes) override {
-    if (at_most_ != 0) {
-      // Every other write is interrupted; the others take at most `at_most_` bytes.
-      interrupted_ = !interrupted_;
-      if (interrupted_) return {0, SysErr::kInterrupted};
-      if (bytes.size() > at_most_) bytes = bytes.substr(0, at_most_);
-    }
-    chunks_.emplace_back(bytes);
-    return {bytes.size(), SysErr::kNone};
-  }
-  const std::vector<std::string>& chunks() const { return chunks_; }
-  /// Writes are interrupted and cut to at most this many bytes (0: whole, never interrupted);
-  /// the chunks then no longer show the lines.
-  void cut_writes(std::size_t at_most) { at_most_ = at_most; }
-
- private:
-  std::vector<std::string> chunks_;
-  std::size_t at_most_ = 0;
-  bool interrupted_ = false;
-};
 
 /// Everything a run left behind.
 struct RunRecord {
@@ -50,7 +24,8 @@ struct RunRecord {
   /// The folder the run must scan ("" the current one), when the case knows it; nullopt when the
   /// configuration leaves it open or names no folder.
   std::optional<std::string> scanned_folder;
-  std::vector<std::string> chunks;
+  std::vector<std::string> chunks;  // each console write (a whole line, unless writes are cut)
+  std::string errors;                // standard error
   int exit_code = 0;
   std::vector<OpenRecord> opens;
   std::vector<MemoryFileSystem::Write> writes;
@@ -62,7 +37,7 @@ struct RunRecord {
 
 /// Runs NOVRA on `files` through a logging wrapper, with an instant clock. `faults`, when given,
 /// plans faults on the wrapper before the run (the record is then not clean); `console_at_most`
-/// cuts and interrupts the console's writes (see ChunkConsole).
+/// cuts the console's writes to at most that many bytes and interrupts every other one.
 RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& args,
                      std::set<std::string> read_only, std::optional<std::string> scanned_folder,
                      const std::function<void(FaultyFileSystem&)>& faults = {},

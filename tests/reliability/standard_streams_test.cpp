@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "app/run.h"
 #include "netmail/header.h"
 #include "reliability/spawn.h"
-#include "run/program_run.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
@@ -102,6 +102,14 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(exit_text(wait_for(pid)), "exit 3");
     EXPECT_EQ(dir.files(), all_crashed());
+    // "/F" prints its notice while the first message is open; none of them is a file attach.
+    make_folder(3);
+    const int attach_pid = spawn(NOVRA_INSTANT_BIN, {kArgs[0], "/C/F"}, dir.path(),
+                                 c.in ? closed : null(), c.out ? closed : null(),
+                                 c.err ? closed : null());
+    ASSERT_GT(attach_pid, 0);
+    EXPECT_EQ(exit_text(wait_for(attach_pid)), "exit 0");
+    EXPECT_EQ(dir.files(), before);
   }
 }
 
@@ -110,17 +118,12 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
 TEST_F(StreamsTest, WithoutTheReservationTheConsoleWritesIntoAMessage) {
   make_folder(3);
   const Stream closed{Stream::kClosed};
-  const int pid =
-      spawn(NOVRA_UNGUARDED_BIN, {kArgs[0], kArgs[1]}, dir.path(), closed, closed, closed);
+  // "/F" makes the run print its notice while the first message is open.
+  const int pid = spawn(NOVRA_UNGUARDED_BIN, {kArgs[0], "/C/F"}, dir.path(), closed, closed, closed);
   ASSERT_GT(pid, 0);
   (void)wait_for(pid);
-  bool console_text_in_a_message = false;
-  for (const auto& [path, bytes] : dir.files()) {
-    if (path.ends_with(".MSG") && bytes.find("CRASHing #") != std::string::npos) {
-      console_text_in_a_message = true;
-    }
-  }
-  EXPECT_TRUE(console_text_in_a_message);
+  const std::string message = dir.read("netmail/1.MSG");
+  EXPECT_NE(message.find("Processing file attach messages only"), std::string::npos) << message;
 }
 
 // A reader that stops after the first line, as `novra 250/10 /C | head -1` does. The folder is
@@ -182,8 +185,9 @@ TEST(ConsoleFaults, AFailingOrChoppyConsoleChangesNothingOfTheRun) {
   const auto run = [](FakeConsole& console, MemoryFileSystem& fs) {
     fs.add_file("1.MSG", make_message({.attr = 0x0100}));
     fs.add_file("2.MSG", make_message({.attr = 0x0200}));
+    FakeConsole errors;
     FakeClock clock;
-    return run_novra(Platform{console, clock, fs}, {kArgs[0], kArgs[1]});
+    return run_novra(Platform{console, errors, clock, fs}, {kArgs[0], kArgs[1]});
   };
   FakeConsole clean_console;
   MemoryFileSystem clean;

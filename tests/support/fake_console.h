@@ -1,7 +1,9 @@
-// A console that keeps every byte, and can be told to take only part of each write.
+// A console that keeps every byte and every write, and can be told to take only part of each
+// write, to be interrupted, or to fail.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -19,12 +21,20 @@ class FakeConsole final : public Console {
       return {0, SysErr::kInterrupted};
     }
     out_.append(bytes.substr(0, n));
+    chunks_.emplace_back(bytes.substr(0, n));
     interrupt_next_ = interrupt_every_;
     return {n, SysErr::kNone};
   }
 
   const std::string& out() const { return out_; }
-  void clear() { out_.clear(); }
+  /// The bytes of each write that took any. Every console text of a run (a whole line with its
+  /// CR LF, or one progress text) goes out in one write, so the chunks show where each line
+  /// begins, even when a line holds bytes of a message.
+  const std::vector<std::string>& chunks() const { return chunks_; }
+  void clear() {
+    out_.clear();
+    chunks_.clear();
+  }
   int writes() const { return writes_; }
   /// Each write takes at most `n` bytes (0: all).
   void take_at_most(std::size_t n) { max_per_write_ = n; }
@@ -35,6 +45,7 @@ class FakeConsole final : public Console {
 
  private:
   std::string out_;
+  std::vector<std::string> chunks_;
   int writes_ = 0;
   std::size_t max_per_write_ = 0;
   bool interrupt_every_ = false;

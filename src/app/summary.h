@@ -1,0 +1,29 @@
+// The end of a run that finished its scan or showed the usage screen: how many messages were
+// changed, how long the run took, and the exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace novra {
+
+/// What a run counts as it goes.
+struct Totals {
+  int32_t modified = 0;  // headers written back in full
+};
+
+/// HH:MM:SS from one time-of-day text to another, with borrows, midnight passed by adding 24
+/// hours; "ERROR" and three blanks when either text is shorter than 8 characters.
+std::string elapsed(std::string_view start, std::string_view end);
+
+/// The exit code: the number of messages modified, at most 255.
+int exit_code_of(const Totals& totals);
+
+/// Prints the summary (an empty line, the count, the elapsed time since `start_time`) and
+/// returns the exit code.
+int finish_run(Console& console, Clock& clock, std::string_view start_time, const Totals& totals);
+
+}  // namespace novra

@@ -1,0 +1,65 @@
+// Every text NOVRA writes to the console, each once, in its exact bytes: the DOS program's texts,
+// typos included, since operators' scripts and logs know them so.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "netmail/attribute_change.h"
+
+namespace novra::texts {
+
+inline constexpr char kBell = '\a';
+/// Written after a progress text, 15 backspaces bring the cursor back to where it began.
+inline constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+inline constexpr std::string_view kFourteenBlanks = "              ";
+
+inline constexpr std::string_view kCommandLineError = "Command line error";
+
+inline constexpr std::array<std::string_view, 12> kUsage = {
+    "Syntax: NOVRA NET/NODE.POINT /SWITCH(ES)",
+    "",
+    "Valid Switches:",
+    "/C  - set messages to CRASH",
+    "/H  - set messages to HOLD",
+    "",
+    "/XH - Strip HOLD bit from messages",
+    "/XC - Strip CRASH bit from messages",
+    "",
+    "/F  - process file attach messages ONLY",
+    "",
+    "Refer to the documentation for more details",
+};
+
+inline constexpr std::string_view kScanning = "Scanning ";
+inline constexpr std::string_view kScanningEnd = " ...";
+inline constexpr std::string_view kNoFiles = "** No Files **";
+inline constexpr std::string_view kEndOfScan = "End of Scan ";
+inline constexpr std::string_view kAttachNotice = "Processing file attach messages only";
+inline constexpr std::string_view kSwitchConflict = "Switch conflict";
+
+// The reasons of the skip lines ("Skipping #17 DOS Read-Only bit set").
+inline constexpr std::string_view kReadOnly = " DOS Read-Only bit set";
+inline constexpr std::string_view kHeaderIncomplete = " header incomplete";
+inline constexpr std::string_view kWriteFailed = " write failed";
+
+/// The progress text of one file: it blanks out the one before and stays on the same line.
+std::string progress(std::string_view number);
+/// The line that blanks out the last progress text before "End of Scan ".
+std::string progress_erase();
+/// "Skipping #" with the number and the reason, after the bell.
+std::string skipping(std::string_view number, std::string_view reason);
+/// The line of a changed message: "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0",
+/// "Crash bit stripped from #17 for 250/10.0", and so on.
+std::string changed(Action action, std::string_view number, std::string_view address);
+
+/// The two summary lines.
+std::string modified(int32_t count);
+std::string elapsed_time(std::string_view elapsed);
+
+/// The two parts of the error report's middle line ("\a Unexpected Error  57" and " at  2").
+std::string unexpected_error(bool bell, int16_t number);
+std::string at_location(int16_t location);
+
+}  // namespace novra::texts

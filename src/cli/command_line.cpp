@@ -1,0 +1,87 @@
+// Taking and splitting the command line.
+#include "cli/command_line.h"
+
+#include "base/text.h"
+
+namespace novra {
+namespace {
+
+Action action_of(std::string_view tail) {
+  const bool strip_crash = has_switch(tail, "/XC");
+  const bool strip_hold = has_switch(tail, "/XH");
+  if (strip_crash && strip_hold) return Action::kStripBoth;
+  if (strip_crash) return Action::kStripCrash;
+  if (strip_hold) return Action::kStripHold;
+  if (has_switch(tail, "/H")) return Action::kHold;
+  if (has_switch(tail, "/C")) return Action::kCrash;
+  return Action::kNone;
+}
+
+bool conflicting(std::string_view tail) {
+  const bool c = has_switch(tail, "/C");
+  const bool h = has_switch(tail, "/H");
+  const bool x = has_switch(tail, "/X");
+  return (c && h) || (x && h) || (x && c);
+}
+
+}  // namespace
+
+bool has_switch(std::string_view tail, std::string_view switch_text) {
+  return tail.find(switch_text) != std::string_view::npos;
+}
+
+std::optional<std::string> command_tail(const std::vector<std::string>& args) {
+  std::string joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (joined.size() + (i > 0 ? 1 : 0) + args[i].size() > kMaxTextLength) return std::nullopt;
+    if (i > 0) joined += ' ';
+    joined += args[i];
+  }
+  std::string_view rest = joined;
+  rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
+  return std::string(trim_blanks(upper_ascii(rest)));
+}
+
+SplitResult split_command_line(std::string_view tail) {
+  SplitResult result;
+  if (tail.find(' ') == std::string_view::npos) {
+    result.status = SplitResult::Status::kOneWord;
+    return result;
+  }
+  std::vector<std::string> tokens;
+  std::size_t taken_length = 0;  // the tokens joined with their blanks
+  std::string net;
+  std::string_view rest = tail;
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    std::string token(rest.substr(0, blank));
+    rest = blank == std::string_view::npos ? std::string_view{} : trim_blanks(rest.substr(blank));
+    if (const std::size_t slash = token.find('/'); slash != std::string::npos) {
+      net = token.substr(0, slash);
+    } else if (net.empty()) {
+      result.bare_node_rejected = true;
+      break;
+    } else {
+      token = net + "/" + token;
+    }
+    taken_length += token.size() + 1;
+    if (token.size() > kMaxTextLength || taken_length > kMaxTextLength) {
+      result.status = SplitResult::Status::kTooLong;
+      return result;
+    }
+    tokens.push_back(std::move(token));
+  }
+
+  Selection& s = result.selection;
+  for (const std::string& token : tokens) {
+    if (!s.tail.empty()) s.tail += ' ';
+    s.tail += token;
+  }
+  if (!tokens.empty()) s.addresses.assign(tokens.begin(), tokens.end() - 1);
+  s.action = action_of(s.tail);
+  s.attach_only = has_switch(s.tail, "/F");
+  s.conflicting = conflicting(s.tail);
+  return result;
+}
+
+}  // namespace novra

@@ -1,0 +1,53 @@
+// The command line: the DOS command tail made from the arguments, split into the address
+// arguments and the switches, and what the switches ask for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netmail/attribute_change.h"
+
+namespace novra {
+
+/// What the command line selects and asks for.
+struct Selection {
+  /// The tokens taken, blank-separated, each bare node with its net before it. A switch counts
+  /// as present when its text occurs anywhere in here, byte for byte: "/CRASH" makes "/C"
+  /// present, "/XC" does not, and a bare node "H" taken as "275/H" makes "/H" present.
+  std::string tail;
+  /// Every token but the last, in order; the last is the switch token.
+  std::vector<std::string> addresses;
+  Action action = Action::kNone;
+  bool attach_only = false;  // "/F"
+  /// "/C" with "/H", or "/X" with either: the run ends at the first message it examines.
+  bool conflicting = false;
+};
+
+/// The DOS command tail: the arguments joined by single blanks, cut at the first CR or NUL,
+/// a-z upper-cased, leading and trailing blanks removed. None when the joined arguments pass
+/// the 32,767-byte text limit.
+std::optional<std::string> command_tail(const std::vector<std::string>& args);
+
+struct SplitResult {
+  enum class Status {
+    kSplit,
+    kOneWord,  // no blank: an empty tail or a single word; the usage screen comes at once
+    kTooLong,  // the expanded tokens pass the text limit
+  };
+  Status status = Status::kSplit;
+  Selection selection;
+  /// A bare node came where no net stands before it ("Command line error"): it and every token
+  /// after it were dropped.
+  bool bare_node_rejected = false;
+};
+
+/// Splits a command tail at its blanks. A token without "/" is a bare node of the net of the
+/// token before it; a token with "/" sets that net (the text before its first "/").
+SplitResult split_command_line(std::string_view tail);
+
+/// Whether a switch text occurs in the tail.
+bool has_switch(std::string_view tail, std::string_view switch_text);
+
+}  // namespace novra

@@ -1,0 +1,142 @@
+// Reading NOVRA.CFG.
+#include "cli/config_file.h"
+
+#include "base/failure.h"
+#include "base/text.h"
+#include "dos/dos_errors.h"
+
+namespace novra {
+namespace {
+
+constexpr std::string_view kConfigName = "NOVRA.CFG";
+constexpr char kCtrlZ = 26;
+
+// The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
+OpenResult open_config(FileSystem& files) {
+  OpenResult r =
+      unless_interrupted([&] { return files.open(std::string(kConfigName), OpenMode::kRead); });
+  if (r.err != SysErr::kNoEntry) return r;
+  const FolderResult folder = unless_interrupted([&] { return files.open_folder("."); });
+  if (folder.err != SysErr::kNone) return r;
+  for (;;) {
+    const FolderEntry entry = unless_interrupted([&] { return files.read_folder(folder.folder); });
+    if (entry.err == SysErr::kIo) r = {-1, SysErr::kIo};
+    if (!entry.name) break;
+    if (equal_ignoring_case(*entry.name, kConfigName)) {
+      r = unless_interrupted([&] { return files.open(*entry.name, OpenMode::kRead); });
+      break;
+    }
+  }
+  files.close_folder(folder.folder);
+  return r;
+}
+
+}  // namespace
+
+bool FirstItemReader::feed(char c) {
+  switch (state_) {
+    case State::kLeading:
+      if (c == ' ') return true;
+      if (c == '"') {
+        quoted_ = true;
+        state_ = State::kQuoted;
+        return true;
+      }
+      state_ = State::kPlain;
+      return feed(c);
+    case State::kQuoted:
+      if (c == '"') {
+        state_ = State::kDone;
+        return false;
+      }
+      return take(c);
+    case State::kPlain:
+      // Line feeds and NULs are dropped; a CR right after a dropped line feed goes with it.
+      if (c == '\n') {
+        after_dropped_lf_ = true;
+        return true;
+      }
+      if (c == '\r' && after_dropped_lf_) {
+        after_dropped_lf_ = false;
+        return true;
+      }
+      after_dropped_lf_ = false;
+      if (c == '\0') return true;
+      if (c == ',' || c == '\r') {
+        state_ = State::kDone;
+        return false;
+      }
+      return take(c);
+    case State::kDone:
+      return false;
+  }
+  return false;
+}
+
+bool FirstItemReader::take(char c) {
+  if (item_.size() == kMaxTextLength) {
+    too_long_ = true;
+    state_ = State::kDone;
+    return false;
+  }
+  item_ += c;
+  return true;
+}
+
+std::string FirstItemReader::item() const {
+  if (quoted_) return item_;
+  std::string_view text = item_;
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  text.remove_prefix(first);
+  return std::string(trim_blanks(text));
+}
+
+std::optional<std::string> first_item(std::string_view text) {
+  FirstItemReader reader;
+  for (char c : text) {
+    if (c == kCtrlZ || !reader.feed(c)) break;
+  }
+  if (reader.too_long()) return std::nullopt;
+  return reader.item();
+}
+
+ConfigResult read_config(FileSystem& files) {
+  const OpenResult opened = open_config(files);
+  if (opened.err == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", 0};
+  const auto failed = [](int16_t failure) {
+    return ConfigResult{ConfigResult::Status::kFailed, "", failure};
+  };
+  if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
+
+  FirstItemReader reader;
+  char chunk[4096];
+  bool wanted = true;
+  SysErr read_error = SysErr::kNone;
+  while (wanted) {
+    const IoResult r = files.read(opened.handle, chunk, sizeof chunk);
+    if (r.err == SysErr::kInterrupted) continue;
+    if (r.err != SysErr::kNone) {
+      read_error = r.err;
+      break;
+    }
+    if (r.count == 0) break;
+    for (std::size_t i = 0; i < r.count && wanted; ++i) {
+      wanted = chunk[i] != kCtrlZ && reader.feed(chunk[i]);
+    }
+  }
+  // Only read from: nothing can be lost whatever the close reports.
+  (void)files.close(opened.handle);
+  if (reader.too_long()) return failed(kOutOfTextSpace);
+  if (read_error != SysErr::kNone) return failed(runtime_error(read_error));
+
+  std::string folder = reader.item();
+  if (folder.empty()) return failed(kInputPastEnd);
+  if (folder.back() != '\\') {
+    if (folder.size() == kMaxTextLength) return failed(kOutOfTextSpace);
+    folder += '\\';
+  }
+  return {ConfigResult::Status::kFound, std::move(folder), 0};
+}
+
+}  // namespace novra

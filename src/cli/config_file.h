@@ -1,0 +1,57 @@
+// NOVRA.CFG: its first item, as a DOS text-file read takes it, names the netmail folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace novra {
+
+/// Reads the first item of a text file byte by byte, as it arrives: blanks skipped, then either
+/// a quoted item up to the next quote, or an item up to a comma or a CR, line feeds and NULs
+/// dropped (a CR right after a dropped line feed goes with it), leading tabs and blanks and
+/// trailing blanks removed.
+class FirstItemReader {
+ public:
+  /// Takes the next byte; false once the item is complete, or too long, and no more bytes are
+  /// wanted. The end of the file (its physical end or a Ctrl-Z) is simply the end of the bytes.
+  bool feed(char c);
+  /// The item; empty when the file held none.
+  std::string item() const;
+  /// The item grew past the 32,767-byte text limit.
+  bool too_long() const { return too_long_; }
+
+ private:
+  bool take(char c);
+
+  enum class State { kLeading, kQuoted, kPlain, kDone };
+  State state_ = State::kLeading;
+  bool quoted_ = false;
+  bool after_dropped_lf_ = false;
+  bool too_long_ = false;
+  std::string item_;
+};
+
+/// The first item of the whole text (up to a Ctrl-Z); none when it passes the text limit.
+std::optional<std::string> first_item(std::string_view text);
+
+struct ConfigResult {
+  enum class Status {
+    kFound,    // `folder` names the netmail folder
+    kMissing,  // there is no NOVRA.CFG
+    kFailed,   // `failure` says why: 62 no item, 70 access denied, 57 a failing device, 75 a
+               // folder or any other failure to open or read, 14 an item past the text limit
+  };
+  Status status = Status::kFound;
+  std::string folder;  // the first item, ending in one backslash
+  int16_t failure = 0;
+};
+
+/// Reads NOVRA.CFG in the current folder of `files`: its exact name first, then any other
+/// spelling of it. An empty first item names no folder and is refused like a file without one.
+ConfigResult read_config(FileSystem& files);
+
+}  // namespace novra

@@ -1,0 +1,334 @@
+// Whole runs that scan: on real temporary folders where the file system matters, in memory where
+// the folder's order or a fault must be fixed. Every run is checked to touch nothing but
+// attribute words.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/posix_platform.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/messages.h"
+#include "support/temp_dir.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+using namespace expected;
+
+class RealFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.write("NOVRA.CFG", "netmail\r\n"); }
+
+  RunResult run(const std::vector<std::string>& args) {
+    const auto before = dir.files();
+    PosixFileSystem posix(dir.path());
+    RunResult r = run_whole(posix, args);
+    EXPECT_EQ(check_only_attributes_changed(before, dir.files()), "");
+    return r;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(RealFolderTest, TheTypicalRun) {
+  dir.write("netmail/17.MSG", make_message({.net = 250, .node = 10, .attr = 0x0000}));
+  const RunResult r = run({"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("netmail\\") + progress("17") + "CRASHing #17 to 250/10.0\r\n" +
+                       end_of_scan() + summary(1));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.pauses, (std::vector<uint32_t>{144, 5}));
+  EXPECT_EQ(attribute_of(dir.read("netmail/17.MSG")), 0x0002);
+}
+
+TEST_F(RealFolderTest, EachActionsLineAndAttribute) {
+  const struct {
+    uint16_t before;
+    const char* switches;
+    uint16_t after;
+    const char* line;
+  } cases[] = {
+      {0x0202, "/H", 0x0200, " HOLDing #17 for 250/10.0"},
+      {0x0202, "/C", 0x0002, "CRASHing #17 to 250/10.0"},
+      {0x0202, "/XC/XH", 0x0000, "Hold & Crash bits stripped from #17 for 250/10.0"},
+      {0x0202, "/XC", 0x0200, "Crash bit stripped from #17 for 250/10.0"},
+      {0x0202, "/XH", 0x0002, "Hold bit stripped from #17 for 250/10.0"},
+      {0x0181, "/C", 0x0183, "CRASHing #17 to 250/10.0"},
+      {0x0002, "/C", 0x0002, "CRASHing #17 to 250/10.0"},  // rewritten and counted all the same
+      {0x0110, "/C/F", 0x0112, "CRASHing #17 to 250/10.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    dir.write("netmail/17.MSG", make_message({.attr = c.before}));
+    const RunResult r = run({"250/10", c.switches});
+    const std::string notice =
+        std::string(c.switches).find("/F") != std::string::npos
+            ? "\r\nProcessing file attach messages only\r\n\r\n"
+            : "";
+    EXPECT_EQ(r.out, header_lines("netmail\\") + progress("17") + notice + c.line + "\r\n" +
+                         end_of_scan() + summary(1));
+    EXPECT_EQ(attribute_of(dir.read("netmail/17.MSG")), c.after);
+  }
+}
+
+TEST_F(RealFolderTest, RecdSentAndFileAttachOnlyAreLeftAlone) {
+  const struct {
+    uint16_t attr;
+    const char* switches;
+  } cases[] = {{0x0004, "/C"}, {0x0008, "/C"}, {0x000C, "/XC/XH"}, {0x0100, "/C/F"},
+               {0x0110, "/F"}, {0x0202, "/Q"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attr);
+    const std::string message = make_message({.attr = c.attr});
+    dir.write("netmail/17.MSG", message);
+    const RunResult r = run({"250/10", c.switches});
+    EXPECT_EQ(dir.read("netmail/17.MSG"), message);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find(summary(0)), std::string::npos);
+  }
+}
+
+TEST_F(RealFolderTest, MatchingTable) {
+  dir.write("netmail/1.MSG", make_message({.net = 250, .node = 10}));
+  dir.write("netmail/2.MSG", make_point_message({.net = 250, .node = 10}, "5"));
+  dir.write("netmail/3.MSG", make_message({.net = 250, .node = 11}));
+  dir.write("netmail/4.MSG", make_message({.net = 251, .node = 10}));
+  dir.write("netmail/5.MSG", make_point_message({.net = 250, .node = 10}, "0"));
+  const auto pristine = dir.files();
+  const struct {
+    std::vector<std::string> args;
+    std::set<std::string> changed;
+  } cases[] = {
+      {{"250/10"}, {"1"}},
+      {{"250/10.0"}, {"1"}},
+      {{"250/10.05"}, {"1"}},
+      {{"250/10.5"}, {"2"}},
+      {{"250/10.ALL"}, {"1", "2", "5"}},
+      {{"250/ALL"}, {"1", "2", "3", "5"}},
+      {{"*"}, {}},  // a bare node without a net: "Command line error"
+      {{"*/ALL"}, {"1", "2", "3", "4", "5"}},
+      {{"251/10", "*"}, {"4"}},
+      {{"251/ALL", "250/11"}, {"3", "4"}},
+      {{"0250/10"}, {}},
+      {{"250/10.5", "250/ALL"}, {"1", "2", "3", "5"}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [path, bytes] : pristine) dir.write(path, bytes);
+    std::vector<std::string> args = c.args;
+    args.push_back("/C");
+    SCOPED_TRACE(args.front());
+    const RunResult r = run(args);
+    std::set<std::string> changed;
+    for (const std::string n : {"1", "2", "3", "4", "5"}) {
+      if (dir.read("netmail/" + n + ".MSG") != pristine.at("netmail/" + n + ".MSG")) {
+        changed.insert(n);
+        EXPECT_NE(r.out.find("CRASHing #" + n + " to "), std::string::npos);
+      }
+    }
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(r.exit_code, static_cast<int>(c.changed.size()));
+  }
+}
+
+TEST_F(RealFolderTest, PointAddressesInTheReportLines) {
+  dir.write("netmail/2.MSG", make_point_message({}, "5"));
+  dir.write("netmail/3.MSG", make_point_message({.net = -1, .node = 0}, "7 "));
+  const RunResult r = run({"*/ALL", "/H"});
+  EXPECT_NE(r.out.find(" HOLDing #2 for 250/10.5\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" HOLDing #3 for -1/0.7 \r\n"), std::string::npos);
+}
+
+TEST_F(RealFolderTest, ReadOnlyFilesAreReportedAndNeverOpened) {
+  dir.write("netmail/5.MSG", make_message({}));
+  dir.set_owner_writable("netmail/5.MSG", false);
+  const RunResult r = run({"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("netmail\\") + "\r\n\aSkipping #5 DOS Read-Only bit set\r\n" +
+                       end_of_scan() + summary(0));
+  EXPECT_EQ(attribute_of(dir.read("netmail/5.MSG")), 0x0100);
+}
+
+TEST_F(RealFolderTest, LowerCaseNamesAndFoldersAreHandledLikeDosNames) {
+  dir.write("NOVRA.CFG", "NetMail\r\n");
+  dir.write("netmail/17.msg", make_message({}));
+  const RunResult r = run({"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("NetMail\\") + progress("17") + "CRASHing #17 to 250/10.0\r\n" +
+                       end_of_scan() + summary(1));
+  EXPECT_EQ(attribute_of(dir.read("netmail/17.msg")), 0x0102);
+}
+
+TEST_F(RealFolderTest, HiddenFilesFoldersAndLongNamesAreNotFound) {
+  dir.write("netmail/.17.MSG", make_message({}));
+  dir.make_folder("netmail/5.MSG");
+  dir.write("netmail/123456789.MSG", make_message({}));
+  dir.write("netmail/17.MSG.bak", make_message({}));
+  const RunResult r = run({"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("netmail\\") + kNoFiles + summary(0));
+}
+
+TEST_F(RealFolderTest, AShortHeaderIsPassedOverAndALongFileKeepsItsLength) {
+  dir.write("netmail/1.MSG", make_message({}).substr(0, 100));
+  const RunResult r = run({"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("netmail\\") + progress("1") +
+                       "\r\n\aSkipping #1 header incomplete\r\n" + end_of_scan() + summary(0));
+  dir.write("netmail/1.MSG", make_message({.text = std::string(1000 - 191, 'x')}));
+  ASSERT_EQ(dir.read("netmail/1.MSG").size(), 1000u);
+  EXPECT_EQ(run({"250/10", "/C"}).exit_code, 1);
+  EXPECT_EQ(dir.read("netmail/1.MSG").size(), 1000u);
+}
+
+TEST_F(RealFolderTest, NoFilesForAnEmptyOrAMissingFolder) {
+  dir.make_folder("netmail");
+  EXPECT_EQ(run({"250/10", "/C"}).out, header_lines("netmail\\") + kNoFiles + summary(0));
+  dir.write("NOVRA.CFG", "nowhere\\at\\all\r\n");
+  EXPECT_EQ(run({"250/10", "/C"}).out, header_lines("nowhere\\at\\all\\") + kNoFiles + summary(0));
+}
+
+// In memory, where the folder's order is the order of making.
+TEST(MemoryFolder, TheNumberRuleDecidesWhichFilesAreHandled) {
+  MemoryFileSystem fs;
+  for (const char* name : {"17", "00017", "12ABC", "ABC", "0", "-5", "1E2", "&H1F", "40000%"}) {
+    fs.add_file(std::string(name) + ".MSG", make_message({}));
+  }
+  const RunResult r = run_whole(fs, {"250/10", "/C"});
+  std::string expected = header_lines("");
+  for (const char* number : {"17", "00017", "12ABC", "1E2", "&H1F"}) {
+    expected += progress(number) + "CRASHing #" + number + " to 250/10.0\r\n";
+  }
+  EXPECT_EQ(r.out, expected + end_of_scan() + summary(5));
+  EXPECT_EQ(r.pauses, (std::vector<uint32_t>{144, 5, 5, 5, 5, 5, 5, 5, 5, 5}));
+  for (const char* silent : {"ABC", "0", "-5", "40000%"}) {
+    EXPECT_EQ(fs.opened_for_writing().count(std::string(silent) + ".MSG"), 0u) << silent;
+  }
+}
+
+TEST(MemoryFolder, AReadOnlyNameThatIsNoNumberIsStillReported) {
+  MemoryFileSystem fs;
+  fs.add_file("ABC.MSG", make_message({}), /*owner_writable=*/false);
+  const RunResult r = run_whole(fs, {"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("") + "\r\n\aSkipping #ABC DOS Read-Only bit set\r\n" +
+                       end_of_scan() + summary(0));
+}
+
+TEST(MemoryFolder, ANumberAbove32767EndsTheRun) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  fs.add_file("40000.MSG", make_message({}));
+  fs.add_file("2.MSG", make_message({}));
+  const RunResult r = run_whole(fs, {"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("") + progress("1") + "CRASHing #1 to 250/10.0\r\n" +
+                       "\r\n\a Unexpected Error  6 at  2\r\n\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(attribute_of(fs.file("2.MSG")), 0x0100);
+}
+
+TEST(MemoryFolder, ASwitchConflictEndsAtTheFirstMessageWithItsFileClosed) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  fs.add_file("2.MSG", make_message({}));
+  const auto before = fs.files();
+  const RunResult r = run_whole(fs, {"250/10", "/C/H/F"});
+  EXPECT_EQ(r.out, header_lines("") + progress("1") +
+                       "\r\nProcessing file attach messages only\r\n\r\nSwitch conflict\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(fs.files(), before);
+  EXPECT_EQ(fs.open_handles(), 0);
+  EXPECT_EQ(r.pauses, (std::vector<uint32_t>{144}));
+}
+
+TEST(MemoryFolder, NoConflictIsSeenWithoutAMessage) {
+  MemoryFileSystem fs;
+  EXPECT_EQ(run_whole(fs, {"250/10", "/C/H"}).out, header_lines("") + kNoFiles + summary(0));
+}
+
+// Faults of the file system, one kind at a time, through the fault-injecting wrapper.
+Fault on(FsCall call, SysErr err) {
+  Fault f;
+  f.call = call;
+  f.path = "1.MSG";
+  f.err = err;
+  f.nth = 0;
+  return f;
+}
+
+Fault read_only_medium() {
+  Fault f = on(FsCall::kOpen, SysErr::kReadOnlyFs);
+  f.writing_only = true;
+  return f;
+}
+
+TEST(Faults, HardErrorsEndTheRunWithTheirNumberAndStage) {
+  const struct {
+    Fault fault;
+    std::string report;
+  } cases[] = {
+      {on(FsCall::kOpen, SysErr::kIo), error_report("57", "2")},
+      {on(FsCall::kRead, SysErr::kIo), error_report("57", "1090")},
+      {on(FsCall::kWrite, SysErr::kIo), error_report("25", "1090")},
+      {read_only_medium(), error_report("70", "1090")},
+      // The close is the first to tell that the header did not reach the disk.
+      {on(FsCall::kClose, SysErr::kIo), error_report("25", "1090")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    MemoryFileSystem fs;
+    fs.add_file("1.MSG", make_message({}));
+    const auto before = fs.files();
+    FaultyFileSystem faulty(fs);
+    faulty.add(c.fault);
+    const RunResult r = run_whole(faulty, {"250/10", "/C"});
+    EXPECT_EQ(r.out, header_lines("") + progress("1") + c.report);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_GT(faulty.fired(), 0);
+    EXPECT_EQ(fs.open_handles(), 0);
+    if (c.fault.call != FsCall::kWrite && c.fault.call != FsCall::kClose) {
+      EXPECT_EQ(fs.files(), before);
+    }
+  }
+}
+
+TEST(Faults, AReadOnlyMediumIsFineWhileNothingMustBeWritten) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({.node = 11}));
+  FaultyFileSystem faulty(fs);
+  faulty.add(read_only_medium());
+  const RunResult r = run_whole(faulty, {"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("") + progress("1") + end_of_scan() + summary(0));
+}
+
+TEST(Faults, AShortHeaderWriteIsNotCounted) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  fs.add_file("2.MSG", make_message({.node = 11}));
+  FaultyFileSystem faulty(fs);
+  for (const char* name : {"1.MSG", "2.MSG"}) {
+    Fault f = on(FsCall::kWrite, SysErr::kNoSpace);
+    f.path = name;
+    f.short_count = 100;
+    faulty.add(f);
+  }
+  const RunResult r = run_whole(faulty, {"250/ALL", "/C"});
+  EXPECT_EQ(r.out, header_lines("") + progress("1") + skipping("1", " write failed") +
+                       progress("2") + skipping("2", " write failed") + end_of_scan() +
+                       summary(0));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(fs.file("1.MSG").size(), make_message({}).size());
+}
+
+TEST(Faults, AFaultOfTheProgramItselfEndsWithOneLineOnStandardError) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  FaultyFileSystem faulty(fs);
+  Fault f = on(FsCall::kOpen, SysErr::kNone);
+  f.before = [](const std::string&) { throw std::bad_alloc(); };
+  faulty.add(f);
+  const RunResult r = run_whole(faulty, {"250/10", "/C"});
+  EXPECT_EQ(r.out, header_lines("") + progress("1"));
+  EXPECT_EQ(r.err, "novra: internal error: std::bad_alloc\n");
+  EXPECT_EQ(r.exit_code, 70);
+  EXPECT_EQ(fs.open_handles(), 0);
+  EXPECT_EQ(fs.open_folders(), 0);
+}
+
+}  // namespace
+}  // namespace novra
