@@ -1,5 +1,4 @@
-// DOS name rules: the 8.3 form, wildcard matching as DOS does it on directory entries, and the
-// one table from platform errors to DOS error codes.
+// DOS name rules: the 8.3 form, and wildcard matching as DOS does it on directory entries.
 #include "dos/dos_names.h"
 
 #include <array>

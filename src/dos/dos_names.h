@@ -1,11 +1,8 @@
-// DOS name rules on a platform that has none: 8.3 names, wildcards, paths and status codes.
+// DOS name rules on a platform that has none: 8.3 names, wildcards and paths.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/platform.h"
 
 namespace novra {
 
