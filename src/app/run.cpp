@@ -43,7 +43,7 @@ void print_header_lines(Console& console, Clock& clock, std::string_view folder)
   print_line(console, "");
   // The line and its CR LF must fit a DOS text.
   const std::optional<std::string> scanning =
-      join_within_limit({texts::kScanning, folder, texts::kScanningEnd, "\r\n"});
+      join_within_limit({texts::kScanning, texts::shown(folder), texts::kScanningEnd, "\r\n"});
   if (!scanning) throw Failure{kOutOfTextSpace, Stage::kSetUp};
   print_text(console, *scanning);
   print_line(console, "");

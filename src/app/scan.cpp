@@ -19,6 +19,20 @@ namespace novra {
 namespace {
 
 constexpr uint32_t kTicksAfterEachFile = 5;
+// How often a message that changes under NOVRA is read again before it is given up.
+constexpr int kLooksAtAChangingMessage = 3;
+
+// Signals held for as long as the object lives.
+class HeldSignals {
+ public:
+  explicit HeldSignals(Signals& signals) : signals_(signals) { signals_.hold(); }
+  ~HeldSignals() { signals_.release(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  Signals& signals_;
+};
 
 // How one file's turn ends.
 enum class Turn { kNext, kSwitchConflict, kNoPoint };
@@ -27,8 +41,10 @@ class Scan {
  public:
   Scan(const Platform& platform, const Selection& selection)
       : console_(platform.console),
+        errors_(platform.errors),
         clock_(platform.clock),
         files_(platform.files),
+        signals_(platform.signals),
         selection_(selection),
         notice_due_(selection.attach_only) {}
 
@@ -67,7 +83,8 @@ class Scan {
     print_line(console_, texts::skipping(number, reason));
   }
 
-  // The file's number and read-only bit decide whether it is opened at all.
+  // The file's number decides whether it is opened at all, and what was opened whether it is
+  // read.
   Turn take_turn(const FolderSearch& search, const FoundEntry& entry) {
     // The name found always has a dot; its number is what stands before it.
     const std::string_view number = std::string_view(entry.name).substr(0, entry.name.find('.'));
@@ -75,26 +92,52 @@ class Scan {
     // A type mark the number does not fit passes the file over without a word.
     if (value.failure == kTypeMismatch) return Turn::kNext;
     if (value.failure != 0) throw Failure{value.failure, Stage::kScan};
-    bool numbered = value.value > 0;
-    if (entry.read_only) {
-      print_skip(number, texts::kReadOnly);
-      numbered = false;
+    const bool numbered = value.value > 0;
+
+    // A file without a number is only looked at, for its read-only bit.
+    MessageOpen opened = MessageFile::open(files_, search, entry, numbered);
+    if (opened.critical_error != 0) {
+      if (numbered) print_text(console_, texts::progress(number));
+      throw Failure{opened.critical_error, Stage::kScan};
+    }
+    using Outcome = MessageOpen::Outcome;
+    switch (opened.outcome) {
+      case Outcome::kOpened:
+        break;
+      case Outcome::kReadOnly:
+        print_skip(number, texts::kReadOnly);
+        return Turn::kNext;
+      case Outcome::kFolder:
+        return Turn::kNext;  // DOS finds no folders
+      case Outcome::kSymbolicLink:
+      case Outcome::kNotRegular:
+        if (numbered) {
+          print_skip(number, opened.outcome == Outcome::kSymbolicLink ? texts::kSymbolicLink
+                                                                      : texts::kNotRegular);
+        }
+        return Turn::kNext;
+      case Outcome::kNotWritable:
+      case Outcome::kFailed:
+        // Passed over, as DOS passes over a file it cannot open; one that may not be written
+        // is worth a word to the operator.
+        if (!numbered) return Turn::kNext;
+        print_text(console_, texts::progress(number));
+        if (opened.outcome == Outcome::kNotWritable) {
+          print_diagnostic(errors_, texts::not_writable(search.folder_path() + entry.real_name,
+                                                        opened.err));
+        }
+        return Turn::kNext;
     }
     if (!numbered) return Turn::kNext;
-
     print_text(console_, texts::progress(number));
-    MessageOpen opened = MessageFile::open(files_, search, entry);
-    if (opened.critical_error != 0) throw Failure{opened.critical_error, Stage::kScan};
-    // A file that cannot be opened is passed over.
-    if (!opened.file) return Turn::kNext;
     return examine(*opened.file, number);
   }
 
   // The message's header decides; the file closes itself when the turn ends.
   Turn examine(MessageFile& file, std::string_view number) {
-    const HeaderRead read = file.read_start(kMessageReadSize);
+    HeaderRead read = file.read_start(kMessageReadSize);
     if (read.critical_error != 0) throw Failure{read.critical_error, Stage::kMessage};
-    // Writing 190 bytes back over a shorter file would lengthen it with blanks.
+    // Writing over a file shorter than its header would lengthen it.
     if (read.err != SysErr::kNone || read.count < kHeaderSize) {
       print_skip(number, texts::kHeaderIncomplete);
       return Turn::kNext;
@@ -111,35 +154,73 @@ class Scan {
       print_line(console_, texts::kSwitchConflict);
       return Turn::kSwitchConflict;
     }
+    return decide(file, number, std::move(read));
+  }
 
-    const std::optional<Destination> to = destination_of(read.bytes);
-    if (!to) return Turn::kNoPoint;
-    if (!is_selected(selection_.addresses, *to)) return Turn::kNext;
-    const std::optional<std::string> header =
-        change_attributes(read.bytes, selection_.action, selection_.attach_only);
-    if (!header) return Turn::kNext;
+  // Tossers and editors rewrite headers without locks: right before the write the first bytes
+  // are read again, and a message that changed is decided afresh on what it holds now.
+  Turn decide(MessageFile& file, std::string_view number, HeaderRead decided) {
+    for (int look = 1;; ++look) {
+      const std::optional<Destination> to = destination_of(decided.bytes);
+      if (!to) {
+        print_skip(number, texts::kBadPointLine);
+        return Turn::kNext;
+      }
+      if (!is_selected(selection_.addresses, *to)) return Turn::kNext;
+      const std::optional<std::string> attribute =
+          change_attributes(decided.bytes, selection_.action, selection_.attach_only);
+      if (!attribute) return Turn::kNext;
 
-    // One write of the 190 header bytes at the start of the file: the text is never written, so
-    // the file keeps its length and whatever a mailer appended meanwhile.
-    const HeaderWrite written = file.write_start(*header);
+      HeaderRead now = file.read_start(kMessageReadSize);
+      if (now.critical_error != 0) throw Failure{now.critical_error, Stage::kMessage};
+      if (now.err != SysErr::kNone || now.count < kHeaderSize) {
+        print_skip(number, texts::kHeaderIncomplete);
+        return Turn::kNext;
+      }
+      if (now.bytes == decided.bytes) return write(file, number, *attribute, address_text(*to));
+      if (look == kLooksAtAChangingMessage) {
+        print_skip(number, texts::kKeptChanging);
+        return Turn::kNext;
+      }
+      decided = std::move(now);
+    }
+  }
+
+  // Only the two bytes of the attribute word are written, and the change is counted and
+  // reported once the file has taken them. Signals that end the run wait until its line is out.
+  Turn write(MessageFile& file, std::string_view number, std::string_view attribute,
+             std::string_view address) {
+    const HeldSignals held(signals_);
+    const HeaderWrite written = file.write_at(kAttrOffset, attribute);
     if (written.critical_error != 0) throw Failure{written.critical_error, Stage::kMessage};
+    if (!written.complete) {
+      print_skip(number, texts::kWriteFailed);
+      return Turn::kNext;
+    }
+    // A message renamed over meanwhile is another file now: what was written is no change.
+    if (!file.still_named()) {
+      print_skip(number, texts::kReplaced);
+      return Turn::kNext;
+    }
     // A close can be the first to tell that the bytes did not reach the disk.
-    const SysErr closed = written.complete ? file.close() : SysErr::kNone;
+    const SysErr closed = file.close();
     if (const int16_t critical = critical_error(closed, DosCall::kWrite); critical != 0) {
       throw Failure{critical, Stage::kMessage};
     }
-    if (!written.complete || closed != SysErr::kNone) {
+    if (closed != SysErr::kNone) {
       print_skip(number, texts::kWriteFailed);
       return Turn::kNext;
     }
     ++totals_.modified;
-    print_line(console_, texts::changed(selection_.action, number, address_text(*to)));
+    print_line(console_, texts::changed(selection_.action, number, texts::shown(address)));
     return Turn::kNext;
   }
 
   Console& console_;
+  Console& errors_;
   Clock& clock_;
   FileSystem& files_;
+  Signals& signals_;
   const Selection& selection_;
   bool notice_due_;  // "/F" was given and no message has been examined yet
   Totals totals_;

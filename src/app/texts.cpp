@@ -48,6 +48,27 @@ std::string changed(Action action, std::string_view number, std::string_view add
   return text.append(number).append(joint).append(address);
 }
 
+std::string shown(std::string_view text_from_file) {
+  std::string text;
+  text.reserve(text_from_file.size());
+  for (const char c : text_from_file) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      text += '^';
+      text += static_cast<char>(byte ^ 0x40);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::string not_writable(std::string_view path, SysErr why) {
+  return "cannot open " + shown(path) + " for writing (" +
+         (why == SysErr::kLocked ? "locked by another program" : "permission denied") +
+         "): passed over";
+}
+
 std::string modified(int32_t count) { return "Messages modified -" + number_text(count); }
 
 std::string elapsed_time(std::string_view elapsed) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "netmail/attribute_change.h"
+#include "platform/platform.h"
 
 namespace novra::texts {
 
@@ -43,6 +44,12 @@ inline constexpr std::string_view kSwitchConflict = "Switch conflict";
 inline constexpr std::string_view kReadOnly = " DOS Read-Only bit set";
 inline constexpr std::string_view kHeaderIncomplete = " header incomplete";
 inline constexpr std::string_view kWriteFailed = " write failed";
+// NOVRA's own skip lines for files a DOS folder could not hold or that change under it.
+inline constexpr std::string_view kSymbolicLink = " is a symbolic link";
+inline constexpr std::string_view kNotRegular = " is not a regular file";
+inline constexpr std::string_view kBadPointLine = " TOPT line malformed";
+inline constexpr std::string_view kKeptChanging = " kept changing while being updated";
+inline constexpr std::string_view kReplaced = " replaced while being updated";
 
 /// The progress text of one file: it blanks out the one before and stays on the same line.
 std::string progress(std::string_view number);
@@ -53,6 +60,13 @@ std::string skipping(std::string_view number, std::string_view reason);
 /// The line of a changed message: "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0",
 /// "Crash bit stripped from #17 for 250/10.0", and so on.
 std::string changed(Action action, std::string_view number, std::string_view address);
+
+/// A text from a file (a TOPT point, the NOVRA.CFG path) as the console may show it: a control
+/// byte (0-31, 127) as "^" and its letter, never raw.
+std::string shown(std::string_view text_from_file);
+
+/// The diagnostic for a message that may not be written.
+std::string not_writable(std::string_view path, SysErr why);
 
 /// The two summary lines.
 std::string modified(int32_t count);

@@ -1,6 +1,8 @@
 // Reading NOVRA.CFG.
 #include "cli/config_file.h"
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "base/text.h"
 #include "dos/dos_errors.h"
@@ -10,6 +12,9 @@ namespace {
 
 constexpr std::string_view kConfigName = "NOVRA.CFG";
 constexpr char kCtrlZ = 26;
+// Reading stops here whatever the bytes are: the first item is at most 32,767 bytes, and no
+// file of endless blanks or NULs (a link to /dev/zero, say) keeps the run reading.
+constexpr std::size_t kReadLimit = 1 << 20;
 
 // The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
 OpenResult open_config(FileSystem& files) {
@@ -108,19 +113,29 @@ ConfigResult read_config(FileSystem& files) {
     return ConfigResult{ConfigResult::Status::kFailed, "", failure};
   };
   if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
+  // Only a regular file is read: a pipe, a device or a folder is refused like a file that
+  // cannot be read.
+  const StatResult st = unless_interrupted([&] { return files.stat_open(opened.handle); });
+  if (st.err != SysErr::kNone || st.kind != EntryKind::kRegular) {
+    (void)files.close(opened.handle);
+    return failed(st.err != SysErr::kNone ? runtime_error(st.err) : kPathAccessError);
+  }
 
   FirstItemReader reader;
   char chunk[4096];
   bool wanted = true;
+  std::size_t total = 0;
   SysErr read_error = SysErr::kNone;
-  while (wanted) {
-    const IoResult r = files.read(opened.handle, chunk, sizeof chunk);
+  while (wanted && total < kReadLimit) {
+    const IoResult r =
+        files.read(opened.handle, chunk, std::min(sizeof chunk, kReadLimit - total));
     if (r.err == SysErr::kInterrupted) continue;
     if (r.err != SysErr::kNone) {
       read_error = r.err;
       break;
     }
     if (r.count == 0) break;
+    total += r.count;
     for (std::size_t i = 0; i < r.count && wanted; ++i) {
       wanted = chunk[i] != kCtrlZ && reader.feed(chunk[i]);
     }

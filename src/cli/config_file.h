@@ -51,7 +51,8 @@ struct ConfigResult {
 };
 
 /// Reads NOVRA.CFG in the current folder of `files`: its exact name first, then any other
-/// spelling of it. An empty first item names no folder and is refused like a file without one.
+/// spelling of it; only a regular file, and at most its first MiB. An empty first item names
+/// no folder and is refused like a file without one.
 ConfigResult read_config(FileSystem& files);
 
 }  // namespace novra

@@ -16,7 +16,7 @@ struct DosMeaning {
 };
 
 // kInterrupted never reaches the table: an interrupted call is made again.
-constexpr std::array<DosMeaning, 15> kTable{{
+constexpr std::array<DosMeaning, 16> kTable{{
     {SysErr::kNone, 0, 0, 0, 0, false},
     {SysErr::kNoEntry, 2, 53, 0, 0, false},
     {SysErr::kNotFolder, 3, 75, 0, 0, false},
@@ -31,6 +31,9 @@ constexpr std::array<DosMeaning, 15> kTable{{
     {SysErr::kTooLarge, 5, 75, 0, 0, true},
     {SysErr::kInterrupted, 5, 75, 0, 0, false},
     {SysErr::kBadHandle, 6, 75, 0, 0, false},
+    // A lock violation (33). DOS 3 made it a critical error; here the file is passed over with a
+    // diagnostic instead, so that one locked message cannot end the whole run.
+    {SysErr::kLocked, 33, 70, 0, 0, false},
     {SysErr::kOther, 5, 75, 0, 0, false},
 }};
 

@@ -46,24 +46,12 @@ SearchStep FolderSearch::next() {
     }
     if (!entry.name) break;
     const std::string& name = *entry.name;
-    // Names beginning with a dot are hidden; DOS shows only 8.3 names.
-    if (name[0] == '.' || !is_dos_short_name(name)) continue;
+    // Names beginning with a dot are hidden; DOS shows only 8.3 names, and no folders.
+    if (name[0] == '.' || !is_dos_short_name(name) || entry.kind == EntryKind::kFolder) continue;
     std::string upper = upper_ascii(name);
     if (!matches_wildcard(form_, upper)) continue;
-    // Taken before the status call, given back when the entry turns out not to be a file.
     if (!found_.insert(upper)) continue;
-    const StatResult st =
-        unless_interrupted([&] { return files_.stat_in(folder_, folder_path_, name); });
-    if (const int16_t critical = critical_error(st.err, DosCall::kSearch); critical != 0) {
-      end();
-      return {std::nullopt, critical};
-    }
-    // Gone since the folder was read, out of reach, or no regular file: not found.
-    if (st.err != SysErr::kNone || st.kind != EntryKind::kRegular) {
-      found_.erase(upper);
-      continue;
-    }
-    return {FoundEntry{std::move(upper), name, !st.owner_writable, st.size}, 0};
+    return {FoundEntry{std::move(upper), name}, 0};
   }
   end();
   return {};

@@ -13,12 +13,10 @@
 
 namespace novra {
 
-/// A file the search found.
+/// A name the search found. What it stands for is judged when it is opened (MessageFile).
 struct FoundEntry {
-  std::string name;        // its DOS name: upper case, 1-8 bytes, a dot, 1-3 bytes
-  std::string real_name;   // its name as the folder really spells it
-  bool read_only = false;  // the DOS read-only bit: the owner may not write it
-  int64_t size = 0;        // its size when the search saw it
+  std::string name;       // its DOS name: upper case, 1-8 bytes, a dot, 1-3 bytes
+  std::string real_name;  // its name as the folder really spells it
 };
 
 /// One step of a search: the next entry, none at the end, or the critical error (57) of a
@@ -28,9 +26,10 @@ struct SearchStep {
   int16_t critical_error = 0;
 };
 
-/// Finds the normal files (read-only ones included; not hidden ones, folders or anything else)
-/// of one folder. Each DOS name is found once, even where the platform holds it in several
-/// spellings (17.msg and 17.MSG). The folder stays open from the first step to the last.
+/// Finds the names of one folder that DOS would show: no hidden names (a leading dot), only 8.3
+/// names, no folders where the listing tells them. Each DOS name is found once, even where the
+/// platform holds it in several spellings (17.msg and 17.MSG). No name is looked up: the folder
+/// listing is all the search reads. The folder stays open from the first step to the last.
 class FolderSearch {
  public:
   /// A pattern such as "NETMAIL\*.MSG": a folder part (backslashes or slashes, matched with case

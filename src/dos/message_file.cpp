@@ -35,27 +35,56 @@ Transfer transfer(std::size_t size, std::size_t enough, Call call) {
 }  // namespace
 
 MessageOpen MessageFile::open(FileSystem& files, const FolderSearch& search,
-                              const FoundEntry& entry) {
-  auto open_as = [&](OpenMode mode) {
+                              const FoundEntry& entry, bool for_update) {
+  using Outcome = MessageOpen::Outcome;
+  const auto open_as = [&](OpenMode mode) {
     return unless_interrupted([&] {
       return files.open_in(search.folder(), search.folder_path(), entry.real_name, mode);
     });
   };
-  OpenResult r = open_as(OpenMode::kReadWrite);
+  const auto failed = [](Outcome outcome, SysErr err) {
+    return MessageOpen{outcome, std::nullopt, err, critical_error(err, DosCall::kOpen)};
+  };
+
+  OpenResult r = open_as(for_update ? OpenMode::kReadWrite : OpenMode::kRead);
   bool write_protected = false;
+  SysErr refused = SysErr::kNone;  // why the file may not be written, when it may be read
   if (r.err == SysErr::kReadOnlyFs) {
+    write_protected = true;
     r = open_as(OpenMode::kRead);
-    write_protected = r.err == SysErr::kNone;
+  } else if (r.err == SysErr::kAccessDenied || r.err == SysErr::kLocked) {
+    // Opened for reading it can still tell whether it is the DOS read-only bit that forbids it.
+    refused = r.err;
+    r = open_as(OpenMode::kRead);
   }
-  if (r.err != SysErr::kNone) return {std::nullopt, r.err, critical_error(r.err, DosCall::kOpen)};
-  return {MessageFile(files, r.handle, write_protected, entry.size), SysErr::kNone, 0};
+  switch (r.err) {
+    case SysErr::kNone: break;
+    case SysErr::kLinkLoop: return failed(Outcome::kSymbolicLink, r.err);
+    case SysErr::kIsFolder: return failed(Outcome::kFolder, r.err);
+    case SysErr::kAccessDenied:
+    case SysErr::kLocked: return failed(Outcome::kNotWritable, r.err);
+    default: return failed(Outcome::kFailed, r.err);
+  }
+
+  MessageFile file(files, r.handle, write_protected, 0);
+  const StatResult st = unless_interrupted([&] { return files.stat_open(r.handle); });
+  if (st.err != SysErr::kNone) return failed(Outcome::kFailed, st.err);
+  switch (st.kind) {
+    case EntryKind::kRegular: break;
+    case EntryKind::kFolder: return failed(Outcome::kFolder, SysErr::kIsFolder);
+    default: return failed(Outcome::kNotRegular, SysErr::kOther);
+  }
+  if (!st.owner_writable) return failed(Outcome::kReadOnly, SysErr::kAccessDenied);
+  if (refused != SysErr::kNone) return failed(Outcome::kNotWritable, refused);
+  file.size_ = st.size;
+  return {Outcome::kOpened, std::move(file), SysErr::kNone, 0};
 }
 
 MessageFile::MessageFile(MessageFile&& other) noexcept
     : files_(other.files_),
       handle_(std::exchange(other.handle_, -1)),
       write_protected_(other.write_protected_),
-      size_seen_(other.size_seen_) {}
+      size_(other.size_) {}
 
 MessageFile& MessageFile::operator=(MessageFile&& other) noexcept {
   if (this != &other) {
@@ -63,7 +92,7 @@ MessageFile& MessageFile::operator=(MessageFile&& other) noexcept {
     files_ = other.files_;
     handle_ = std::exchange(other.handle_, -1);
     write_protected_ = other.write_protected_;
-    size_seen_ = other.size_seen_;
+    size_ = other.size_;
   }
   return *this;
 }
@@ -79,11 +108,10 @@ HeaderRead MessageFile::read_start(std::size_t size) {
   HeaderRead read;
   read.bytes.assign(size, ' ');
   std::size_t enough = size;
-  if (size_seen_ >= 0 && static_cast<uint64_t>(size_seen_) < enough) {
-    enough = static_cast<std::size_t>(size_seen_);
-  }
+  if (size_ >= 0 && static_cast<uint64_t>(size_) < enough) enough = static_cast<std::size_t>(size_);
   const Transfer t = transfer(size, enough, [&](std::size_t done) {
-    return files_->read(handle_, read.bytes.data() + done, size - done);
+    return files_->read_at(handle_, static_cast<int64_t>(done), read.bytes.data() + done,
+                           size - done);
   });
   read.count = t.total;
   read.err = t.err;
@@ -91,15 +119,21 @@ HeaderRead MessageFile::read_start(std::size_t size) {
   return read;
 }
 
-HeaderWrite MessageFile::write_start(std::string_view bytes) {
+HeaderWrite MessageFile::write_at(int64_t offset, std::string_view bytes) {
   const Transfer t = transfer(bytes.size(), bytes.size(), [&](std::size_t done) {
-    return files_->write_at(handle_, static_cast<int64_t>(done), bytes.data() + done,
+    return files_->write_at(handle_, offset + static_cast<int64_t>(done), bytes.data() + done,
                             bytes.size() - done);
   });
   SysErr err = t.err;
   // A handle opened for reading only refuses the write: the medium is write-protected.
   if (err == SysErr::kBadHandle && write_protected_) err = SysErr::kReadOnlyFs;
   return {t.total == bytes.size() && err == SysErr::kNone, critical_error(err, DosCall::kWrite)};
+}
+
+bool MessageFile::still_named() {
+  const StatResult st = unless_interrupted([&] { return files_->stat_open(handle_); });
+  // A status call that fails tells nothing either way.
+  return st.err != SysErr::kNone || st.named;
 }
 
 }  // namespace novra

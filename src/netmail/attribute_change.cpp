@@ -33,7 +33,7 @@ std::optional<std::string> change_attributes(std::string_view bytes, Action acti
       high &= static_cast<uint8_t>(~kAttrHold);
       break;
   }
-  return with_attribute(bytes, low, high);
+  return std::string{static_cast<char>(low), static_cast<char>(high)};
 }
 
 }  // namespace novra

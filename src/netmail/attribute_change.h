@@ -18,9 +18,10 @@ enum class Action : uint8_t {
   kStripBoth,   // "/XC" and "/XH"
 };
 
-/// The 190 header bytes to write back, or none when the message is left alone: Recd or Sent
-/// set, no FileAttached while only file attaches are to change, or no action. Every other bit
-/// stays as read, and a bit that is already as asked is "changed" all the same.
+/// The attribute word to write back at offset 186, as stored (low byte, high byte), or none
+/// when the message is left alone: Recd or Sent set, no FileAttached while only file attaches
+/// are to change, or no action. Every other bit stays as read, and a bit that is already as
+/// asked is "changed" all the same.
 std::optional<std::string> change_attributes(std::string_view bytes, Action action,
                                              bool attach_only);
 

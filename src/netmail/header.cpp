@@ -18,14 +18,6 @@ int16_t get_signed16(std::string_view bytes, std::size_t offset) {
 uint8_t attr_low(std::string_view bytes) { return byte_at(bytes, kAttrOffset); }
 uint8_t attr_high(std::string_view bytes) { return byte_at(bytes, kAttrOffset + 1); }
 
-std::string with_attribute(std::string_view bytes, uint8_t low, uint8_t high) {
-  std::string header(bytes.substr(0, kHeaderSize));
-  header.resize(kHeaderSize, ' ');
-  header[kAttrOffset] = static_cast<char>(low);
-  header[kAttrOffset + 1] = static_cast<char>(high);
-  return header;
-}
-
 std::optional<std::size_t> find_topt(std::string_view bytes) {
   const std::size_t at = bytes.find("\x01TOPT");
   if (at == std::string_view::npos) return std::nullopt;

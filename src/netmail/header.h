@@ -42,10 +42,6 @@ int16_t get_signed16(std::string_view bytes, std::size_t offset);
 uint8_t attr_low(std::string_view bytes);
 uint8_t attr_high(std::string_view bytes);
 
-/// The 190 header bytes as read, with the attribute word replaced; blanks where `bytes` ends
-/// early.
-std::string with_attribute(std::string_view bytes, uint8_t low, uint8_t high);
-
 /// Where the first SOH followed by "TOPT" (the point kludge line) begins, 0-based; upper case
 /// only, header fields included.
 std::optional<std::size_t> find_topt(std::string_view bytes);

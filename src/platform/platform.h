@@ -26,6 +26,7 @@ enum class SysErr : uint8_t {
   kTooLarge,       // the file would pass the largest size allowed
   kInterrupted,    // a signal came; the call may be made again
   kBadHandle,
+  kLocked,         // another program holds a lock or a lease on the file
   kOther,
 };
 
@@ -63,25 +64,36 @@ class Clock {
 };
 
 enum class OpenMode : uint8_t { kRead, kWrite, kReadWrite };
-enum class EntryKind : uint8_t { kRegular, kFolder, kOther };
+enum class EntryKind : uint8_t {
+  kRegular,
+  kFolder,
+  kLink,     // a symbolic link, as a folder listing tells it
+  kOther,    // a pipe, a device, a socket
+  kUnknown,  // the folder listing does not say
+};
 
 struct OpenResult {
   int handle = -1;
   SysErr err = SysErr::kNone;
 };
 
-/// What a status call tells of a name; symbolic links count as what they point to.
+/// What a status call tells of a name (symbolic links count as what they point to) or of an
+/// open file.
 struct StatResult {
   EntryKind kind = EntryKind::kOther;
   bool owner_writable = false;
   SysErr err = SysErr::kNone;
   int64_t size = 0;
+  bool named = true;  // the file still has a name in some folder (its link count is not 0)
 };
 
-/// One entry of a folder: its name, or none at the end of the folder or after an error.
+/// One entry of a folder: its name, or none at the end of the folder or after an error. The kind
+/// is what the listing says of the entry, where it says anything: a hint only, since the name
+/// may stand for another file by the time it is opened.
 struct FolderEntry {
   std::optional<std::string> name;
   SysErr err = SysErr::kNone;
+  EntryKind kind = EntryKind::kUnknown;
 };
 
 struct FolderResult {
@@ -94,8 +106,16 @@ struct FolderResult {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  /// Opens without ever blocking (a pipe or a device opens at once, or not at all); symbolic
+  /// links are followed.
   virtual OpenResult open(const std::string& path, OpenMode mode) = 0;
   virtual IoResult read(int handle, char* buffer, std::size_t size) = 0;
+  /// A read at a given offset that leaves the handle's own position where it may be; by default
+  /// a seek and a read.
+  virtual IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+    if (const SysErr err = seek(handle, offset); err != SysErr::kNone) return {0, err};
+    return read(handle, buffer, size);
+  }
   virtual IoResult write(int handle, const char* data, std::size_t size) = 0;
   virtual SysErr seek(int handle, int64_t offset) = 0;
   /// A write at a given offset that leaves the handle's own position where it may be; by
@@ -107,18 +127,17 @@ class FileSystem {
   /// Closes a file. An error here can mean that written bytes never reached the disk.
   virtual SysErr close(int handle) = 0;
   virtual StatResult stat(const std::string& path) = 0;
+  /// What an open file is, whatever its name stands for meanwhile.
+  virtual StatResult stat_open(int handle) = 0;
   virtual FolderResult open_folder(const std::string& path) = 0;
   /// The next entry's name in the folder's own order, "." and ".." left out; none at the end.
   virtual FolderEntry read_folder(int folder) = 0;
   virtual void close_folder(int folder) = 0;
 
-  // An entry of a folder opened with open_folder(folder_path), by its name in it. By default
-  // the whole path is used; a platform that can start from the open folder saves walking the
-  // folder's path again for every entry. The folder may have been closed meanwhile.
-  virtual StatResult stat_in(int /*folder*/, const std::string& folder_path,
-                             const std::string& name) {
-    return stat(folder_path + name);
-  }
+  /// Opens an entry of a folder opened with open_folder(folder_path), by its name in it, without
+  /// blocking and without following a symbolic link that the name itself is (kLinkLoop). By
+  /// default the whole path is used; a platform that can start from the open folder saves
+  /// walking the folder's path again for every entry. The folder may have been closed meanwhile.
   virtual OpenResult open_in(int /*folder*/, const std::string& folder_path,
                              const std::string& name, OpenMode mode) {
     return open(folder_path + name, mode);
@@ -134,12 +153,23 @@ auto unless_interrupted(Call call) {
   }
 }
 
+/// The signals that end a run from outside (interrupt, terminate, hang-up).
+class Signals {
+ public:
+  virtual ~Signals() = default;
+  /// From here on they wait...
+  virtual void hold() = 0;
+  /// ...and take effect here.
+  virtual void release() = 0;
+};
+
 /// The services a run is given.
 struct Platform {
   Console& console;  // standard output: every text of the DOS program
   Console& errors;   // standard error: diagnostics
   Clock& clock;
   FileSystem& files;
+  Signals& signals;
 };
 
 }  // namespace novra

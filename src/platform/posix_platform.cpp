@@ -36,6 +36,9 @@ SysErr from_errno(int e) {
     case EFBIG: return SysErr::kTooLarge;
     case EINTR: return SysErr::kInterrupted;
     case EBADF: return SysErr::kBadHandle;
+    case EAGAIN:  // also EWOULDBLOCK: a lease or a mandatory lock
+    case EBUSY:
+    case ETXTBSY: return SysErr::kLocked;
     default: return SysErr::kOther;
   }
 }
@@ -100,44 +103,62 @@ PosixFileSystem::~PosixFileSystem() {
 
 namespace {
 
+// Nothing is opened in a way that could block: a pipe without a writer or a device opens at
+// once, and is then told apart by its type.
 int open_flags(OpenMode mode) {
+  constexpr int kAlways = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
-    case OpenMode::kRead: return O_RDONLY | O_CLOEXEC;
-    case OpenMode::kWrite: return O_WRONLY | O_CLOEXEC;
-    case OpenMode::kReadWrite: return O_RDWR | O_CLOEXEC;
+    case OpenMode::kRead: return O_RDONLY | kAlways;
+    case OpenMode::kWrite: return O_WRONLY | kAlways;
+    case OpenMode::kReadWrite: return O_RDWR | kAlways;
   }
-  return O_RDONLY | O_CLOEXEC;
+  return O_RDONLY | kAlways;
 }
 
-OpenResult open_at(int dir_fd, const char* name, OpenMode mode) {
-  const int fd = ::openat(dir_fd, name, open_flags(mode));
+OpenResult open_at(int dir_fd, const char* name, int flags) {
+  const int fd = ::openat(dir_fd, name, flags);
   if (fd < 0) return {-1, from_errno(errno)};
   return {fd, SysErr::kNone};
 }
 
-StatResult stat_at(int dir_fd, const char* name) {
-  struct stat st {};
-  if (::fstatat(dir_fd, name, &st, 0) != 0) return {EntryKind::kOther, false, from_errno(errno)};
+StatResult stat_of(const struct stat& st) {
   const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
                          : S_ISDIR(st.st_mode) ? EntryKind::kFolder
+                         : S_ISLNK(st.st_mode) ? EntryKind::kLink
                                                : EntryKind::kOther;
-  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone, static_cast<int64_t>(st.st_size)};
+  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone, static_cast<int64_t>(st.st_size),
+          st.st_nlink != 0};
+}
+
+EntryKind kind_of(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return EntryKind::kRegular;
+    case DT_DIR: return EntryKind::kFolder;
+    case DT_LNK: return EntryKind::kLink;
+    case DT_UNKNOWN: return EntryKind::kUnknown;
+    default: return EntryKind::kOther;
+  }
 }
 
 }  // namespace
 
 OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
-  return open_at(base_fd_, path.c_str(), mode);
+  return open_at(base_fd_, path.c_str(), open_flags(mode));
 }
 
 OpenResult PosixFileSystem::open_in(int folder, const std::string& folder_path,
                                     const std::string& name, OpenMode mode) {
-  if (!is_open_folder(folder)) return FileSystem::open_in(folder, folder_path, name, mode);
-  return open_at(dirfd(folders_[folder]), name.c_str(), mode);
+  const int flags = open_flags(mode) | O_NOFOLLOW;
+  if (!is_open_folder(folder)) return open_at(base_fd_, (folder_path + name).c_str(), flags);
+  return open_at(dirfd(folders_[folder]), name.c_str(), flags);
 }
 
 IoResult PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
   return io_result(::read(handle, buffer, size));
+}
+
+IoResult PosixFileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+  return io_result(::pread(handle, buffer, size, static_cast<off_t>(offset)));
 }
 
 IoResult PosixFileSystem::write(int handle, const char* data, std::size_t size) {
@@ -158,12 +179,18 @@ SysErr PosixFileSystem::close(int handle) {
   return ::close(handle) == 0 || errno == EINTR ? SysErr::kNone : from_errno(errno);
 }
 
-StatResult PosixFileSystem::stat(const std::string& path) { return stat_at(base_fd_, path.c_str()); }
+StatResult PosixFileSystem::stat(const std::string& path) {
+  struct stat st {};
+  if (::fstatat(base_fd_, path.c_str(), &st, 0) != 0) {
+    return {EntryKind::kOther, false, from_errno(errno)};
+  }
+  return stat_of(st);
+}
 
-StatResult PosixFileSystem::stat_in(int folder, const std::string& folder_path,
-                                    const std::string& name) {
-  if (!is_open_folder(folder)) return FileSystem::stat_in(folder, folder_path, name);
-  return stat_at(dirfd(folders_[folder]), name.c_str());
+StatResult PosixFileSystem::stat_open(int handle) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return {EntryKind::kOther, false, from_errno(errno)};
+  return stat_of(st);
 }
 
 bool PosixFileSystem::is_open_folder(int folder) const {
@@ -199,9 +226,20 @@ FolderEntry PosixFileSystem::read_folder(int folder) {
     const dirent* e = readdir(folders_[folder]);
     if (e == nullptr) return {std::nullopt, from_errno(errno)};
     const std::string_view name = e->d_name;
-    if (name != "." && name != "..") return {std::string(name), SysErr::kNone};
+    if (name != "." && name != "..") return {std::string(name), SysErr::kNone, kind_of(e->d_type)};
   }
 }
+
+void PosixSignals::hold() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, &before_);
+}
+
+void PosixSignals::release() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 void PosixFileSystem::close_folder(int folder) {
   if (!is_open_folder(folder)) return;

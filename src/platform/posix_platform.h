@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -40,16 +41,16 @@ class PosixFileSystem final : public FileSystem {
 
   OpenResult open(const std::string& path, OpenMode mode) override;
   IoResult read(int handle, char* buffer, std::size_t size) override;
+  IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   IoResult write(int handle, const char* data, std::size_t size) override;
   SysErr seek(int handle, int64_t offset) override;
   IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
   SysErr close(int handle) override;
   StatResult stat(const std::string& path) override;
+  StatResult stat_open(int handle) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;
-  StatResult stat_in(int folder, const std::string& folder_path,
-                     const std::string& name) override;
   OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
                      OpenMode mode) override;
 
@@ -58,6 +59,16 @@ class PosixFileSystem final : public FileSystem {
 
   int base_fd_;
   std::vector<DIR*> folders_;  // a folder handle is an index into this table
+};
+
+/// Interrupt, terminate and hang-up held back with the signal mask, and let through again.
+class PosixSignals final : public Signals {
+ public:
+  void hold() override;
+  void release() override;
+
+ private:
+  sigset_t before_{};
 };
 
 /// The process's own platform: standard output and error, the real clock, files from the current
@@ -72,13 +83,14 @@ class PosixSystem {
 
   Platform platform() { return platform_with(clock_); }
   /// The same with another clock (an instant one, for benchmarks and long end-to-end tests).
-  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_}; }
+  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_}; }
 
  private:
   PosixConsole out_{1};
   PosixConsole err_{2};
   PosixClock clock_;
   PosixFileSystem files_;
+  PosixSignals signals_;
 };
 
 /// The program's arguments without its name.

@@ -145,16 +145,21 @@ TEST(Run, TheExitCodeIsTheCountAtMost255) {
   }
 }
 
-TEST(Run, Failure5InTheScanShowsTheUsageWithTheCountSoFar) {
+// A message whose TOPT line cannot be cut names no point: it is left alone with a line, and the
+// scan goes on (the DOS program showed the usage screen and stopped scanning).
+TEST(Run, AMalformedToptLineSkipsThatMessageOnly) {
   MemoryFileSystem fs;
   fs.add_file("1.MSG", make_message({}));
   fs.add_file("2.MSG", make_message({.text = "\x01TOPT 5"}));  // no CR: the point cannot be cut
   fs.add_file("3.MSG", make_message({}));
+  const auto before = fs.files();
   const RunResult r = run_whole(fs, {"250/10", "/C"});
   EXPECT_EQ(r.out, header_lines("") + progress("1") + "CRASHing #1 to 250/10.0\r\n" +
-                       progress("2") + usage_screen() + summary(1));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(attribute_of(fs.file("3.MSG")), 0x0100);
+                       progress("2") + skipping("2", " TOPT line malformed") + progress("3") +
+                       "CRASHing #3 to 250/10.0\r\n" + end_of_scan() + summary(2));
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(fs.file("2.MSG"), before.at("2.MSG"));
+  EXPECT_EQ(attribute_of(fs.file("3.MSG")), 0x0102);
   EXPECT_EQ(fs.open_handles(), 0);
 }
 

@@ -139,7 +139,7 @@ TEST_F(RealFolderTest, PointAddressesInTheReportLines) {
   EXPECT_NE(r.out.find(" HOLDing #3 for -1/0.7 \r\n"), std::string::npos);
 }
 
-TEST_F(RealFolderTest, ReadOnlyFilesAreReportedAndNeverOpened) {
+TEST_F(RealFolderTest, ReadOnlyFilesAreReportedAndNeverWritten) {
   dir.write("netmail/5.MSG", make_message({}));
   dir.set_owner_writable("netmail/5.MSG", false);
   const RunResult r = run({"250/10", "/C"});
@@ -304,7 +304,7 @@ TEST(Faults, AShortHeaderWriteIsNotCounted) {
   for (const char* name : {"1.MSG", "2.MSG"}) {
     Fault f = on(FsCall::kWrite, SysErr::kNoSpace);
     f.path = name;
-    f.short_count = 100;
+    f.short_count = 1;  // one byte of the attribute word, then the disk is full
     faulty.add(f);
   }
   const RunResult r = run_whole(faulty, {"250/ALL", "/C"});
@@ -323,7 +323,7 @@ TEST(Faults, AFaultOfTheProgramItselfEndsWithOneLineOnStandardError) {
   f.before = [](const std::string&) { throw std::bad_alloc(); };
   faulty.add(f);
   const RunResult r = run_whole(faulty, {"250/10", "/C"});
-  EXPECT_EQ(r.out, header_lines("") + progress("1"));
+  EXPECT_EQ(r.out, header_lines(""));
   EXPECT_EQ(r.err, "novra: internal error: std::bad_alloc\n");
   EXPECT_EQ(r.exit_code, 70);
   EXPECT_EQ(fs.open_handles(), 0);

@@ -21,7 +21,7 @@ std::vector<std::string> names_found(FileSystem& fs, const std::string& pattern)
   FolderSearch search(fs, pattern);
   std::vector<std::string> names;
   for (SearchStep step = search.next(); step.entry; step = search.next()) {
-    names.push_back(step.entry->name + (step.entry->read_only ? " (read-only)" : ""));
+    names.push_back(step.entry->name);
   }
   return names;
 }
@@ -34,11 +34,10 @@ TEST(FolderSearch, FindsShortNamesUpperCasedOnceInFolderOrder) {
   fs.add_file("n/.3.MSG", "x");          // hidden
   fs.add_file("n/123456789.MSG", "x");   // no 8.3 name
   fs.add_file("n/4 4.MSG", "x");         // a blank is no name byte
-  fs.add_folder("n/5.MSG");              // a folder
+  fs.add_folder("n/5.MSG");              // a folder, as the listing tells
   fs.add_file("n/6.TXT", "x");
   fs.add_file("n/7.MSG", "x", /*owner_writable=*/false);
-  EXPECT_EQ(names_found(fs, "N\\*.MSG"),
-            (std::vector<std::string>{"2.MSG", "1.MSG", "7.MSG (read-only)"}));
+  EXPECT_EQ(names_found(fs, "N\\*.MSG"), (std::vector<std::string>{"2.MSG", "1.MSG", "7.MSG"}));
   EXPECT_EQ(fs.open_folders(), 0);  // the finished search let its folder go
 }
 
@@ -50,10 +49,19 @@ TEST(FolderSearch, AMissingFolderOrNoMatchFindsNothing) {
   EXPECT_EQ(fs.open_folders(), 0);
 }
 
+TEST(FolderSearch, NoNameIsLookedUp) {
+  MemoryFileSystem fs;
+  for (int i = 1; i <= 20; ++i) fs.add_file("N/" + std::to_string(i) + ".MSG", "x");
+  FaultyFileSystem counted(fs);
+  EXPECT_EQ(names_found(counted, "N\\*.MSG").size(), 20u);
+  EXPECT_EQ(counted.calls(FsCall::kStat), 0);
+  EXPECT_EQ(counted.calls(FsCall::kOpen), 0);
+}
+
 TEST(FolderSearch, AFailingDeviceIsACriticalError) {
   MemoryFileSystem fs;
   fs.add_file("N/1.MSG", "x");
-  for (const FsCall call : {FsCall::kOpenFolder, FsCall::kReadFolder, FsCall::kStat}) {
+  for (const FsCall call : {FsCall::kOpenFolder, FsCall::kReadFolder}) {
     FaultyFileSystem faulty(fs);
     faulty.add(fault(call, SysErr::kIo));
     FolderSearch search(faulty, "N\\*.MSG");

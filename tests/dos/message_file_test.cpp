@@ -55,8 +55,7 @@ TEST(MessageFile, OpeningAFoundNameNeedsNoSecondLookOfTheFolder) {
   const SearchStep step = search.next();
   ASSERT_TRUE(step.entry);
   const auto looks = [&] {
-    return std::vector<int>{counted.calls(FsCall::kOpenFolder), counted.calls(FsCall::kReadFolder),
-                            counted.calls(FsCall::kStat)};
+    return std::vector<int>{counted.calls(FsCall::kOpenFolder), counted.calls(FsCall::kReadFolder)};
   };
   const std::vector<int> before = looks();
   MessageOpen opened = MessageFile::open(counted, search, *step.entry);
@@ -71,7 +70,7 @@ TEST(MessageFile, TheHeaderWriteKeepsALongerFile) {
   Opened o(fs, "*.MSG");
   ASSERT_TRUE(o.result.file);
   (void)o.result.file->read_start(1024);
-  const HeaderWrite written = o.result.file->write_start(std::string(190, 'b'));
+  const HeaderWrite written = o.result.file->write_at(0, std::string(190, 'b'));
   EXPECT_TRUE(written.complete);
   EXPECT_EQ(fs.file("1.MSG"), std::string(190, 'b') + std::string(810, 'a'));
 }
@@ -82,7 +81,7 @@ TEST(MessageFile, OrdinaryAndCriticalErrors) {
   const struct {
     const char* name;
     Fault fault;
-    bool opened;
+    bool opened;  // as a file that may be read and written
     int16_t open_critical;
     int16_t read_critical;
     bool written;
@@ -109,7 +108,7 @@ TEST(MessageFile, OrdinaryAndCriticalErrors) {
     EXPECT_EQ(o.result.critical_error, c.open_critical);
     if (o.result.file) {
       EXPECT_EQ(o.result.file->read_start(1024).critical_error, c.read_critical);
-      const HeaderWrite written = o.result.file->write_start(std::string(190, 'b'));
+      const HeaderWrite written = o.result.file->write_at(0, std::string(190, 'b'));
       EXPECT_EQ(written.complete, c.written);
       EXPECT_EQ(written.critical_error, c.write_critical);
       fs.add_file("1.MSG", std::string(300, 'a'));
@@ -117,6 +116,56 @@ TEST(MessageFile, OrdinaryAndCriticalErrors) {
     o.result.file.reset();
     EXPECT_EQ(faulty.open_handles(), 0);
   }
+}
+
+TEST(MessageFile, WhatWasOpenedDecides) {
+  using Outcome = MessageOpen::Outcome;
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", "x");
+  fs.add_file("2.MSG", "x", /*owner_writable=*/false);
+  fs.add_file("3.MSG", "x");
+  const struct {
+    const char* name;
+    Fault fault;
+    Outcome outcome;
+    SysErr err;
+  } cases[] = {
+      {"1.MSG", fault(FsCall::kCloseFolder, SysErr::kNone), Outcome::kOpened, SysErr::kNone},
+      {"2.MSG", fault(FsCall::kCloseFolder, SysErr::kNone), Outcome::kReadOnly,
+       SysErr::kAccessDenied},
+      {"3.MSG", writing(fault(FsCall::kOpen, SysErr::kLocked)), Outcome::kNotWritable,
+       SysErr::kLocked},
+      {"3.MSG", fault(FsCall::kOpen, SysErr::kNoEntry), Outcome::kFailed, SysErr::kNoEntry},
+      {"3.MSG", fault(FsCall::kOpen, SysErr::kLinkLoop), Outcome::kSymbolicLink,
+       SysErr::kLinkLoop},
+      {"3.MSG", fault(FsCall::kOpen, SysErr::kIsFolder), Outcome::kFolder, SysErr::kIsFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.outcome)));
+    FaultyFileSystem faulty(fs);
+    Fault f = c.fault;
+    f.nth = 0;
+    faulty.add(f);
+    Opened o(faulty, c.name);
+    ASSERT_TRUE(o.entry);
+    EXPECT_EQ(o.result.outcome, c.outcome);
+    EXPECT_EQ(o.result.file.has_value(), c.outcome == Outcome::kOpened);
+    EXPECT_EQ(o.result.err, c.err);
+    o.result.file.reset();
+    EXPECT_EQ(faulty.open_handles(), 0);
+  }
+}
+
+TEST(MessageFile, ARenamedOverFileHasNoNameLeft) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", std::string(300, 'a'));
+  Opened o(fs, "*.MSG");
+  ASSERT_TRUE(o.result.file);
+  EXPECT_TRUE(o.result.file->still_named());
+  fs.replace("1.MSG", std::string(300, 'n'));
+  EXPECT_FALSE(o.result.file->still_named());
+  EXPECT_TRUE(o.result.file->write_at(186, "\x02\x01").complete);
+  EXPECT_EQ(fs.file("1.MSG"), std::string(300, 'n'));  // the new file is untouched
 }
 
 TEST(MessageFile, CloseReportsItsError) {

@@ -3,6 +3,7 @@
 #include "platform/posix_platform.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -63,19 +64,29 @@ TEST_F(PosixFilesTest, TooManyOpenFiles) {
   EXPECT_EQ(r.err, SysErr::kTooManyOpen);
 }
 
-TEST_F(PosixFilesTest, SearchFollowsLinksAndReportsTheOwnerWriteBit) {
+// The search reads only the folder; opening judges what a name stands for, never following a
+// link and never waiting on a pipe.
+TEST_F(PosixFilesTest, OpeningJudgesWhatWasOpened) {
+  using Outcome = MessageOpen::Outcome;
   dir.write("net/1.msg", "x");
   dir.write("net/target", "x");
   dir.write("net/2.MSG", "x");
   dir.set_owner_writable("net/2.MSG", false);
   std::filesystem::create_symlink("target", dir.at("net/3.MSG"));
   std::filesystem::create_symlink("nothing", dir.at("net/4.MSG"));
-  std::map<std::string, bool> found;
+  ASSERT_EQ(mkfifo(dir.at("net/5.MSG").c_str(), 0644), 0);
+  dir.make_folder("net/6.MSG");
+  std::map<std::string, Outcome> found;
   FolderSearch search(posix, "NET\\*.MSG");
   for (SearchStep step = search.next(); step.entry; step = search.next()) {
-    found[step.entry->name] = step.entry->read_only;
+    found[step.entry->name] = MessageFile::open(posix, search, *step.entry).outcome;
   }
-  EXPECT_EQ(found, (std::map<std::string, bool>{{"1.MSG", false}, {"2.MSG", true}, {"3.MSG", false}}));
+  // As root the read-only file opens for writing too; its owner write bit is what counts.
+  EXPECT_EQ(found, (std::map<std::string, Outcome>{{"1.MSG", Outcome::kOpened},
+                                                   {"2.MSG", Outcome::kReadOnly},
+                                                   {"3.MSG", Outcome::kSymbolicLink},
+                                                   {"4.MSG", Outcome::kSymbolicLink},
+                                                   {"5.MSG", Outcome::kNotRegular}}));
 }
 
 TEST_F(PosixFilesTest, ShortReadAndHeaderWriteThroughRealDescriptors) {
@@ -88,7 +99,7 @@ TEST_F(PosixFilesTest, ShortReadAndHeaderWriteThroughRealDescriptors) {
   const HeaderRead read = opened.file->read_start(1024);
   EXPECT_EQ(read.count, 100u);
   EXPECT_EQ(read.err, SysErr::kNone);
-  EXPECT_TRUE(opened.file->write_start("ZZ").complete);
+  EXPECT_TRUE(opened.file->write_at(0, "ZZ").complete);
   EXPECT_EQ(opened.file->close(), SysErr::kNone);
   EXPECT_EQ(dir.read("1.MSG"), "ZZ" + std::string(98, 'a'));
 }

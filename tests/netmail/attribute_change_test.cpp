@@ -1,4 +1,5 @@
 // The attribute change: which bits each action sets and strips, and which messages it leaves.
+// Only the word itself comes back: nothing else of a header is ever written.
 #include "netmail/attribute_change.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,12 @@ TEST(ChangeAttributes, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     const std::string message = make_message({.attr = c.before, .text = std::string(900, 't')});
-    const std::optional<std::string> header =
+    const std::optional<std::string> word =
         change_attributes(message.substr(0, kMessageReadSize), c.action, c.attach_only);
-    ASSERT_EQ(header.has_value(), c.after.has_value());
-    if (!header) continue;
-    ASSERT_EQ(header->size(), kHeaderSize);
-    EXPECT_EQ(attribute_of(*header), *c.after);
-    EXPECT_EQ(header->substr(0, kAttrOffset), message.substr(0, kAttrOffset));
-    EXPECT_EQ(header->substr(kAttrOffset + 2), message.substr(kAttrOffset + 2, 2));
+    ASSERT_EQ(word.has_value(), c.after.has_value());
+    if (!word) continue;
+    ASSERT_EQ(word->size(), 2u);  // low byte, high byte
+    EXPECT_EQ(attribute_of(std::string(kAttrOffset, ' ') + *word), *c.after);
   }
 }
 

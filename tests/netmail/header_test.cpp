@@ -26,16 +26,6 @@ TEST(Header, AnEmptyFileReadsAsBlanks) {
   EXPECT_EQ(attr_high(blanks), 32);
 }
 
-TEST(Header, WithAttributeKeepsEveryByteButTheAttribute) {
-  std::string buf(kMessageReadSize, '\0');
-  for (std::size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<char>(i * 7);
-  const std::string header = with_attribute(buf, 0x83, 0x01);
-  ASSERT_EQ(header.size(), kHeaderSize);
-  EXPECT_EQ(header.substr(0, 186), buf.substr(0, 186));
-  EXPECT_EQ(header.substr(186, 2), "\x83\x01");
-  EXPECT_EQ(header.substr(188, 2), buf.substr(188, 2));
-}
-
 TEST(Header, ToptIsFoundAnywhereInTheBufferUpperCaseOnly) {
   std::string buf(kMessageReadSize, ' ');
   EXPECT_EQ(find_topt(buf), std::nullopt);

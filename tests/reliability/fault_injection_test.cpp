@@ -10,6 +10,7 @@
 #include "app/run.h"
 #include "netmail/header.h"
 #include "support/fake_clock.h"
+#include "support/fake_signals.h"
 #include "support/fake_console.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -118,7 +119,8 @@ class FaultTest : public ::testing::Test {
     FakeConsole console;
     FakeConsole errors;
     FakeClock clock;
-    const int code = run_novra(Platform{console, errors, clock, faulty}, {"250/10", "/C"});
+    FakeSignals signals;
+    const int code = run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"});
     EXPECT_EQ(errors.out(), "");
     if (fault_expected) {
       EXPECT_GT(faulty.fired(), 0) << "the fault was never injected";
@@ -193,10 +195,10 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
   }
 }
 
-TEST_F(FaultTest, AShortWriteOfAnyLengthLeavesOnlyThatHeaderPartlyNew) {
-  // k bytes reach the disk, then it is full: bytes 0..k-1 are the new header, which differs
-  // from the old one at most in the attribute word (offsets 186 and 187).
-  for (std::size_t k = 0; k < kHeaderSize; ++k) {
+TEST_F(FaultTest, AShortWriteLeavesOnlyThatAttributeWordPartlyNew) {
+  // Only the two bytes of the attribute word are written: k of them reach the disk, then it is
+  // full.
+  for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE("k = " + std::to_string(k));
     reset();
     const Outcome o = run([k](FaultyFileSystem& f) {
@@ -206,7 +208,8 @@ TEST_F(FaultTest, AShortWriteOfAnyLengthLeavesOnlyThatHeaderPartlyNew) {
                          end_of_scan() + summary(1));
     EXPECT_EQ(o.exit_code, 1);
     auto want = expected({kM18});
-    want[kM17] = updated(kM17).substr(0, k) + before.at(kM17).substr(k);
+    want[kM17] = before.at(kM17).substr(0, kAttrOffset) + updated(kM17).substr(kAttrOffset, k) +
+                 before.at(kM17).substr(kAttrOffset + k);
     EXPECT_EQ(fs.files(), want);
   }
 }
@@ -272,9 +275,11 @@ TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
     std::vector<std::string> changed;
   } cases[] = {
       {"EIO opening the folder", on(FsCall::kOpenFolder, ""), kHeader + report("57", "2"), {}},
-      {"EIO on the first entry", on(FsCall::kStat, "17.MSG"), kHeader + report("57", "2"), {}},
-      {"EIO on the second entry", on(FsCall::kStat, "18.MSG"),
-       kHeader + crashed("17") + report("57", "2"), {kM17}},
+      // The status call of an open file judges what it is, as the search's did on DOS.
+      {"EIO judging the first file", on(FsCall::kStat, "17.MSG"),
+       kHeader + progress("17") + report("57", "2"), {}},
+      {"EIO judging the second file", on(FsCall::kStat, "18.MSG"),
+       kHeader + crashed("17") + progress("18") + report("57", "2"), {kM17}},
       {"EIO reading the folder", on(FsCall::kReadFolder, ""), kHeader + report("57", "2"), {}},
   };
   for (const auto& c : cases) {

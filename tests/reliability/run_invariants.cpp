@@ -9,6 +9,7 @@
 #include "dos/dos_names.h"
 #include "netmail/header.h"
 #include "support/fake_clock.h"
+#include "support/fake_signals.h"
 #include "support/messages.h"
 #include "support/whole_run.h"
 
@@ -154,10 +155,13 @@ std::string check_opens(const RunRecord& r, const std::set<std::string>& progres
     const std::string why = path + " was opened for writing";
     if (!is_found_msg_name(leaf_of(path))) return why + ", but it is no *.MSG name";
     if (r.before.count(path) == 0) return why + ", but it is no file";
-    if (r.read_only.count(path) != 0) return why + ", but its owner write bit is clear";
     if (r.scanned_folder && parent_of(path) != *r.scanned_folder) {
       return why + ", outside the scanned folder \"" + *r.scanned_folder + "\"";
     }
+    // What a file is, the read-only bit included, is judged on what an open gave: an open for
+    // writing that the file system refuses (as it refuses a read-only file) opened nothing.
+    if (open.err != SysErr::kNone) continue;
+    if (r.read_only.count(path) != 0) return why + ", but its owner write bit is clear";
     if (progress.count(number_of(path)) == 0) return why + " without its progress text";
   }
   return "";
@@ -183,14 +187,14 @@ std::string check_writes(const RunRecord& r, const std::vector<Report>& reports,
     return "";
   }
   if (r.writes.size() != reports.size()) {
-    return std::to_string(r.writes.size()) + " header writes but " +
+    return std::to_string(r.writes.size()) + " attribute writes but " +
            std::to_string(reports.size()) + " report lines";
   }
   std::set<std::string> seen;
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const auto& w = r.writes[i];
     const std::string path = normal_path(w.path);
-    if (w.offset != 0 || w.bytes.size() != kHeaderSize) {
+    if (w.offset != static_cast<int64_t>(kAttrOffset) || w.bytes.size() != 2) {
       return path + " was written " + std::to_string(w.bytes.size()) + " bytes at offset " +
              std::to_string(w.offset);
     }
@@ -239,7 +243,8 @@ RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& ar
   }
   FakeConsole errors;
   FakeClock clock;
-  r.exit_code = run_novra(Platform{console, errors, clock, logged}, args);
+  FakeSignals signals;
+  r.exit_code = run_novra(Platform{console, errors, clock, logged, signals}, args);
   r.chunks = console.chunks();
   r.errors = errors.out();
   r.after = files.files();
@@ -256,7 +261,15 @@ std::string check_invariants(const RunRecord& r) {
   }
   if (r.open_handles != 0) return std::to_string(r.open_handles) + " file handles left open";
   if (r.open_folders != 0) return std::to_string(r.open_folders) + " folder handles left open";
-  if (!r.errors.empty()) return "standard error: " + r.errors;
+  // Diagnostics come only for files that the injected faults kept from being opened.
+  for (std::size_t at = 0; at < r.errors.size();) {
+    const std::size_t end = r.errors.find('\n', at);
+    const std::string line = r.errors.substr(at, end - at);
+    if (r.clean || !line.starts_with("novra: cannot open ") || end == std::string::npos) {
+      return "standard error: " + r.errors;
+    }
+    at = end + 1;
+  }
 
   std::set<std::string> progress;
   bool attach_only = false;

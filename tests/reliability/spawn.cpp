@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace novra {
 
 int spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
@@ -53,6 +55,46 @@ int wait_for(int pid) {
   while (waitpid(pid, &status, 0) < 0) {
   }
   return status;
+}
+
+namespace {
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+}  // namespace
+
+BoundedRun run_bounded(const std::string& binary, const std::vector<std::string>& args,
+                       const std::string& cwd, int seconds) {
+  BoundedRun run;
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  FILE* out = tmpfile();
+  FILE* err = tmpfile();
+  const int pid = spawn(binary, args, cwd, {in}, {fileno(out)}, {fileno(err)});
+  int status = 0;
+  for (int waited_ms = 0; pid > 0; waited_ms += 10) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (waited_ms >= seconds * 1000) {
+      kill(pid, SIGKILL);
+      (void)wait_for(pid);
+      run.timed_out = true;
+      break;
+    }
+    usleep(10000);
+  }
+  if (pid > 0 && !run.timed_out && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.out = read_all(fileno(out));
+  run.err = read_all(fileno(err));
+  fclose(out);
+  fclose(err);
+  close(in);
+  return run;
 }
 
 }  // namespace novra

@@ -22,4 +22,18 @@ int spawn(const std::string& binary, const std::vector<std::string>& args, const
 /// Waits for the child; the raw status of waitpid.
 int wait_for(int pid);
 
+/// What a bounded run of a binary left: its standard output and error, and how it ended.
+struct BoundedRun {
+  std::string out;
+  std::string err;
+  int exit_code = -1;     // -1 when it did not exit by itself
+  bool timed_out = false;  // killed after the bound: it hung
+};
+
+/// Runs `binary` in `cwd` with standard input from /dev/null and output and error in temporary
+/// files; a child still running after `seconds` is killed, so that a regression that hangs
+/// fails instead of hanging the test.
+BoundedRun run_bounded(const std::string& binary, const std::vector<std::string>& args,
+                       const std::string& cwd, int seconds = 20);
+
 }  // namespace novra

@@ -15,6 +15,7 @@
 #include "netmail/header.h"
 #include "reliability/spawn.h"
 #include "support/fake_clock.h"
+#include "support/fake_signals.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -187,7 +188,8 @@ TEST(ConsoleFaults, AFailingOrChoppyConsoleChangesNothingOfTheRun) {
     fs.add_file("2.MSG", make_message({.attr = 0x0200}));
     FakeConsole errors;
     FakeClock clock;
-    return run_novra(Platform{console, errors, clock, fs}, {kArgs[0], kArgs[1]});
+    FakeSignals signals;
+    return run_novra(Platform{console, errors, clock, fs, signals}, {kArgs[0], kArgs[1]});
   };
   FakeConsole clean_console;
   MemoryFileSystem clean;

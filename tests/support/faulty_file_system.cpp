@@ -46,18 +46,30 @@ std::string FaultyFileSystem::handle_path(int handle) const {
   return it == handle_paths_.end() ? std::string() : it->second;
 }
 
-OpenResult FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+OpenResult FaultyFileSystem::open_as(const std::string& path, OpenMode mode,
+                                     const std::function<OpenResult()>& inner_open) {
   if (interrupt(FsCall::kOpen)) return {-1, SysErr::kInterrupted};
   const Fault* f = take(FsCall::kOpen, path, mode != OpenMode::kRead);
   OpenResult r;
   if (f != nullptr && f->err != SysErr::kNone) {
     r = {-1, f->err};
   } else {
-    r = inner_.open(path, mode);
+    r = inner_open();
   }
   opens_.push_back({path, mode, r.err});
   if (r.err == SysErr::kNone) handle_paths_[r.handle] = path;
   return r;
+}
+
+OpenResult FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+  return open_as(path, mode, [&] { return inner_.open(path, mode); });
+}
+
+OpenResult FaultyFileSystem::open_in(int folder, const std::string& folder_path,
+                                     const std::string& name, OpenMode mode) {
+  // The folder handle is the wrapped file system's own: folders are opened through it.
+  return open_as(folder_path + name, mode,
+                 [&] { return inner_.open_in(folder, folder_path, name, mode); });
 }
 
 IoResult FaultyFileSystem::transfer(FsCall call, int handle, std::size_t size,
@@ -83,6 +95,11 @@ IoResult FaultyFileSystem::transfer(FsCall call, int handle, std::size_t size,
 IoResult FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {
   return transfer(FsCall::kRead, handle, size,
                   [&](std::size_t n) { return inner_.read(handle, buffer, n); });
+}
+
+IoResult FaultyFileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+  return transfer(FsCall::kRead, handle, size,
+                  [&](std::size_t n) { return inner_.read_at(handle, offset, buffer, n); });
 }
 
 IoResult FaultyFileSystem::write(int handle, const char* data, std::size_t size) {
@@ -121,6 +138,13 @@ StatResult FaultyFileSystem::stat(const std::string& path) {
   return inner_.stat(path);
 }
 
+StatResult FaultyFileSystem::stat_open(int handle) {
+  if (interrupt(FsCall::kStat)) return {EntryKind::kOther, false, SysErr::kInterrupted};
+  const Fault* f = take(FsCall::kStat, handle_path(handle));
+  if (f != nullptr && f->err != SysErr::kNone) return {EntryKind::kOther, false, f->err};
+  return inner_.stat_open(handle);
+}
+
 FolderResult FaultyFileSystem::open_folder(const std::string& path) {
   if (interrupt(FsCall::kOpenFolder)) return {-1, SysErr::kInterrupted};
   const Fault* f = take(FsCall::kOpenFolder, path);
@@ -142,6 +166,17 @@ void FaultyFileSystem::close_folder(int folder) {
   (void)take(FsCall::kCloseFolder, it == folder_paths_.end() ? "" : it->second);
   if (it != folder_paths_.end()) folder_paths_.erase(it);
   inner_.close_folder(folder);
+}
+
+Fault file_changes_before(FsCall call, int nth, std::string path,
+                          std::function<void(const std::string& path)> change) {
+  Fault f;
+  f.call = call;
+  f.path = std::move(path);
+  f.nth = nth;
+  f.err = SysErr::kNone;
+  f.before = std::move(change);
+  return f;
 }
 
 }  // namespace novra

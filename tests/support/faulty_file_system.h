@@ -51,6 +51,12 @@ struct Fault {
   std::function<void(const std::string& path)> before;
 };
 
+/// The rule "the file changes between two calls": just before the `nth` call of kind `call` on
+/// `path` reaches the file system, `change` is done to the file, as another program rewriting,
+/// truncating or replacing a message between NOVRA's read of it and its write does.
+Fault file_changes_before(FsCall call, int nth, std::string path,
+                          std::function<void(const std::string& path)> change);
+
 struct OpenRecord {
   std::string path;
   OpenMode mode;
@@ -78,7 +84,13 @@ class FaultyFileSystem final : public FileSystem {
   int open_folders() const { return static_cast<int>(folder_paths_.size()); }
 
   OpenResult open(const std::string& path, OpenMode mode) override;
+  /// An open in a folder is an open of its whole path, made by the wrapped file system's own
+  /// open_in (which never follows a link).
+  OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
+                     OpenMode mode) override;
   IoResult read(int handle, char* buffer, std::size_t size) override;
+  /// A read at an offset is a read.
+  IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   IoResult write(int handle, const char* data, std::size_t size) override;
   SysErr seek(int handle, int64_t offset) override;
   /// A write at an offset: a seek fault hits its positioning, a write fault its transfer.
@@ -86,6 +98,8 @@ class FaultyFileSystem final : public FileSystem {
   /// A close fault still closes the file, as a kernel does, and reports the error.
   SysErr close(int handle) override;
   StatResult stat(const std::string& path) override;
+  /// The status of an open file is a status call on its path.
+  StatResult stat_open(int handle) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;
@@ -101,6 +115,8 @@ class FaultyFileSystem final : public FileSystem {
   /// True when this call is to be interrupted first.
   bool interrupt(FsCall call);
   std::string handle_path(int handle) const;
+  OpenResult open_as(const std::string& path, OpenMode mode,
+                     const std::function<OpenResult()>& inner_open);
   IoResult transfer(FsCall call, int handle, std::size_t size,
                     const std::function<IoResult(std::size_t)>& move);
 

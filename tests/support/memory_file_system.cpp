@@ -18,7 +18,10 @@ std::string leaf_of(const std::string& path) {
 
 }  // namespace
 
-MemoryFileSystem::MemoryFileSystem() { nodes_[""].folder = true; }
+MemoryFileSystem::MemoryFileSystem() {
+  nodes_[""] = std::make_shared<Node>();
+  nodes_[""]->folder = true;
+}
 
 std::string MemoryFileSystem::normal(const std::string& path) {
   std::vector<std::string> parts;
@@ -48,7 +51,7 @@ SysErr MemoryFileSystem::walk(const std::string& path) const {
     at = path.substr(0, slash);
     const auto it = nodes_.find(at);
     if (it == nodes_.end()) return SysErr::kNoEntry;
-    if (!it->second.folder) return SysErr::kNotFolder;
+    if (!it->second->folder) return SysErr::kNotFolder;
     from = slash + 1;
   }
 }
@@ -57,29 +60,45 @@ void MemoryFileSystem::add_folder(const std::string& raw) {
   const std::string path = normal(raw);
   if (path.empty() || nodes_.count(path) != 0) return;
   add_folder(parent_of(path));
-  nodes_[path].folder = true;
-  nodes_[parent_of(path)].children.push_back(leaf_of(path));
+  nodes_[path] = std::make_shared<Node>();
+  nodes_[path]->folder = true;
+  node_at(parent_of(path)).children.push_back(leaf_of(path));
 }
 
 void MemoryFileSystem::add_file(const std::string& raw, std::string bytes, bool owner_writable) {
   const std::string path = normal(raw);
   add_folder(parent_of(path));
-  if (nodes_.count(path) == 0) nodes_[parent_of(path)].children.push_back(leaf_of(path));
-  Node& node = nodes_[path];
-  node.folder = false;
-  node.data = std::move(bytes);
-  node.owner_writable = owner_writable;
+  std::shared_ptr<Node>& node = nodes_[path];
+  if (node == nullptr) {
+    node = std::make_shared<Node>();
+    node_at(parent_of(path)).children.push_back(leaf_of(path));
+  }
+  node->folder = false;
+  node->data = std::move(bytes);
+  node->owner_writable = owner_writable;
+}
+
+void MemoryFileSystem::replace(const std::string& raw, std::string bytes) {
+  std::shared_ptr<Node>& node = nodes_.at(normal(raw));
+  node->named = false;
+  const bool owner_writable = node->owner_writable;
+  node = std::make_shared<Node>();
+  node->data = std::move(bytes);
+  node->owner_writable = owner_writable;
 }
 
 void MemoryFileSystem::remove(const std::string& raw) {
   const std::string path = normal(raw);
-  if (nodes_.erase(path) == 0) return;
-  auto& siblings = nodes_[parent_of(path)].children;
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return;
+  it->second->named = false;
+  nodes_.erase(it);
+  auto& siblings = node_at(parent_of(path)).children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), leaf_of(path)), siblings.end());
 }
 
 void MemoryFileSystem::append(const std::string& path, std::string_view bytes) {
-  nodes_.at(normal(path)).data.append(bytes);
+  node_at(normal(path)).data.append(bytes);
 }
 
 bool MemoryFileSystem::exists(const std::string& path) const {
@@ -87,13 +106,13 @@ bool MemoryFileSystem::exists(const std::string& path) const {
 }
 
 std::string MemoryFileSystem::file(const std::string& path) const {
-  return nodes_.at(normal(path)).data;
+  return nodes_.at(normal(path))->data;
 }
 
 std::map<std::string, std::string> MemoryFileSystem::files() const {
   std::map<std::string, std::string> all;
   for (const auto& [path, node] : nodes_) {
-    if (!node.folder) all[path] = node.data;
+    if (!node->folder) all[path] = node->data;
   }
   return all;
 }
@@ -104,22 +123,20 @@ OpenResult MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
   const auto it = nodes_.find(path);
   if (it == nodes_.end()) return {-1, SysErr::kNoEntry};
   const bool writing = mode != OpenMode::kRead;
-  if (it->second.folder && writing) return {-1, SysErr::kIsFolder};
-  if (writing && !it->second.owner_writable) return {-1, SysErr::kAccessDenied};
+  if (it->second->folder && writing) return {-1, SysErr::kIsFolder};
+  if (writing && !it->second->owner_writable) return {-1, SysErr::kAccessDenied};
   ++opens_;
   if (writing) opened_for_writing_.insert(path);
   const int handle = next_handle_++;
-  handles_[handle] = Handle{path, mode, 0};
+  handles_[handle] = Handle{path, it->second, mode, 0};
   return {handle, SysErr::kNone};
 }
 
 IoResult MemoryFileSystem::read(int handle, char* buffer, std::size_t size) {
   const auto h = handles_.find(handle);
   if (h == handles_.end() || h->second.mode == OpenMode::kWrite) return {0, SysErr::kBadHandle};
-  const auto node = nodes_.find(h->second.path);
-  if (node == nodes_.end()) return {0, SysErr::kIo};
-  if (node->second.folder) return {0, SysErr::kIsFolder};
-  const std::string& data = node->second.data;
+  if (h->second.node->folder) return {0, SysErr::kIsFolder};
+  const std::string& data = h->second.node->data;
   const auto pos = static_cast<std::size_t>(h->second.position);
   if (pos >= data.size()) return {0, SysErr::kNone};
   const std::size_t n = std::min(size, data.size() - pos);
@@ -131,9 +148,7 @@ IoResult MemoryFileSystem::read(int handle, char* buffer, std::size_t size) {
 IoResult MemoryFileSystem::write(int handle, const char* data, std::size_t size) {
   const auto h = handles_.find(handle);
   if (h == handles_.end() || h->second.mode == OpenMode::kRead) return {0, SysErr::kBadHandle};
-  const auto node = nodes_.find(h->second.path);
-  if (node == nodes_.end()) return {0, SysErr::kIo};
-  std::string& bytes = node->second.data;
+  std::string& bytes = h->second.node->data;
   const auto pos = static_cast<std::size_t>(h->second.position);
   if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
   std::copy_n(data, size, bytes.data() + pos);
@@ -154,13 +169,23 @@ SysErr MemoryFileSystem::close(int handle) {
   return handles_.erase(handle) == 1 ? SysErr::kNone : SysErr::kBadHandle;
 }
 
+StatResult MemoryFileSystem::stat_of(const Node& node) {
+  return {node.folder ? EntryKind::kFolder : EntryKind::kRegular, node.owner_writable,
+          SysErr::kNone, static_cast<int64_t>(node.data.size()), node.named};
+}
+
 StatResult MemoryFileSystem::stat(const std::string& raw) {
   const std::string path = normal(raw);
   if (const SysErr err = walk(path); err != SysErr::kNone) return {EntryKind::kOther, false, err};
   const auto it = nodes_.find(path);
   if (it == nodes_.end()) return {EntryKind::kOther, false, SysErr::kNoEntry};
-  return {it->second.folder ? EntryKind::kFolder : EntryKind::kRegular, it->second.owner_writable,
-          SysErr::kNone, static_cast<int64_t>(it->second.data.size())};
+  return stat_of(*it->second);
+}
+
+StatResult MemoryFileSystem::stat_open(int handle) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return {EntryKind::kOther, false, SysErr::kBadHandle};
+  return stat_of(*h->second.node);
 }
 
 FolderResult MemoryFileSystem::open_folder(const std::string& raw) {
@@ -168,9 +193,9 @@ FolderResult MemoryFileSystem::open_folder(const std::string& raw) {
   if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
   const auto it = nodes_.find(path);
   if (it == nodes_.end()) return {-1, SysErr::kNoEntry};
-  if (!it->second.folder) return {-1, SysErr::kNotFolder};
+  if (!it->second->folder) return {-1, SysErr::kNotFolder};
   const int folder = next_handle_++;
-  folders_[folder] = Listing{it->second.children, 0};
+  folders_[folder] = Listing{path, it->second->children, 0};
   return {folder, SysErr::kNone};
 }
 
@@ -178,7 +203,12 @@ FolderEntry MemoryFileSystem::read_folder(int folder) {
   const auto it = folders_.find(folder);
   if (it == folders_.end()) return {std::nullopt, SysErr::kBadHandle};
   if (it->second.next >= it->second.names.size()) return {};
-  return {it->second.names[it->second.next++], SysErr::kNone};
+  const std::string& name = it->second.names[it->second.next++];
+  const auto node = nodes_.find(normal(it->second.path + "/" + name));
+  const EntryKind kind = node == nodes_.end()       ? EntryKind::kUnknown
+                         : node->second->folder    ? EntryKind::kFolder
+                                                   : EntryKind::kRegular;
+  return {name, SysErr::kNone, kind};
 }
 
 void MemoryFileSystem::close_folder(int folder) { folders_.erase(folder); }

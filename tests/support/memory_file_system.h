@@ -1,8 +1,11 @@
 // An in-memory file system with logs of what a run did: which files it opened for writing, every
-// write, and the handles still open. Folders list their entries in the order they were made.
+// write, and the handles still open. Folders list their entries in the order they were made. An
+// open handle keeps its file, as a descriptor does: a file removed or renamed over stays readable
+// and writable through it, without a name.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,8 +26,12 @@ class MemoryFileSystem : public FileSystem {
 
   // Setting up.
   void add_folder(const std::string& path);
-  /// Adds or replaces a file; its folders are made as needed.
+  /// Adds a file, or gives an existing one new contents in place (as a program that rewrites it
+  /// does); its folders are made as needed.
   void add_file(const std::string& path, std::string bytes, bool owner_writable = true);
+  /// Puts a new file in the place of an existing one, as a rename over it does: handles open on
+  /// the old one keep the old one, which has no name any more.
+  void replace(const std::string& path, std::string bytes);
   void remove(const std::string& path);
   void append(const std::string& path, std::string_view bytes);
 
@@ -53,20 +60,24 @@ class MemoryFileSystem : public FileSystem {
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;
+  StatResult stat_open(int handle) override;
 
  private:
   struct Node {
     bool folder = false;
     bool owner_writable = true;
+    bool named = true;  // still in a folder
     std::string data;
     std::vector<std::string> children;  // names, in the order they were made
   };
   struct Handle {
     std::string path;
+    std::shared_ptr<Node> node;
     OpenMode mode;
     int64_t position = 0;
   };
   struct Listing {
+    std::string path;
     std::vector<std::string> names;
     std::size_t next = 0;
   };
@@ -74,7 +85,10 @@ class MemoryFileSystem : public FileSystem {
   /// kNone, kNoEntry or kNotFolder for the folders on the way to `path`.
   SysErr walk(const std::string& path) const;
 
-  std::map<std::string, Node> nodes_;  // "" is the root folder
+  Node& node_at(const std::string& path) { return *nodes_.at(path); }
+  static StatResult stat_of(const Node& node);
+
+  std::map<std::string, std::shared_ptr<Node>> nodes_;  // "" is the root folder
   std::map<int, Handle> handles_;
   std::map<int, Listing> folders_;
   int next_handle_ = 3;

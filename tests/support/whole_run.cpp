@@ -2,6 +2,7 @@
 #include "support/whole_run.h"
 
 #include "app/run.h"
+#include "support/fake_signals.h"
 #include "netmail/header.h"
 
 namespace novra {
@@ -9,8 +10,9 @@ namespace novra {
 RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, FakeClock& clock) {
   FakeConsole console;
   FakeConsole errors;
+  FakeSignals signals;
   RunResult result;
-  result.exit_code = run_novra(Platform{console, errors, clock, files}, args);
+  result.exit_code = run_novra(Platform{console, errors, clock, files, signals}, args);
   result.out = console.out();
   result.err = errors.out();
   result.pauses = clock.pauses();

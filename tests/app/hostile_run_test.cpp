@@ -1,0 +1,203 @@
+// Whole runs on a busy folder: other programs changing a message between NOVRA's read and its
+// write, files that may not be written, text from files with control bytes, signals during a
+// change. Each change of another program is the wrapper's rule "the file changes between two
+// calls".
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "app/run.h"
+#include "netmail/header.h"
+#include "platform/posix_platform.h"
+#include "support/fake_signals.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/messages.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+using namespace expected;
+
+const std::string kM17 = "NETMAIL/17.MSG";
+const std::string kHeader = header_lines("NETMAIL\\");
+const std::string kCrashed = progress("17") + "CRASHing #17 to 250/10.0\r\n";
+
+class BusyFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.add_file("NOVRA.CFG", "NETMAIL\r\n");
+    fs.add_file(kM17, make_message({.attr = 0x0100, .text = "Hello\r" + std::string(300, 't')}));
+  }
+
+  RunResult run(const Fault& fault, std::vector<std::string> args = {"250/10", "/C"}) {
+    FaultyFileSystem faulty(fs);
+    faulty.add(fault);
+    const RunResult r = run_whole(faulty, args);
+    EXPECT_GT(faulty.fired(), 0);
+    EXPECT_EQ(fs.open_handles(), 0);
+    return r;
+  }
+
+  // The message with another attribute word, as another program rewrites it in place.
+  void set_attribute(uint16_t attr) {
+    std::string bytes = fs.file(kM17);
+    bytes[kAttrOffset] = static_cast<char>(attr & 0xFF);
+    bytes[kAttrOffset + 1] = static_cast<char>(attr >> 8);
+    fs.add_file(kM17, bytes);
+  }
+
+  MemoryFileSystem fs;
+};
+
+TEST_F(BusyFolderTest, AMessageSentMeanwhileIsLeftAlone) {
+  // The second read is the look right before the write.
+  const RunResult r =
+      run(file_changes_before(FsCall::kRead, 2, "17.MSG", [&](auto&) { set_attribute(0x0108); }));
+  EXPECT_EQ(r.out, kHeader + progress("17") + end_of_scan() + summary(0));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(attribute_of(fs.file(kM17)), 0x0108);  // Sent, as the other program left it
+}
+
+TEST_F(BusyFolderTest, AMessageEditedMeanwhileIsDecidedAgainAndKeepsTheEdit) {
+  std::string edited;
+  const RunResult r = run(file_changes_before(FsCall::kRead, 2, "17.MSG", [&](auto&) {
+    edited = fs.file(kM17);
+    edited.replace(72, 6, "Edited");  // the subject
+    fs.add_file(kM17, edited);
+  }));
+  EXPECT_EQ(r.out, kHeader + kCrashed + end_of_scan() + summary(1));
+  std::string want = edited;
+  want[kAttrOffset] = 0x02;  // Crash; Local stays in the high byte
+  EXPECT_EQ(fs.file(kM17), want);
+}
+
+TEST_F(BusyFolderTest, AMessageTruncatedMeanwhileIsNotRecreated) {
+  const RunResult r =
+      run(file_changes_before(FsCall::kRead, 2, "17.MSG", [&](auto&) { fs.add_file(kM17, ""); }));
+  EXPECT_EQ(r.out, kHeader + progress("17") + skipping("17", " header incomplete") +
+                       end_of_scan() + summary(0));
+  EXPECT_EQ(fs.file(kM17), "");
+}
+
+TEST_F(BusyFolderTest, AMessageReplacedMeanwhileIsReportedSoAndNotCounted) {
+  const std::string replacement = make_message({.attr = 0x0000, .text = "New\r"});
+  const RunResult r = run(file_changes_before(FsCall::kWrite, 1, "17.MSG",
+                                              [&](auto&) { fs.replace(kM17, replacement); }));
+  EXPECT_EQ(r.out, kHeader + progress("17") + skipping("17", " replaced while being updated") +
+                       end_of_scan() + summary(0));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(fs.file(kM17), replacement);
+}
+
+TEST_F(BusyFolderTest, AMessageThatKeepsChangingIsGivenUp) {
+  int edits = 0;
+  Fault every_read = file_changes_before(FsCall::kRead, 0, "17.MSG", [&](auto&) {
+    std::string bytes = fs.file(kM17);
+    bytes[72] = static_cast<char>('A' + edits++);
+    fs.add_file(kM17, bytes);
+  });
+  const auto before = fs.file(kM17);
+  const RunResult r = run(every_read);
+  EXPECT_EQ(r.out, kHeader + progress("17") +
+                       skipping("17", " kept changing while being updated") + end_of_scan() +
+                       summary(0));
+  EXPECT_EQ(attribute_of(fs.file(kM17)), attribute_of(before));
+}
+
+TEST_F(BusyFolderTest, TextAppendedMeanwhileSurvivesAndOnlyTheWordIsWritten) {
+  const RunResult r = run(file_changes_before(FsCall::kWrite, 1, "17.MSG",
+                                              [&](auto&) { fs.append(kM17, "\x01Via x\r"); }));
+  EXPECT_EQ(r.out, kHeader + kCrashed + end_of_scan() + summary(1));
+  ASSERT_EQ(fs.writes().size(), 1u);
+  EXPECT_EQ(fs.writes()[0].offset, 186);
+  EXPECT_EQ(fs.writes()[0].bytes, std::string("\x02\x01", 2));
+  EXPECT_TRUE(fs.file(kM17).ends_with("\x01Via x\r"));
+}
+
+TEST_F(BusyFolderTest, AMessageThatMayNotBeWrittenIsNamedOnStandardError) {
+  const struct {
+    SysErr err;
+    std::string why;
+  } cases[] = {{SysErr::kAccessDenied, "permission denied"},
+               {SysErr::kLocked, "locked by another program"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fault refused;
+    refused.call = FsCall::kOpen;
+    refused.path = "17.MSG";
+    refused.writing_only = true;
+    refused.err = c.err;
+    const RunResult r = run(refused);
+    EXPECT_EQ(r.out, kHeader + progress("17") + end_of_scan() + summary(0));
+    EXPECT_EQ(r.err, "novra: cannot open NETMAIL/17.MSG for writing (" + c.why + "): passed over\n");
+  }
+}
+
+TEST(ControlBytes, TextFromFilesIsShownNeverRaw) {
+  MemoryFileSystem fs;
+  fs.add_file("NOVRA.CFG", "NET\x1b[2JMAIL\r\n");
+  fs.add_file("NET\x1b[2JMAIL/17.MSG", make_point_message({}, "5\x1b]0;owned\x07"));
+  const RunResult r = run_whole(fs, {"250/10.ALL", "/H"});
+  EXPECT_EQ(r.out, header_lines("NET^[[2JMAIL\\") + progress("17") +
+                       " HOLDing #17 for 250/10.5^[]0;owned^G\r\n" + end_of_scan() + summary(1));
+}
+
+// A signal that ends the run waits while a header is written and its line printed.
+TEST(Signals, AreHeldFromTheWriteToItsReportLine) {
+  MemoryFileSystem fs;
+  fs.add_file("17.MSG", make_message({}));
+  fs.add_file("18.MSG", make_message({.node = 11}));
+  FaultyFileSystem faulty(fs);
+  FakeSignals signals;
+  faulty.add(file_changes_before(FsCall::kWrite, 0, "",
+                                 [&](auto&) { EXPECT_TRUE(signals.held()) << "a write unheld"; }));
+  FakeConsole console;
+  FakeConsole errors;
+  FakeClock clock;
+  std::string out_at_release;
+  signals.on_release([&] { out_at_release = console.out(); });
+  EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
+  EXPECT_EQ(signals.holds(), 1);
+  EXPECT_FALSE(signals.held());
+  EXPECT_TRUE(out_at_release.ends_with("CRASHing #17 to 250/10.0\r\n")) << out_at_release;
+}
+
+volatile sig_atomic_t g_terminated = 0;
+std::size_t g_out_at_signal = 0;
+const FakeConsole* g_console = nullptr;
+
+void on_terminate(int) {
+  g_terminated = 1;
+  g_out_at_signal = g_console->out().size();
+}
+
+// The same with the real signal mask: a SIGTERM that arrives during the write is delivered
+// after the line.
+TEST(Signals, ARealTerminateDuringTheWriteArrivesAfterTheLine) {
+  struct sigaction action {};
+  struct sigaction before {};
+  action.sa_handler = on_terminate;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &action, &before), 0);
+  MemoryFileSystem fs;
+  fs.add_file("17.MSG", make_message({}));
+  FaultyFileSystem faulty(fs);
+  faulty.add(file_changes_before(FsCall::kWrite, 1, "17.MSG", [](auto&) { raise(SIGTERM); }));
+  FakeConsole console;
+  FakeConsole errors;
+  FakeClock clock;
+  PosixSignals signals;
+  g_console = &console;
+  g_terminated = 0;
+  EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
+  sigaction(SIGTERM, &before, nullptr);
+  ASSERT_EQ(g_terminated, 1);
+  const std::string line = "CRASHing #17 to 250/10.0\r\n";
+  const std::size_t line_end = console.out().find(line) + line.size();
+  EXPECT_EQ(g_out_at_signal, line_end);
+}
+
+}  // namespace
+}  // namespace novra

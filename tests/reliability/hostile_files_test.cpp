@@ -1,0 +1,157 @@
+// Names in a netmail folder, and NOVRA.CFG, that are not what they seem: a link to a file
+// elsewhere, a pipe, a folder, a device. The real program runs on a real folder, each run bounded
+// in time so that one that blocks fails here instead of hanging.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "platform/posix_platform.h"
+#include "reliability/spawn.h"
+#include "support/faulty_file_system.h"
+#include "support/messages.h"
+#include "support/temp_dir.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+using namespace expected;
+
+class HostileFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("NOVRA.CFG", "netmail\r\n");
+    dir.make_folder("netmail");
+  }
+
+  BoundedRun run(const std::vector<std::string>& args = {"*/ALL", "/C"}) {
+    BoundedRun r = run_bounded(NOVRA_INSTANT_BIN, args, dir.path());
+    EXPECT_FALSE(r.timed_out) << "the run blocked";
+    return r;
+  }
+
+  // A message to 250/10 outside the folder, which a link may point at.
+  std::string outside() {
+    const std::string message = make_message({.attr = 0x0000});
+    dir.write("outside.MSG", message);
+    return message;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(HostileFilesTest, ALinkIsNeverFollowed) {
+  const std::string message = outside();
+  std::filesystem::create_symlink("../outside.MSG", dir.at("netmail/7.MSG"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"250/10", "/C"}, {"*/ALL", "/C"}}) {
+    const BoundedRun r = run(args);
+    EXPECT_EQ(r.out, header_lines("netmail\\") + skipping("7", " is a symbolic link") +
+                         end_of_scan() + summary(0));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(dir.read("outside.MSG"), message);
+  }
+}
+
+TEST_F(HostileFilesTest, APipeIsPassedOverWithoutWaiting) {
+  ASSERT_EQ(mkfifo(dir.at("netmail/7.MSG").c_str(), 0666), 0);
+  const BoundedRun r = run();
+  EXPECT_EQ(r.out, header_lines("netmail\\") + skipping("7", " is not a regular file") +
+                       end_of_scan() + summary(0));
+}
+
+TEST_F(HostileFilesTest, AFolderIsNotFound) {
+  dir.make_folder("netmail/7.MSG");
+  const BoundedRun r = run();
+  EXPECT_EQ(r.out, header_lines("netmail\\") + kNoFiles + summary(0));
+}
+
+TEST_F(HostileFilesTest, ADeviceIsPassedOver) {
+  // The null device, made where the test may make devices (as root).
+  if (mknod(dir.at("netmail/7.MSG").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+  }
+  const BoundedRun r = run();
+  EXPECT_EQ(r.out, header_lines("netmail\\") + skipping("7", " is not a regular file") +
+                       end_of_scan() + summary(0));
+}
+
+TEST_F(HostileFilesTest, ALinkBesideAMessageIsPassedOverAndTheScanGoesOn) {
+  const std::string message = outside();
+  dir.write("netmail/8.MSG", make_message({.attr = 0x0000}));
+  std::filesystem::create_symlink("../outside.MSG", dir.at("netmail/7.MSG"));
+  const BoundedRun r = run({"250/10", "/C"});
+  EXPECT_NE(r.out.find(skipping("7", " is a symbolic link")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CRASHing #8 to 250/10.0\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(dir.read("outside.MSG"), message);
+}
+
+// The search reads names only, and what the name is when it is opened decides: a message swapped
+// for a link (or a pipe) between the two is never followed, never waited on.
+TEST_F(HostileFilesTest, ANameSwappedAfterTheSearchIsJudgedAsWhatItIsThen) {
+  const std::string message = outside();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> swap;
+    std::string line;
+  } cases[] = {
+      {"a link", [&](const std::string& p) { std::filesystem::create_symlink("../outside.MSG", p); },
+       " is a symbolic link"},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); },
+       " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("netmail/7.MSG", make_message({.attr = 0x0000}));
+    PosixFileSystem posix(dir.path());
+    FaultyFileSystem faulty(posix);
+    faulty.add(file_changes_before(FsCall::kOpen, 1, "7.MSG", [&](const std::string&) {
+      std::filesystem::remove(dir.at("netmail/7.MSG"));
+      c.swap(dir.at("netmail/7.MSG"));
+    }));
+    const RunResult r = run_whole(faulty, {"250/10", "/C"});
+    EXPECT_EQ(faulty.fired(), 1);
+    EXPECT_EQ(r.out, header_lines("netmail\\") + skipping("7", c.line) + end_of_scan() +
+                         summary(0));
+    EXPECT_EQ(dir.read("outside.MSG"), message);
+    std::filesystem::remove(dir.at("netmail/7.MSG"));
+  }
+}
+
+TEST_F(HostileFilesTest, AConfigurationThatIsNoRegularFileIsRefused) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  } cases[] = {
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"a link to /dev/zero",
+       [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.at("NOVRA.CFG"));
+    c.make(dir.at("NOVRA.CFG"));
+    const BoundedRun r = run();
+    EXPECT_EQ(r.out, error_report("75", "2", false));
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST_F(HostileFilesTest, AConfigurationIsReadNoFurtherThanItsFirstMiB) {
+  // Blanks only, past the limit, then a path: the first item is not reached.
+  dir.write("NOVRA.CFG", std::string(2 << 20, ' ') + "netmail\r\n");
+  const BoundedRun r = run();
+  EXPECT_EQ(r.out, error_report("62", "2", false));
+}
+
+}  // namespace
+}  // namespace novra
