@@ -47,9 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   want.resize(kMessageReadSize, ' ');
   check(buf == want, "the read is not the file's first 1024 bytes");
   check(read.count == std::min(message.size(), kMessageReadSize), "the count is wrong");
-  // The header's own operations agree with its bytes.
-  check(with_attribute(buf, attr_low(buf), attr_high(buf)) == buf.substr(0, kHeaderSize),
-        "rebuilding with the same attribute changed the header");
   const std::optional<std::size_t> t = find_topt(buf);
   check(t ? buf.find("\x01TOPT") == *t : buf.find("\x01TOPT") == std::string::npos,
         "find_topt missed the first TOPT line");
@@ -58,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::optional<Destination> to = destination_of(buf);
   check(to.has_value() || t.has_value(), "no destination without a TOPT line");
   if (read.count >= kHeaderSize && to && is_selected(selection.addresses, *to)) {
-    const std::optional<std::string> header =
+    const std::optional<std::string> word =
         change_attributes(buf, selection.action, selection.attach_only);
-    if (header) {
-      check(header->size() == kHeaderSize, "the new header is not 190 bytes");
+    if (word) {
+      check(word->size() == 2, "the new attribute word is not 2 bytes");
       check((attr_low(buf) & (kAttrRecd | kAttrSent)) == 0, "a Recd or Sent message changes");
-      written = opened.file->write_start(*header).complete;
-      check(written, "the header write was not complete");
+      // Crash and Hold are the only bits that change.
+      check(((static_cast<uint8_t>((*word)[0]) ^ attr_low(buf)) & ~kAttrCrash) == 0 &&
+                ((static_cast<uint8_t>((*word)[1]) ^ attr_high(buf)) & ~kAttrHold) == 0,
+            "a bit other than Crash or Hold changed");
+      written = opened.file->write_at(kAttrOffset, *word).complete;
+      check(written, "the attribute write was not complete");
     }
   }
   opened.file.reset();
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto& writes = files.writes();
   check(writes.size() == (written ? 1u : 0u), "writes and changes differ");
   if (!writes.empty()) {
-    check(writes[0].offset == 0 && writes[0].bytes.size() == kHeaderSize,
-          "not one 190-byte write at the start");
+    check(writes[0].offset == static_cast<int64_t>(kAttrOffset) && writes[0].bytes.size() == 2,
+          "not one 2-byte write of the attribute word");
   }
   check(files.open_handles() == 0, "1.MSG left open");
   return 0;
