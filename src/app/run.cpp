@@ -1,5 +1,6 @@
-// The run: the command line, NOVRA.CFG, the header lines, the usage screen or the scan, the
-// summary. A failure that ends the run is thrown from where it arises and caught here only.
+// The run: the options, the command line, the configuration, the header lines, the usage screen
+// or the scan, the summary. A failure that ends the run is thrown from where it arises and
+// caught here only.
 #include "app/run.h"
 
 #include <exception>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/output.h"
 #include "app/scan.h"
 #include "app/summary.h"
 #include "app/texts.h"
@@ -15,99 +17,259 @@
 #include "base/text.h"
 #include "cli/command_line.h"
 #include "cli/config_file.h"
-#include "dos/console.h"
+#include "cli/options.h"
 #include "dos/timing.h"
 
 namespace novra {
 namespace {
 
 constexpr uint16_t kTitlePauseSeconds = 8;  // 144 ticks
+// The PC clock's ticks in 100 seconds: 100 x 1,193,182 / 65,536.
+constexpr uint32_t kTicksPer100Seconds = 1821;
 
-// The folder NOVRA.CFG names; the current one ("") when there is no NOVRA.CFG.
-std::string netmail_folder(FileSystem& files) {
-  ConfigResult config = read_config(files);
-  switch (config.status) {
-    case ConfigResult::Status::kFound: return std::move(config.folder);
-    case ConfigResult::Status::kMissing: return "";
-    case ConfigResult::Status::kFailed: break;
-  }
-  throw Failure{config.failure, Stage::kSetUp};
-}
-
-void print_header_lines(Console& console, Clock& clock, std::string_view folder) {
-  const TitleLines titles = title_lines();
-  print_line(console, titles.first);
-  delay_seconds(clock, kTitlePauseSeconds);
-  print_line(console, "");
-  print_line(console, titles.second);
-  print_line(console, "");
-  // The line and its CR LF must fit a DOS text.
-  const std::optional<std::string> scanning =
-      join_within_limit({texts::kScanning, texts::shown(folder), texts::kScanningEnd, "\r\n"});
-  if (!scanning) throw Failure{kOutOfTextSpace, Stage::kSetUp};
-  print_text(console, *scanning);
-  print_line(console, "");
-}
-
-void show_usage(Console& console) {
-  for (std::string_view line : texts::kUsage) print_line(console, line);
-}
-
-void print_error_report(Console& console, const Failure& failure) {
-  print_line(console, "");
-  print_text(console, texts::unexpected_error(rings_bell(failure.stage), failure.number));
-  print_line(console, texts::at_location(location_of(failure.stage)));
-  print_line(console, "");
-}
-
-int run(const Platform& platform, const std::vector<std::string>& args) {
-  Console& console = platform.console;
-  const std::string start_time = time_of_day(platform.clock);
-  const auto finish = [&](const Totals& totals) {
-    return finish_run(console, platform.clock, start_time, totals);
+// How a run that did not meet a failure ended.
+struct RunEnd {
+  enum class Way {
+    kSummary,         // the scan completed or the usage screen was shown, then the summary
+    kSwitchConflict,  // "Switch conflict", no summary
+    kRefusedConfig,   // the --config FILE named cannot be used; nothing was scanned
   };
+  Way way = Way::kSummary;
+  Totals totals;
+  bool command_line_error = false;  // the usage screen for a bad command line, dropped tokens,
+                                    // no action switch, or a switch conflict
+  bool folder_error = false;        // the netmail folder does not exist or is no folder
+};
 
-  const std::optional<std::string> tail = command_tail(args);
-  if (!tail) throw Failure{kOutOfTextSpace, Stage::kStartUp};
-  const SplitResult split = split_command_line(*tail);
-  switch (split.status) {
-    case SplitResult::Status::kSplit: break;
-    case SplitResult::Status::kTooLong: throw Failure{kOutOfTextSpace, Stage::kStartUp};
-    case SplitResult::Status::kOneWord:
-      // Not even two words: the usage screen at once, without NOVRA.CFG or the header lines.
-      show_usage(console);
-      return finish(Totals{});
-  }
-  if (split.bare_node_rejected) print_plain_line(console, texts::kCommandLineError);
+class Run {
+ public:
+  Run(const Platform& platform, Output& out, const Options& options)
+      : platform_(platform), out_(out), options_(options) {}
 
-  const std::string folder = netmail_folder(platform.files);
-  print_header_lines(console, platform.clock, folder);
-  const Selection& selection = split.selection;
-  if (selection.tail.empty()) {
-    show_usage(console);
-    return finish(Totals{});
+  RunEnd run(const std::vector<std::string>& dos_args) {
+    const std::string start_time = time_of_day(platform_.clock);
+    RunEnd end;
+    const auto finish = [&](RunEnd done) {
+      print_summary(out_, platform_.clock, start_time, done.totals, options_.dry_run);
+      return done;
+    };
+
+    const std::optional<std::string> tail = command_tail(dos_args);
+    if (!tail) throw Failure{kOutOfTextSpace, Stage::kStartUp};
+    const SplitResult split = split_command_line(*tail);
+    switch (split.status) {
+      case SplitResult::Status::kSplit: break;
+      case SplitResult::Status::kTooLong: throw Failure{kOutOfTextSpace, Stage::kStartUp};
+      case SplitResult::Status::kOneWord:
+        // Not even two words: the usage screen at once, without NOVRA.CFG or the header lines.
+        show_usage();
+        end.command_line_error = true;
+        return finish(end);
+    }
+    const Selection& selection = split.selection;
+    if (split.bare_node_rejected) out_.plain_line(Say::kError, texts::kCommandLineError);
+    end.command_line_error = say_what_is_odd(split);
+
+    const std::optional<std::string> folder = netmail_folder();
+    if (!folder) {
+      end.way = RunEnd::Way::kRefusedConfig;
+      return end;
+    }
+    print_header_lines(*folder);
+    if (selection.tail.empty()) {
+      show_usage();
+      end.command_line_error = true;
+      return finish(end);
+    }
+
+    ScanSettings settings;
+    settings.dry_run = options_.dry_run;
+    settings.pauses = !options_.no_pause;
+    if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
+    const ScanResult scan = scan_folder(platform_, out_, *folder, selection, settings);
+    end.totals = scan.totals;
+    end.folder_error = scan.folder_missing;
+    if (scan.end == ScanResult::End::kSwitchConflict) {
+      end.way = RunEnd::Way::kSwitchConflict;
+      end.command_line_error = true;
+      return end;
+    }
+    return finish(end);
   }
 
-  const ScanResult scan = scan_folder(platform, folder, selection);
-  switch (scan.end) {
-    case ScanResult::End::kCompleted: break;
-    case ScanResult::End::kSwitchConflict: return 0;  // no summary
-    case ScanResult::End::kNoPoint: show_usage(console); break;
+ private:
+  // The diagnostics of a command line that the DOS rules take without a word; true when it
+  // holds a mistake.
+  bool say_what_is_odd(const SplitResult& split) {
+    const Selection& selection = split.selection;
+    bool odd = split.bare_node_rejected;
+    for (const auto& [token, dropped] : late_addresses(split)) {
+      out_.diagnostic(texts::late_address(token, dropped));
+      odd = true;
+    }
+    for (const std::string& part : unknown_switches(selection)) {
+      out_.diagnostic(texts::unknown_switch(part));
+    }
+    if (!selection.tail.empty() && selection.action == Action::kNone) {
+      out_.diagnostic(texts::no_action_switch());
+      odd = true;
+    }
+    return odd;
   }
-  return finish(scan.totals);
+
+  // The folder to scan: --netmail DIR, the --config FILE's, NOVRA.CFG's, or the current one
+  // ("") when there is no NOVRA.CFG. None when the --config FILE cannot be used.
+  std::optional<std::string> netmail_folder() {
+    if (options_.netmail) {
+      std::optional<std::string> folder = folder_of_item(*options_.netmail);
+      if (!folder) throw Failure{kOutOfTextSpace, Stage::kSetUp};
+      return folder;
+    }
+    ConfigResult config = options_.config ? read_config_file(platform_.files, *options_.config)
+                                          : read_config(platform_.files);
+    switch (config.status) {
+      case ConfigResult::Status::kFound:
+        if (config.lines_joined) {
+          out_.diagnostic(texts::config_lines_joined(options_.config.value_or("NOVRA.CFG")));
+        }
+        return std::move(config.folder);
+      case ConfigResult::Status::kMissing:
+        out_.diagnostic(texts::no_config());
+        return "";
+      case ConfigResult::Status::kFailed:
+        break;
+    }
+    if (options_.config) {
+      // The operator named the file: it is an error, never a scan of another folder.
+      out_.diagnostic(texts::config_unreadable(*options_.config, config.failure));
+      return std::nullopt;
+    }
+    throw Failure{config.failure, Stage::kSetUp};
+  }
+
+  void print_header_lines(std::string_view folder) {
+    const TitleLines titles = title_lines();
+    out_.line(Say::kHeader, titles.first);
+    if (!options_.no_pause) delay_seconds(platform_.clock, kTitlePauseSeconds);
+    out_.line(Say::kHeader, "");
+    out_.line(Say::kHeader, titles.second);
+    out_.line(Say::kHeader, "");
+    // The line and its CR LF must fit a DOS text.
+    const std::optional<std::string> scanning =
+        join_within_limit({texts::kScanning, texts::shown(folder), texts::kScanningEnd, "\r\n"});
+    if (!scanning) throw Failure{kOutOfTextSpace, Stage::kSetUp};
+    out_.line(Say::kHeader, std::string_view(*scanning).substr(0, scanning->size() - 2));
+    out_.line(Say::kHeader, "");
+  }
+
+  void show_usage() {
+    for (std::string_view line : texts::kUsage) out_.line(Say::kUsage, line);
+  }
+
+  const Platform& platform_;
+  Output& out_;
+  const Options& options_;
+};
+
+void print_error_report(Output& out, const Failure& failure) {
+  out.line(Say::kError, "");
+  out.text(Say::kError, texts::unexpected_error(rings_bell(failure.stage), failure.number));
+  out.line(Say::kError, texts::at_location(location_of(failure.stage)));
+  out.line(Say::kError, "");
+}
+
+int exit_status(const RunEnd& end, bool for_scripts) {
+  if (end.way == RunEnd::Way::kRefusedConfig) return kStatusConfig;
+  if (!for_scripts) {
+    return end.way == RunEnd::Way::kSwitchConflict ? 0 : exit_code_of(end.totals);
+  }
+  if (end.command_line_error) return kStatusUsage;
+  if (end.folder_error) return kStatusConfig;
+  return end.totals.skipped > 0 ? kStatusPassedOver : kStatusDone;
+}
+
+int exit_status(const Failure& failure, bool for_scripts) {
+  if (!for_scripts) return 0;
+  switch (failure.stage) {
+    case Stage::kStartUp: return kStatusUsage;
+    case Stage::kSetUp: return kStatusConfig;
+    case Stage::kScan:
+    case Stage::kMessage: break;
+  }
+  return kStatusIoError;
+}
+
+// The --lock file, held until the handle goes.
+class HeldLock {
+ public:
+  HeldLock(FileSystem& files, int handle) : files_(files), handle_(handle) {}
+  ~HeldLock() {
+    if (handle_ >= 0) (void)files_.close(handle_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  FileSystem& files_;
+  int handle_;
+};
+
+// The --lock file's handle once the lock is held, or the status to end with.
+struct LockTaken {
+  int handle = -1;
+  std::optional<int> status;
+};
+
+// Tries the lock once a clock tick until the wait is over.
+LockTaken take_lock(const Platform& platform, Output& out, const std::string& path,
+                    int wait_seconds) {
+  const uint32_t ticks = static_cast<uint32_t>(wait_seconds) * kTicksPer100Seconds / 100;
+  for (uint32_t waited = 0;; ++waited) {
+    const OpenResult r = unless_interrupted([&] { return platform.files.try_lock(path); });
+    if (r.err == SysErr::kNone) return {r.handle, std::nullopt};
+    if (r.err != SysErr::kLocked) {
+      out.diagnostic(texts::lock_failed(path, r.err));
+      return {-1, kStatusCannotLock};
+    }
+    if (waited >= ticks) {
+      out.diagnostic(texts::lock_busy(path, wait_seconds));
+      return {-1, kStatusLockBusy};
+    }
+    delay_ticks(platform.clock, 1);
+  }
 }
 
 }  // namespace
 
 int run_novra(const Platform& platform, const std::vector<std::string>& args) {
+  const ParsedArguments parsed = parse_arguments(args);
+  const Options& options = parsed.options;
+  Output out(platform.console, platform.errors, options.plain, options.quiet);
+  switch (parsed.request) {
+    case ParsedArguments::Request::kRun: break;
+    case ParsedArguments::Request::kHelp:
+      out.text(Say::kUsage, texts::help());
+      return kStatusDone;
+    case ParsedArguments::Request::kVersion:
+      out.text(Say::kUsage, texts::version());
+      return kStatusDone;
+    case ParsedArguments::Request::kError:
+      out.diagnostic(parsed.error);
+      return kStatusUsage;
+  }
   try {
-    return run(platform, args);
+    const LockTaken taken = options.lock ? take_lock(platform, out, *options.lock,
+                                                     options.lock_wait_seconds)
+                                         : LockTaken{};
+    if (taken.status) return *taken.status;
+    const HeldLock lock(platform.files, taken.handle);
+    return exit_status(Run(platform, out, options).run(parsed.dos_args), options.exit_status);
   } catch (const Failure& failure) {
-    print_error_report(platform.console, failure);
-    return 0;
+    print_error_report(out, failure);
+    return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {
-    print_diagnostic(platform.errors, std::string("internal error: ") + e.what());
-    return kInternalErrorStatus;
+    out.diagnostic(std::string("internal error: ") + e.what());
+    return kStatusSoftware;
   }
 }
 

@@ -8,13 +8,22 @@
 
 namespace novra {
 
-/// The exit status of a run that a fault of the program itself ended (out of memory, say), after
-/// a one-line message on standard error. 70 is EX_SOFTWARE of <sysexits.h>.
-inline constexpr int kInternalErrorStatus = 70;
+// Exit statuses beside the DOS exit code (the number of messages modified). The names and
+// numbers are those of <sysexits.h> where one fits.
+inline constexpr int kStatusDone = 0;           // --exit-status: the run completed
+inline constexpr int kStatusPassedOver = 1;     // --exit-status: ... and passed messages over
+inline constexpr int kStatusUsage = 64;         // an option error; --exit-status: any command line error
+inline constexpr int kStatusSoftware = 70;      // a fault of the program itself (out of memory)
+inline constexpr int kStatusCannotLock = 73;    // the --lock file cannot be made or opened
+inline constexpr int kStatusIoError = 74;       // --exit-status: the run ended with the error report
+inline constexpr int kStatusLockBusy = 75;      // --lock was not obtained in time
+inline constexpr int kStatusConfig = 78;        // --config FILE unusable; --exit-status: any
+                                                // configuration or folder error
 
 /// Runs NOVRA once with the program's arguments (without the program name) and returns the
-/// process exit code: the number of messages modified, at most 255, or 0 when the run ended at
-/// a switch conflict or with the error report. Nothing below this ends the process.
+/// process exit status. Without options it is the DOS exit code: the number of messages
+/// modified, at most 255, or 0 when the run ended at a switch conflict or with the error report.
+/// Nothing below this ends the process.
 int run_novra(const Platform& platform, const std::vector<std::string>& args);
 
 }  // namespace novra

@@ -6,7 +6,6 @@
 
 #include "app/texts.h"
 #include "base/failure.h"
-#include "dos/console.h"
 #include "dos/dos_errors.h"
 #include "dos/folder_search.h"
 #include "dos/message_file.h"
@@ -35,40 +34,43 @@ class HeldSignals {
 };
 
 // How one file's turn ends.
-enum class Turn { kNext, kSwitchConflict, kNoPoint };
+enum class Turn { kNext, kSwitchConflict };
 
 class Scan {
  public:
-  Scan(const Platform& platform, const Selection& selection)
-      : console_(platform.console),
-        errors_(platform.errors),
+  Scan(const Platform& platform, Output& out, const Selection& selection,
+       const ScanSettings& settings)
+      : out_(out),
         clock_(platform.clock),
         files_(platform.files),
         signals_(platform.signals),
         selection_(selection),
+        settings_(settings),
         notice_due_(selection.attach_only) {}
 
   ScanResult run(std::string_view folder) {
     FolderSearch search(files_, std::string(folder) + "*.MSG");
     std::optional<FoundEntry> entry = next_entry(search);
+    const SysErr folder_error = search.folder_error();
+    if (folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder) {
+      out_.diagnostic(texts::no_folder(folder, folder_error == SysErr::kNoEntry));
+    }
     if (!entry) {
-      print_line(console_, "");
-      print_line(console_, std::string(1, texts::kBell) + std::string(texts::kNoFiles));
-      print_line(console_, "");
-      return {ScanResult::End::kCompleted, totals_};
+      out_.line(Say::kInfo, "");
+      out_.line(Say::kInfo, std::string(1, texts::kBell) + std::string(texts::kNoFiles));
+      out_.line(Say::kInfo, "");
+      return finished(ScanResult::End::kCompleted, folder_error);
     }
     while (entry) {
-      switch (take_turn(search, *entry)) {
-        case Turn::kNext: break;
-        case Turn::kSwitchConflict: return {ScanResult::End::kSwitchConflict, totals_};
-        case Turn::kNoPoint: return {ScanResult::End::kNoPoint, totals_};
+      if (take_turn(search, *entry) == Turn::kSwitchConflict) {
+        return finished(ScanResult::End::kSwitchConflict, folder_error);
       }
-      delay_ticks(clock_, kTicksAfterEachFile);
+      if (settings_.pauses) delay_ticks(clock_, kTicksAfterEachFile);
       entry = next_entry(search);
     }
-    print_line(console_, texts::progress_erase());
-    print_line(console_, texts::kEndOfScan);
-    return {ScanResult::End::kCompleted, totals_};
+    out_.line(Say::kProgress, texts::progress_erase());
+    out_.line(Say::kInfo, texts::kEndOfScan);
+    return finished(ScanResult::End::kCompleted, folder_error);
   }
 
  private:
@@ -78,10 +80,20 @@ class Scan {
     return std::move(step.entry);
   }
 
-  void print_skip(std::string_view number, std::string_view reason) {
-    print_line(console_, "");
-    print_line(console_, texts::skipping(number, reason));
+  ScanResult finished(ScanResult::End end, SysErr folder_error) {
+    if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped));
+    return {end, totals_, folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder};
   }
+
+  // A message passed over, with its line; a failed write is an error, the rest are notes.
+  void print_skip(std::string_view number, std::string_view reason) {
+    ++totals_.skipped;
+    const Say say = reason == texts::kWriteFailed ? Say::kError : Say::kInfo;
+    out_.line(say, "");
+    out_.line(say, texts::skipping(number, reason));
+  }
+
+  void print_progress(std::string_view number) { out_.text(Say::kProgress, texts::progress(number)); }
 
   // The file's number decides whether it is opened at all, and what was opened whether it is
   // read.
@@ -94,10 +106,11 @@ class Scan {
     if (value.failure != 0) throw Failure{value.failure, Stage::kScan};
     const bool numbered = value.value > 0;
 
-    // A file without a number is only looked at, for its read-only bit.
-    MessageOpen opened = MessageFile::open(files_, search, entry, numbered);
+    // A file without a number is only looked at, for its read-only bit; in a dry run every one.
+    MessageOpen opened =
+        MessageFile::open(files_, search, entry, numbered && !settings_.dry_run);
     if (opened.critical_error != 0) {
-      if (numbered) print_text(console_, texts::progress(number));
+      if (numbered) print_progress(number);
       throw Failure{opened.critical_error, Stage::kScan};
     }
     using Outcome = MessageOpen::Outcome;
@@ -121,15 +134,15 @@ class Scan {
         // Passed over, as DOS passes over a file it cannot open; one that may not be written
         // is worth a word to the operator.
         if (!numbered) return Turn::kNext;
-        print_text(console_, texts::progress(number));
+        print_progress(number);
         if (opened.outcome == Outcome::kNotWritable) {
-          print_diagnostic(errors_, texts::not_writable(search.folder_path() + entry.real_name,
-                                                        opened.err));
+          ++totals_.skipped;
+          out_.diagnostic(texts::not_writable(search.folder_path() + entry.real_name, opened.err));
         }
         return Turn::kNext;
     }
     if (!numbered) return Turn::kNext;
-    print_text(console_, texts::progress(number));
+    print_progress(number);
     return examine(*opened.file, number);
   }
 
@@ -145,13 +158,13 @@ class Scan {
 
     // The first message examined announces file-attach-only work, and meets a conflict.
     if (notice_due_) {
-      print_line(console_, "");
-      print_line(console_, texts::kAttachNotice);
-      print_line(console_, "");
+      out_.line(Say::kInfo, "");
+      out_.line(Say::kInfo, texts::kAttachNotice);
+      out_.line(Say::kInfo, "");
     }
     notice_due_ = false;
     if (selection_.conflicting) {
-      print_line(console_, texts::kSwitchConflict);
+      out_.line(Say::kError, texts::kSwitchConflict);
       return Turn::kSwitchConflict;
     }
     return decide(file, number, std::move(read));
@@ -166,10 +179,23 @@ class Scan {
         print_skip(number, texts::kBadPointLine);
         return Turn::kNext;
       }
-      if (!is_selected(selection_.addresses, *to)) return Turn::kNext;
+      const AddressMatch match = match_addresses(selection_.addresses, *to, settings_.own_zone);
+      if (match.zone_unknown && !zone_unknown_said_) {
+        zone_unknown_said_ = true;
+        out_.diagnostic(texts::zone_unknown(number));
+      }
+      if (!match.selected) return Turn::kNext;
       const std::optional<std::string> attribute =
           change_attributes(decided.bytes, selection_.action, selection_.attach_only);
       if (!attribute) return Turn::kNext;
+      const std::string address =
+          (match.zone.empty() ? "" : match.zone + ":") + address_text(*to);
+      if (settings_.dry_run) {
+        ++totals_.modified;
+        out_.line(Say::kReport, texts::changed(selection_.action, number, texts::shown(address)) +
+                                    std::string(texts::kDryRun));
+        return Turn::kNext;
+      }
 
       HeaderRead now = file.read_start(kMessageReadSize);
       if (now.critical_error != 0) throw Failure{now.critical_error, Stage::kMessage};
@@ -177,7 +203,7 @@ class Scan {
         print_skip(number, texts::kHeaderIncomplete);
         return Turn::kNext;
       }
-      if (now.bytes == decided.bytes) return write(file, number, *attribute, address_text(*to));
+      if (now.bytes == decided.bytes) return write(file, number, *attribute, address);
       if (look == kLooksAtAChangingMessage) {
         print_skip(number, texts::kKeptChanging);
         return Turn::kNext;
@@ -212,25 +238,26 @@ class Scan {
       return Turn::kNext;
     }
     ++totals_.modified;
-    print_line(console_, texts::changed(selection_.action, number, texts::shown(address)));
+    out_.line(Say::kReport, texts::changed(selection_.action, number, texts::shown(address)));
     return Turn::kNext;
   }
 
-  Console& console_;
-  Console& errors_;
+  Output& out_;
   Clock& clock_;
   FileSystem& files_;
   Signals& signals_;
   const Selection& selection_;
+  const ScanSettings& settings_;
   bool notice_due_;  // "/F" was given and no message has been examined yet
+  bool zone_unknown_said_ = false;
   Totals totals_;
 };
 
 }  // namespace
 
-ScanResult scan_folder(const Platform& platform, std::string_view folder,
-                       const Selection& selection) {
-  return Scan(platform, selection).run(folder);
+ScanResult scan_folder(const Platform& platform, Output& out, std::string_view folder,
+                       const Selection& selection, const ScanSettings& settings) {
+  return Scan(platform, out, selection, settings).run(folder);
 }
 
 }  // namespace novra

@@ -2,7 +2,6 @@
 #include "app/summary.h"
 
 #include "app/texts.h"
-#include "dos/console.h"
 #include "dos/timing.h"
 
 namespace novra {
@@ -42,12 +41,13 @@ std::string elapsed(std::string_view start, std::string_view end) {
 
 int exit_code_of(const Totals& totals) { return totals.modified > 255 ? 255 : totals.modified; }
 
-int finish_run(Console& console, Clock& clock, std::string_view start_time, const Totals& totals) {
+void print_summary(Output& out, Clock& clock, std::string_view start_time, const Totals& totals,
+                   bool dry_run) {
   const std::string end_time = time_of_day(clock);
-  print_line(console, "");
-  print_line(console, texts::modified(totals.modified));
-  print_line(console, texts::elapsed_time(elapsed(start_time, end_time)));
-  return exit_code_of(totals);
+  out.line(Say::kSummary, "");
+  out.line(Say::kSummary,
+           texts::modified(totals.modified) + std::string(dry_run ? texts::kDryRun : ""));
+  out.line(Say::kSummary, texts::elapsed_time(elapsed(start_time, end_time)));
 }
 
 }  // namespace novra

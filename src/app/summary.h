@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/output.h"
 #include "platform/platform.h"
 
 namespace novra {
 
 /// What a run counts as it goes.
 struct Totals {
-  int32_t modified = 0;  // headers written back in full
+  int32_t modified = 0;  // messages changed (or, in a dry run, that would be)
+  int32_t skipped = 0;   // messages passed over with a skip line or a diagnostic
 };
 
 /// HH:MM:SS from one time-of-day text to another, with borrows, midnight passed by adding 24
@@ -22,8 +24,9 @@ std::string elapsed(std::string_view start, std::string_view end);
 /// The exit code: the number of messages modified, at most 255.
 int exit_code_of(const Totals& totals);
 
-/// Prints the summary (an empty line, the count, the elapsed time since `start_time`) and
-/// returns the exit code.
-int finish_run(Console& console, Clock& clock, std::string_view start_time, const Totals& totals);
+/// Prints the summary: an empty line, the count (marked in a dry run), the elapsed time since
+/// `start_time`.
+void print_summary(Output& out, Clock& clock, std::string_view start_time, const Totals& totals,
+                   bool dry_run);
 
 }  // namespace novra

@@ -69,6 +69,104 @@ std::string not_writable(std::string_view path, SysErr why) {
          "): passed over";
 }
 
+std::string no_folder(std::string_view folder, bool missing) {
+  return "netmail folder \"" + shown(folder) + "\" " +
+         (missing ? "does not exist" : "is not a folder") + ": no message is found";
+}
+
+std::string skipped_count(int32_t count) {
+  return std::to_string(count) + (count == 1 ? " message was" : " messages were") +
+         " passed over";
+}
+
+std::string zone_unknown(std::string_view number) {
+  return "#" + std::string(number) +
+         " has no INTL line, so its zone is unknown: zoned addresses do not match such "
+         "messages (give the node's own zone with --zone N)";
+}
+
+std::string unknown_switch(std::string_view part) {
+  return "unknown switch /" + shown(part) + " (the switches are /C /H /XC /XH /F)";
+}
+
+std::string no_action_switch() {
+  return "no action switch (/C, /H, /XC or /XH) on the command line: no message is changed";
+}
+
+std::string late_address(std::string_view token, bool dropped) {
+  return "address " + shown(token) + " after the switches " +
+         (dropped ? "was dropped" : "is not used as an address") + ": write the addresses first";
+}
+
+std::string no_config() {
+  return "no NOVRA.CFG in the current folder: scanning the current folder (see --config and "
+         "--netmail)";
+}
+
+std::string config_lines_joined(std::string_view name) {
+  return shown(name) +
+         ": its first line ends in a line feed alone, so the next line was joined to the folder "
+         "name: end the line with CR LF, or write the folder in double quotes";
+}
+
+std::string config_unreadable(std::string_view path, int16_t failure) {
+  std::string why;
+  switch (failure) {
+    case 53: why = "no such file"; break;
+    case 62: why = "it names no folder"; break;
+    case 70: why = "permission denied"; break;
+    case 14: why = "its first item is longer than 32767 bytes"; break;
+    default: why = "it cannot be read as a text file"; break;
+  }
+  return "cannot use " + shown(path) + " as the configuration: " + why;
+}
+
+std::string lock_busy(std::string_view path, int seconds) {
+  return "could not lock " + shown(path) + " within " + std::to_string(seconds) +
+         " seconds: another program holds it";
+}
+
+std::string lock_failed(std::string_view path, SysErr why) {
+  return "cannot lock " + shown(path) + (why == SysErr::kAccessDenied ? ": permission denied"
+                                         : why == SysErr::kNoEntry   ? ": no such folder"
+                                                                     : ": it cannot be opened");
+}
+
+std::string help() {
+  return "Usage: novra [OPTION]... ADDRESS... /SWITCHES\n"
+         "Sets or strips the Crash and Hold flags of unsent, unreceived netmail (*.MSG, FTS-0001)\n"
+         "to the destinations named, in the netmail folder that NOVRA.CFG names.\n"
+         "\n"
+         "Addresses: NET/NODE, NET/NODE.POINT, NET/NODE.ALL, NET/ALL, */ALL (quoted);\n"
+         "ZONE:NET/NODE... for messages to that zone only. A node alone takes the net before it.\n"
+         "Switches, after the addresses and usually written together (/XC/XH, /C/F):\n"
+         "  /C   set Crash (and clear Hold)      /XC  strip Crash\n"
+         "  /H   set Hold (and clear Crash)      /XH  strip Hold\n"
+         "  /F   file-attach messages only\n"
+         "\n"
+         "Options, before the addresses (-- ends them):\n"
+         "  -n, --dry-run         show what would change; open no message for writing\n"
+         "      --no-pause        skip the fixed pauses (8 s at start, 1/4 s per message)\n"
+         "      --config FILE     read FILE instead of NOVRA.CFG in the current folder\n"
+         "      --netmail DIR     scan DIR; read no configuration file\n"
+         "      --zone N          the node's own zone, for messages without an INTL line\n"
+         "      --lock FILE       hold an exclusive lock (flock) on FILE for the run\n"
+         "      --lock-wait SECS  wait at most SECS for that lock (default 60)\n"
+         "      --plain           output for logs: LF line ends, no bells, backspaces, progress\n"
+         "  -q, --quiet           only report lines, errors and the summary\n"
+         "      --exit-status     exit 0 done, 1 messages passed over, 64 command line error,\n"
+         "                        74 run ended by an error, 78 configuration or folder error\n"
+         "  -h, --help            this text\n"
+         "  -V, --version         the name and version\n"
+         "\n"
+         "Without --exit-status the exit code is the number of messages modified (255 at most),\n"
+         "so a script that runs under 'set -e' must not take a nonzero code for a failure.\n"
+         "Option errors exit 64, an unobtainable --lock 75, an unusable --config FILE 78.\n"
+         "See novra(1).\n";
+}
+
+std::string version() { return "novra 1.0.0\n"; }
+
 std::string modified(int32_t count) { return "Messages modified -" + number_text(count); }
 
 std::string elapsed_time(std::string_view elapsed) {

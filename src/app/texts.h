@@ -51,6 +51,9 @@ inline constexpr std::string_view kBadPointLine = " TOPT line malformed";
 inline constexpr std::string_view kKeptChanging = " kept changing while being updated";
 inline constexpr std::string_view kReplaced = " replaced while being updated";
 
+/// The mark of a report line and of the count in a dry run.
+inline constexpr std::string_view kDryRun = " (dry run)";
+
 /// The progress text of one file: it blanks out the one before and stays on the same line.
 std::string progress(std::string_view number);
 /// The line that blanks out the last progress text before "End of Scan ".
@@ -65,8 +68,23 @@ std::string changed(Action action, std::string_view number, std::string_view add
 /// byte (0-31, 127) as "^" and its letter, never raw.
 std::string shown(std::string_view text_from_file);
 
-/// The diagnostic for a message that may not be written.
+// Diagnostics: one line each on standard error, after "novra: ".
 std::string not_writable(std::string_view path, SysErr why);
+std::string no_folder(std::string_view folder, bool missing);
+std::string skipped_count(int32_t count);
+std::string zone_unknown(std::string_view number);
+std::string unknown_switch(std::string_view part);
+std::string no_action_switch();
+std::string late_address(std::string_view token, bool dropped);
+std::string no_config();
+std::string config_lines_joined(std::string_view name);
+std::string config_unreadable(std::string_view path, int16_t failure);
+std::string lock_busy(std::string_view path, int seconds);
+std::string lock_failed(std::string_view path, SysErr why);
+
+/// The usage for Unix (--help) and the version line (--version).
+std::string help();
+std::string version();
 
 /// The two summary lines.
 std::string modified(int32_t count);

@@ -60,6 +60,13 @@ SplitResult split_command_line(std::string_view tail) {
       net = token.substr(0, slash);
     } else if (net.empty()) {
       result.bare_node_rejected = true;
+      result.dropped.push_back(token);
+      for (std::string_view rest_tokens = rest; !rest_tokens.empty();) {
+        const std::size_t next = rest_tokens.find(' ');
+        result.dropped.emplace_back(rest_tokens.substr(0, next));
+        rest_tokens = next == std::string_view::npos ? std::string_view{}
+                                                     : trim_blanks(rest_tokens.substr(next));
+      }
       break;
     } else {
       token = net + "/" + token;
@@ -82,6 +89,44 @@ SplitResult split_command_line(std::string_view tail) {
   s.attach_only = has_switch(s.tail, "/F");
   s.conflicting = conflicting(s.tail);
   return result;
+}
+
+std::vector<std::string> unknown_switches(const Selection& selection) {
+  std::vector<std::string> unknown;
+  const std::size_t last = selection.tail.rfind(' ');
+  const std::string_view token =
+      std::string_view(selection.tail).substr(last == std::string::npos ? 0 : last + 1);
+  if (!token.starts_with('/')) return unknown;
+  for (std::string_view rest = token.substr(1);;) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part != "C" && part != "H" && part != "XC" && part != "XH" && part != "F") {
+      unknown.emplace_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return unknown;
+}
+
+std::vector<std::pair<std::string, bool>> late_addresses(const SplitResult& split) {
+  std::vector<std::pair<std::string, bool>> late;
+  bool after_switch = false;
+  const auto look = [&](std::string_view token, bool dropped) {
+    if (token.starts_with('/')) {
+      after_switch = true;
+    } else if (after_switch) {
+      late.emplace_back(std::string(token), dropped);
+    }
+  };
+  std::string_view tail = split.selection.tail;
+  while (!tail.empty()) {
+    const std::size_t blank = tail.find(' ');
+    look(tail.substr(0, blank), false);
+    tail = blank == std::string_view::npos ? std::string_view{} : tail.substr(blank + 1);
+  }
+  for (const std::string& token : split.dropped) look(token, true);
+  return late;
 }
 
 }  // namespace novra

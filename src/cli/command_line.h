@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "netmail/attribute_change.h"
@@ -41,7 +42,16 @@ struct SplitResult {
   /// A bare node came where no net stands before it ("Command line error"): it and every token
   /// after it were dropped.
   bool bare_node_rejected = false;
+  std::vector<std::string> dropped;  // those tokens
 };
+
+/// Parts of the switch token (the last one, when it begins with "/") that are none of C, H, XC,
+/// XH and F: "/C/Q" gives "Q". Such a part still counts by the substring rule ("CRASH" is "/C").
+std::vector<std::string> unknown_switches(const Selection& selection);
+
+/// Address tokens that came after a switch token: taken as the switch token, or dropped. Each
+/// with whether it was dropped.
+std::vector<std::pair<std::string, bool>> late_addresses(const SplitResult& split);
 
 /// Splits a command tail at its blanks. A token without "/" is a bare node of the net of the
 /// token before it; a token with "/" sets that net (the text before its first "/").

@@ -59,6 +59,7 @@ bool FirstItemReader::feed(char c) {
       // Line feeds and NULs are dropped; a CR right after a dropped line feed goes with it.
       if (c == '\n') {
         after_dropped_lf_ = true;
+        lf_dropped_ = true;
         return true;
       }
       if (c == '\r' && after_dropped_lf_) {
@@ -79,6 +80,7 @@ bool FirstItemReader::feed(char c) {
 }
 
 bool FirstItemReader::take(char c) {
+  if (lf_dropped_) lines_joined_ = true;
   if (item_.size() == kMaxTextLength) {
     too_long_ = true;
     state_ = State::kDone;
@@ -106,18 +108,16 @@ std::optional<std::string> first_item(std::string_view text) {
   return reader.item();
 }
 
-ConfigResult read_config(FileSystem& files) {
-  const OpenResult opened = open_config(files);
-  if (opened.err == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", 0};
-  const auto failed = [](int16_t failure) {
-    return ConfigResult{ConfigResult::Status::kFailed, "", failure};
-  };
-  if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
+namespace {
+
+ConfigResult failed(int16_t failure) { return {ConfigResult::Status::kFailed, "", failure, false}; }
+
+ConfigResult read_opened(FileSystem& files, int handle) {
   // Only a regular file is read: a pipe, a device or a folder is refused like a file that
   // cannot be read.
-  const StatResult st = unless_interrupted([&] { return files.stat_open(opened.handle); });
+  const StatResult st = unless_interrupted([&] { return files.stat_open(handle); });
   if (st.err != SysErr::kNone || st.kind != EntryKind::kRegular) {
-    (void)files.close(opened.handle);
+    (void)files.close(handle);
     return failed(st.err != SysErr::kNone ? runtime_error(st.err) : kPathAccessError);
   }
 
@@ -127,8 +127,7 @@ ConfigResult read_config(FileSystem& files) {
   std::size_t total = 0;
   SysErr read_error = SysErr::kNone;
   while (wanted && total < kReadLimit) {
-    const IoResult r =
-        files.read(opened.handle, chunk, std::min(sizeof chunk, kReadLimit - total));
+    const IoResult r = files.read(handle, chunk, std::min(sizeof chunk, kReadLimit - total));
     if (r.err == SysErr::kInterrupted) continue;
     if (r.err != SysErr::kNone) {
       read_error = r.err;
@@ -141,17 +140,37 @@ ConfigResult read_config(FileSystem& files) {
     }
   }
   // Only read from: nothing can be lost whatever the close reports.
-  (void)files.close(opened.handle);
+  (void)files.close(handle);
   if (reader.too_long()) return failed(kOutOfTextSpace);
   if (read_error != SysErr::kNone) return failed(runtime_error(read_error));
 
-  std::string folder = reader.item();
-  if (folder.empty()) return failed(kInputPastEnd);
-  if (folder.back() != '\\') {
-    if (folder.size() == kMaxTextLength) return failed(kOutOfTextSpace);
-    folder += '\\';
-  }
-  return {ConfigResult::Status::kFound, std::move(folder), 0};
+  std::string item = reader.item();
+  if (item.empty()) return failed(kInputPastEnd);
+  std::optional<std::string> folder = folder_of_item(std::move(item));
+  if (!folder) return failed(kOutOfTextSpace);
+  return {ConfigResult::Status::kFound, std::move(*folder), 0, reader.lines_joined()};
+}
+
+}  // namespace
+
+std::optional<std::string> folder_of_item(std::string item) {
+  if (!item.empty() && item.back() == '\\') return item;
+  if (item.size() >= kMaxTextLength) return std::nullopt;
+  return item + '\\';
+}
+
+ConfigResult read_config(FileSystem& files) {
+  const OpenResult opened = open_config(files);
+  if (opened.err == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", 0, false};
+  if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
+  return read_opened(files, opened.handle);
+}
+
+ConfigResult read_config_file(FileSystem& files, const std::string& path) {
+  const OpenResult opened =
+      unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
+  if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
+  return read_opened(files, opened.handle);
 }
 
 }  // namespace novra

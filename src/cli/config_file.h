@@ -23,6 +23,9 @@ class FirstItemReader {
   std::string item() const;
   /// The item grew past the 32,767-byte text limit.
   bool too_long() const { return too_long_; }
+  /// A line feed was dropped and more of the item followed it: a line ended by LF alone was
+  /// joined to the next one.
+  bool lines_joined() const { return lines_joined_; }
 
  private:
   bool take(char c);
@@ -32,6 +35,8 @@ class FirstItemReader {
   bool quoted_ = false;
   bool after_dropped_lf_ = false;
   bool too_long_ = false;
+  bool lf_dropped_ = false;
+  bool lines_joined_ = false;
   std::string item_;
 };
 
@@ -48,11 +53,19 @@ struct ConfigResult {
   Status status = Status::kFound;
   std::string folder;  // the first item, ending in one backslash
   int16_t failure = 0;
+  bool lines_joined = false;  // see FirstItemReader::lines_joined
 };
 
 /// Reads NOVRA.CFG in the current folder of `files`: its exact name first, then any other
 /// spelling of it; only a regular file, and at most its first MiB. An empty first item names
 /// no folder and is refused like a file without one.
 ConfigResult read_config(FileSystem& files);
+
+/// The same for a file the operator named: that path only; a missing file is kFailed (53).
+ConfigResult read_config_file(FileSystem& files, const std::string& path);
+
+/// A folder path as NOVRA.CFG's first item gives it, with the backslash the scan puts names
+/// after; none when that passes the text limit.
+std::optional<std::string> folder_of_item(std::string item);
 
 }  // namespace novra

@@ -25,6 +25,7 @@ FolderSearch::FolderSearch(FileSystem& files, std::string_view pattern) : files_
     }
   }
   open_error_ = critical_error(opened.err, DosCall::kSearch);
+  folder_error_ = opened.err;
   if (opened.err == SysErr::kNone) folder_ = opened.folder;
 }
 

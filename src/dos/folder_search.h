@@ -46,6 +46,8 @@ class FolderSearch {
   /// search is over), for opening what it found without walking the path again.
   const std::string& folder_path() const { return folder_path_; }
   int folder() const { return folder_; }
+  /// Why the folder could not be opened (kNoEntry, kNotFolder, ...); kNone when it was.
+  SysErr folder_error() const { return folder_error_; }
 
  private:
   void end();
@@ -53,6 +55,7 @@ class FolderSearch {
   FileSystem& files_;
   int folder_ = -1;
   int16_t open_error_ = 0;  // the critical error of opening the folder, for the first step
+  SysErr folder_error_ = SysErr::kNone;
   std::string folder_path_;
   std::string form_;  // the wildcard name in its 11-byte directory-entry form
   FoundNames found_;  // upper-case names found so far

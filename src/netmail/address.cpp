@@ -16,9 +16,25 @@ std::optional<std::string> topt_point(std::string_view bytes, std::size_t topt) 
   return std::string(bytes.substr(blank + 1, cr - blank - 1));
 }
 
+namespace {
+
+// "\x01INTL <zone>:<net>/<node> <zone>:<net>/<node>": the destination comes first.
+std::optional<std::string> intl_zone(std::string_view bytes) {
+  constexpr std::string_view kIntl = "\x01INTL ";
+  const std::size_t at = bytes.find(kIntl);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = bytes.substr(at + kIntl.size());
+  rest = rest.substr(0, rest.find_first_of(" \r"));
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  return std::string(rest.substr(0, colon));
+}
+
+}  // namespace
+
 std::optional<Destination> destination_of(std::string_view bytes) {
   Destination to{std::to_string(get_signed16(bytes, kDestNetOffset)),
-                 std::to_string(get_signed16(bytes, kDestNodeOffset)), ""};
+                 std::to_string(get_signed16(bytes, kDestNodeOffset)), "", intl_zone(bytes)};
   if (const std::optional<std::size_t> topt = find_topt(bytes)) {
     std::optional<std::string> point = topt_point(bytes, *topt);
     if (!point) return std::nullopt;
@@ -43,12 +59,32 @@ bool argument_matches(std::string_view argument, const Destination& to) {
   return wanted == given;
 }
 
-bool is_selected(const std::vector<std::string>& addresses, const Destination& to) {
-  if (!addresses.empty() && addresses.front().starts_with('*')) return true;
-  for (const std::string& argument : addresses) {
-    if (argument_matches(argument, to)) return true;
+AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
+                             const std::optional<std::string>& own_zone) {
+  AddressMatch match;
+  const std::optional<std::string>& zone = to.zone ? to.zone : own_zone;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    std::string_view argument = addresses[i];
+    // A zone is what stands before a ":" in front of the net.
+    const std::size_t colon = argument.find(':');
+    const std::size_t slash = argument.find('/');
+    std::string_view wanted_zone;
+    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+      wanted_zone = argument.substr(0, colon);
+      argument.remove_prefix(colon + 1);
+      if (!zone) {
+        match.zone_unknown = true;
+        continue;
+      }
+      if (*zone != wanted_zone) continue;
+    }
+    if ((i == 0 && argument.starts_with('*')) || argument_matches(argument, to)) {
+      match.selected = true;
+      match.zone = std::string(wanted_zone);
+      return match;
+    }
   }
-  return false;
+  return match;
 }
 
 }  // namespace novra

@@ -1,5 +1,6 @@
 // A message's destination and the address arguments that select it. Addresses are compared as
-// texts, never as numbers: 0250/10 is not 250/10. Zones are not used.
+// texts, never as numbers: 0250/10 is not 250/10. An argument without a zone matches a message of
+// any zone, as on DOS; one with a zone (2:250/10) only a message to that zone.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,7 @@ struct Destination {
   std::string net;
   std::string node;
   std::string point;
+  std::optional<std::string> zone;  // the destination zone of the ^AINTL line (FTS-4001), if any
 };
 
 /// The point text of a TOPT line that begins at `topt` (0-based): from the first blank after it
@@ -34,8 +36,18 @@ std::string address_text(const Destination& to);
 /// "NET/NODE.POINT" one point, "NET/NODE.ALL" the node and its points, "NET/ALL" the whole net.
 bool argument_matches(std::string_view argument, const Destination& to);
 
-/// Whether any argument selects the destination. A first argument beginning with "*" selects
-/// every message; in a later place it matches nothing.
-bool is_selected(const std::vector<std::string>& addresses, const Destination& to);
+/// How the address arguments take a destination.
+struct AddressMatch {
+  bool selected = false;
+  std::string zone;           // the zone of the argument that selected it ("" for none)
+  bool zone_unknown = false;  // a zoned argument met a message whose zone is not known
+};
+
+/// Whether any argument selects the destination; the first that does decides. A first argument
+/// beginning with "*" selects every message; in a later place it matches nothing. An argument
+/// "Z:..." takes the same patterns, for messages to zone Z only: the zone of the message's INTL
+/// line, else `own_zone`, the node's own zone, when it is known.
+AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
+                             const std::optional<std::string>& own_zone = std::nullopt);
 
 }  // namespace novra

@@ -134,6 +134,10 @@ class FileSystem {
   virtual FolderEntry read_folder(int folder) = 0;
   virtual void close_folder(int folder) = 0;
 
+  /// Takes an exclusive advisory lock on a file (made when it does not exist) without waiting:
+  /// kLocked while another process holds it. Closing the handle gives the lock up.
+  virtual OpenResult try_lock(const std::string& path) = 0;
+
   /// Opens an entry of a folder opened with open_folder(folder_path), by its name in it, without
   /// blocking and without following a symbolic link that the name itself is (kLinkLoop). By
   /// default the whole path is used; a platform that can start from the open folder saves

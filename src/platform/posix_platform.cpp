@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -185,6 +186,18 @@ StatResult PosixFileSystem::stat(const std::string& path) {
     return {EntryKind::kOther, false, from_errno(errno)};
   }
   return stat_of(st);
+}
+
+OpenResult PosixFileSystem::try_lock(const std::string& path) {
+  // As flock(1) does it: the file is made when missing, and the lock is the descriptor's.
+  const int fd = ::openat(base_fd_, path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) return {-1, from_errno(errno)};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return {-1, e == EWOULDBLOCK ? SysErr::kLocked : from_errno(e)};
+  }
+  return {fd, SysErr::kNone};
 }
 
 StatResult PosixFileSystem::stat_open(int handle) {

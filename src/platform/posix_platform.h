@@ -48,6 +48,7 @@ class PosixFileSystem final : public FileSystem {
   SysErr close(int handle) override;
   StatResult stat(const std::string& path) override;
   StatResult stat_open(int handle) override;
+  OpenResult try_lock(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;

@@ -131,7 +131,8 @@ TEST_F(BusyFolderTest, AMessageThatMayNotBeWrittenIsNamedOnStandardError) {
     refused.err = c.err;
     const RunResult r = run(refused);
     EXPECT_EQ(r.out, kHeader + progress("17") + end_of_scan() + summary(0));
-    EXPECT_EQ(r.err, "novra: cannot open NETMAIL/17.MSG for writing (" + c.why + "): passed over\n");
+    EXPECT_EQ(r.err, "novra: cannot open NETMAIL/17.MSG for writing (" + c.why +
+                         "): passed over\nnovra: 1 message was passed over\n");
   }
 }
 

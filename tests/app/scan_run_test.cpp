@@ -324,7 +324,8 @@ TEST(Faults, AFaultOfTheProgramItselfEndsWithOneLineOnStandardError) {
   faulty.add(f);
   const RunResult r = run_whole(faulty, {"250/10", "/C"});
   EXPECT_EQ(r.out, header_lines(""));
-  EXPECT_EQ(r.err, "novra: internal error: std::bad_alloc\n");
+  EXPECT_EQ(r.err, "novra: no NOVRA.CFG in the current folder: scanning the current folder (see "
+                   "--config and --netmail)\nnovra: internal error: std::bad_alloc\n");
   EXPECT_EQ(r.exit_code, 70);
   EXPECT_EQ(fs.open_handles(), 0);
   EXPECT_EQ(fs.open_folders(), 0);

@@ -23,19 +23,50 @@ TEST(ArgumentMatches, Table) {
       {"250/1", "", false},          {"*", "", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(argument_matches(c.arg, {"250", "10", c.point}), c.match)
+    EXPECT_EQ(argument_matches(c.arg, {"250", "10", c.point, std::nullopt}), c.match)
         << c.arg << " vs 250/10" << c.point;
   }
-  EXPECT_TRUE(argument_matches("-1/0", {"-1", "0", ""}));
+  EXPECT_TRUE(argument_matches("-1/0", {"-1", "0", "", std::nullopt}));
 }
 
-TEST(IsSelected, FirstMatchAndTheStarInFirstPlaceOnly) {
-  const Destination to{"2", "3", ""};
-  EXPECT_TRUE(is_selected({"1/ALL", "2/3"}, to));
-  EXPECT_TRUE(is_selected({"*/ALL"}, to));
-  EXPECT_TRUE(is_selected({"*"}, to));
-  EXPECT_FALSE(is_selected({"1/ALL", "*"}, to));
-  EXPECT_FALSE(is_selected({}, to));
+TEST(MatchAddresses, FirstMatchAndTheStarInFirstPlaceOnly) {
+  const Destination to{"2", "3", "", std::nullopt};
+  EXPECT_TRUE(match_addresses({"1/ALL", "2/3"}, to).selected);
+  EXPECT_TRUE(match_addresses({"*/ALL"}, to).selected);
+  EXPECT_TRUE(match_addresses({"*"}, to).selected);
+  EXPECT_FALSE(match_addresses({"1/ALL", "*"}, to).selected);
+  EXPECT_FALSE(match_addresses({}, to).selected);
+}
+
+TEST(MatchAddresses, ZonedArgumentsMatchOnlyTheirZone) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> message_zone;  // of its INTL line
+    std::optional<std::string> own_zone;      // --zone
+    bool selected;
+    std::string zone;  // shown in the report line
+    bool zone_unknown;
+  } cases[] = {
+      {{"2:250/10"}, "2", std::nullopt, true, "2", false},
+      {{"2:250/10"}, "1", std::nullopt, false, "", false},
+      {{"2:250/10"}, std::nullopt, "2", true, "2", false},
+      {{"2:250/10"}, std::nullopt, std::nullopt, false, "", true},
+      {{"1:250/10", "250/10"}, std::nullopt, std::nullopt, true, "", true},
+      {{"250/10"}, "1", std::nullopt, true, "", false},  // no zone: every zone, as on DOS
+      {{"2:250/ALL"}, "2", std::nullopt, true, "2", false},
+      {{"2:250/10.ALL"}, "2", std::nullopt, true, "2", false},
+      {{"2:*/ALL"}, "2", std::nullopt, true, "2", false},
+      {{"2:*/ALL"}, "3", std::nullopt, false, "", false},
+      {{"02:250/10"}, "2", std::nullopt, false, "", false},  // texts, not numbers
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const AddressMatch m =
+        match_addresses(c.args, {"250", "10", "", c.message_zone}, c.own_zone);
+    EXPECT_EQ(m.selected, c.selected);
+    EXPECT_EQ(m.zone, c.zone);
+    EXPECT_EQ(m.zone_unknown, c.zone_unknown);
+  }
 }
 
 TEST(ToptPoint, CutFromTheBlankToTheCr) {
@@ -52,6 +83,16 @@ TEST(ToptPoint, CutFromTheBlankToTheCr) {
     const std::string buf = "xx" + c.line + "tail";
     EXPECT_EQ(topt_point(buf, 2), c.point) << c.line;
   }
+}
+
+TEST(DestinationOf, TheZoneOfTheIntlLine) {
+  const auto zone_of = [](const std::string& text) {
+    return destination_of(make_message({.text = text}))->zone;
+  };
+  EXPECT_EQ(zone_of("\x01INTL 2:250/10 1:100/1\rHello\r"), "2");
+  EXPECT_EQ(zone_of("\x01INTL 21:1/2\r"), "21");
+  EXPECT_EQ(zone_of("Hello\r"), std::nullopt);
+  EXPECT_EQ(zone_of("\x01INTL 250/10\r"), std::nullopt);  // no zone in it
 }
 
 TEST(DestinationOf, NetNodeAndPointFromTheMessage) {

@@ -121,7 +121,8 @@ class FaultTest : public ::testing::Test {
     FakeClock clock;
     FakeSignals signals;
     const int code = run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"});
-    EXPECT_EQ(errors.out(), "");
+    // Diagnostics only: nothing here is a fault of the program itself.
+    EXPECT_EQ(errors.out().find("internal error"), std::string::npos) << errors.out();
     if (fault_expected) {
       EXPECT_GT(faulty.fired(), 0) << "the fault was never injected";
     }

@@ -126,6 +126,13 @@ std::vector<Report> reports_of(const std::vector<std::string>& chunks) {
 }
 
 std::string check_ending(const RunRecord& r, std::size_t report_count) {
+  // A first argument that begins with "--" is an option: an unknown one ends the run before
+  // anything is read, with one line on standard error.
+  if (r.chunks.empty() && r.errors.starts_with("novra: unknown option ")) {
+    if (r.exit_code != 64) return "exit code " + std::to_string(r.exit_code) + " for an unknown option";
+    if (r.errors.find('\n') + 1 != r.errors.size()) return "more than one line for an unknown option";
+    return "";
+  }
   const long count = summary_count(r.chunks);
   if (count >= 0) {
     if (static_cast<std::size_t>(count) != report_count) {
@@ -261,11 +268,12 @@ std::string check_invariants(const RunRecord& r) {
   }
   if (r.open_handles != 0) return std::to_string(r.open_handles) + " file handles left open";
   if (r.open_folders != 0) return std::to_string(r.open_folders) + " folder handles left open";
-  // Diagnostics come only for files that the injected faults kept from being opened.
+  // Standard error holds whole diagnostic lines, and never one of a fault of the program.
   for (std::size_t at = 0; at < r.errors.size();) {
     const std::size_t end = r.errors.find('\n', at);
     const std::string line = r.errors.substr(at, end - at);
-    if (r.clean || !line.starts_with("novra: cannot open ") || end == std::string::npos) {
+    if (!line.starts_with("novra: ") || line.starts_with("novra: internal error") ||
+        end == std::string::npos) {
       return "standard error: " + r.errors;
     }
     at = end + 1;

@@ -138,6 +138,12 @@ StatResult FaultyFileSystem::stat(const std::string& path) {
   return inner_.stat(path);
 }
 
+OpenResult FaultyFileSystem::try_lock(const std::string& path) {
+  const OpenResult r = inner_.try_lock(path);
+  if (r.err == SysErr::kNone) handle_paths_[r.handle] = path;
+  return r;
+}
+
 StatResult FaultyFileSystem::stat_open(int handle) {
   if (interrupt(FsCall::kStat)) return {EntryKind::kOther, false, SysErr::kInterrupted};
   const Fault* f = take(FsCall::kStat, handle_path(handle));

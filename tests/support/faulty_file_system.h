@@ -100,6 +100,7 @@ class FaultyFileSystem final : public FileSystem {
   StatResult stat(const std::string& path) override;
   /// The status of an open file is a status call on its path.
   StatResult stat_open(int handle) override;
+  OpenResult try_lock(const std::string& path) override;
   FolderResult open_folder(const std::string& path) override;
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;

@@ -166,7 +166,23 @@ SysErr MemoryFileSystem::seek(int handle, int64_t offset) {
 }
 
 SysErr MemoryFileSystem::close(int handle) {
+  if (const auto lock = lock_handles_.find(handle); lock != lock_handles_.end()) {
+    locked_.erase(lock->second);
+    lock_handles_.erase(lock);
+    return SysErr::kNone;
+  }
   return handles_.erase(handle) == 1 ? SysErr::kNone : SysErr::kBadHandle;
+}
+
+OpenResult MemoryFileSystem::try_lock(const std::string& raw) {
+  const std::string path = normal(raw);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
+  if (locked_.count(path) != 0) return {-1, SysErr::kLocked};
+  if (nodes_.count(path) == 0) add_file(path, "");
+  locked_.insert(path);
+  const int handle = next_handle_++;
+  lock_handles_[handle] = path;
+  return {handle, SysErr::kNone};
 }
 
 StatResult MemoryFileSystem::stat_of(const Node& node) {

@@ -42,7 +42,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> files() const;
   const std::vector<Write>& writes() const { return writes_; }
   const std::set<std::string>& opened_for_writing() const { return opened_for_writing_; }
-  int open_handles() const { return static_cast<int>(handles_.size()); }
+  int open_handles() const { return static_cast<int>(handles_.size() + lock_handles_.size()); }
   int open_folders() const { return static_cast<int>(folders_.size()); }
   int opens() const { return opens_; }
 
@@ -61,6 +61,10 @@ class MemoryFileSystem : public FileSystem {
   FolderEntry read_folder(int folder) override;
   void close_folder(int folder) override;
   StatResult stat_open(int handle) override;
+  /// Locks are held by paths; another program's lock is held with hold_lock.
+  OpenResult try_lock(const std::string& path) override;
+  void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
+  bool is_locked(const std::string& path) const { return locked_.count(normal(path)) != 0; }
 
  private:
   struct Node {
@@ -95,6 +99,8 @@ class MemoryFileSystem : public FileSystem {
   int opens_ = 0;
   std::vector<Write> writes_;
   std::set<std::string> opened_for_writing_;
+  std::set<std::string> locked_;
+  std::map<int, std::string> lock_handles_;
 };
 
 }  // namespace novra
