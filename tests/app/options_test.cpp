@@ -1,0 +1,232 @@
+// Whole runs with the Unix options, and the diagnostics on standard error: exact standard output
+// and error bytes and exit statuses. Without options, every other whole-run test shows the DOS
+// interface as it was.
+#include <gtest/gtest.h>
+
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/messages.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+using namespace expected;
+
+const std::string kNoConfig =
+    "novra: no NOVRA.CFG in the current folder: scanning the current folder (see --config and "
+    "--netmail)\n";
+const std::string kOnePassedOver = "novra: 1 message was passed over\n";
+const std::string kCrashed1 = progress("1") + "CRASHing #1 to 250/10.0\r\n";
+const std::string kReadOnly3 = skipping("3", " DOS Read-Only bit set");
+
+// 1.MSG to 250/10, 2.MSG to 250/11, 3.MSG to 250/10 without its owner write bit.
+MemoryFileSystem folder() {
+  MemoryFileSystem fs;
+  fs.add_file("NOVRA.CFG", "NETMAIL\r\n");
+  fs.add_file("NETMAIL/1.MSG", make_message({}));
+  fs.add_file("NETMAIL/2.MSG", make_message({.node = 11}));
+  fs.add_file("NETMAIL/3.MSG", make_message({}), /*owner_writable=*/false);
+  return fs;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int exit_code;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs = folder();
+    const auto before = fs.files();
+    const RunResult r = run_whole(fs, c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(check_only_attributes_changed(before, fs.files()), "");
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+TEST(Options, HelpVersionAndOptionErrors) {
+  MemoryFileSystem fs = folder();
+  const RunResult help = run_whole(fs, {"--help"});
+  EXPECT_TRUE(help.out.starts_with("Usage: novra [OPTION]... ADDRESS... /SWITCHES\n"));
+  EXPECT_TRUE(help.out.ends_with("See novra(1).\n"));
+  EXPECT_EQ(help.out.find('\r'), std::string::npos);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(run_whole(fs, {"-h", "250/10", "/C"}).out, help.out);
+  check({
+      {"version", {"--version"}, "novra 1.0.0\n", "", 0},
+      {"-V", {"-V", "250/10", "/C"}, "novra 1.0.0\n", "", 0},
+      {"unknown", {"--crash", "250/10"}, "", "novra: unknown option --crash (see novra --help)\n",
+       64},
+      {"no value", {"--config"}, "", "novra: option --config needs a value (see novra --help)\n",
+       64},
+      {"a flag's value", {"--quiet=yes", "250/10", "/C"}, "",
+       "novra: option --quiet takes no value (see novra --help)\n", 64},
+      {"bad zone", {"--zone", "0", "250/10", "/C"}, "",
+       "novra: option --zone needs a zone number from 1 to 32767 (see novra --help)\n", 64},
+      {"both folders", {"--config", "a", "--netmail", "b", "250/10", "/C"}, "",
+       "novra: --config and --netmail cannot go together (see novra --help)\n", 64},
+  });
+}
+
+TEST(Options, EachOptionAndTheCombinationsThatMatter) {
+  const std::string scan = header_lines("NETMAIL\\") + kCrashed1 + progress("2") + kReadOnly3 +
+                           end_of_scan();
+  check({
+      {"none", {"250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
+      {"--", {"--", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
+      {"an address that looks like a short option", {"-1/0", "/C"},
+       header_lines("NETMAIL\\") + progress("1") + progress("2") + kReadOnly3 + end_of_scan() +
+           summary(0),
+       kOnePassedOver, 0},
+      {"dry run",
+       {"--dry-run", "250/10", "/C"},
+       header_lines("NETMAIL\\") + progress("1") + "CRASHing #1 to 250/10.0 (dry run)\r\n" +
+           progress("2") + kReadOnly3 + end_of_scan() +
+           "\r\nMessages modified - 1 (dry run)\r\nElapsed Time      - 00:00:00\r\n",
+       kOnePassedOver, 1},
+      {"plain",
+       {"--plain", "250/10", "/C"},
+       "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\n\n"
+       "Sets or strips Crash and Hold on unsent *.MSG messages\n\n"
+       "Scanning NETMAIL\\ ...\n\n"
+       "CRASHing #1 to 250/10.0\n\nSkipping #3 DOS Read-Only bit set\nEnd of Scan \n\n"
+       "Messages modified - 1\nElapsed Time      - 00:00:00\n",
+       kOnePassedOver, 1},
+      {"quiet", {"--quiet", "250/10", "/C"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
+       kOnePassedOver, 1},
+      {"quiet plain dry run",
+       {"-q", "--plain", "-n", "250/10", "/C"},
+       "CRASHing #1 to 250/10.0 (dry run)\n\nMessages modified - 1 (dry run)\n"
+       "Elapsed Time      - 00:00:00\n",
+       kOnePassedOver, 1},
+      {"quiet keeps errors", {"-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 0},
+      {"netmail", {"--netmail", "NETMAIL", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
+      {"config", {"--config", "NOVRA.CFG", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
+      {"a config that cannot be read", {"--config", "missing.cfg", "250/10", "/C"}, "",
+       "novra: cannot use missing.cfg as the configuration: no such file\n", 78},
+      {"a netmail folder that is not there", {"--netmail", "nowhere", "250/10", "/C"},
+       header_lines("nowhere\\") + kNoFiles + summary(0),
+       "novra: netmail folder \"nowhere\\\" does not exist: no message is found\n", 0},
+  });
+}
+
+TEST(Options, ExitStatusesForScripts) {
+  check({
+      {"passed over", {"--exit-status", "-q", "250/10", "/C"},
+       "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOver, 1},
+      {"no action switch after all", {"--exit-status", "-q", "250/11", "/XQ"}, summary(0),
+       "novra: unknown switch /XQ (the switches are /C /H /XC /XH /F)\n"
+       "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
+           kOnePassedOver,
+       64},
+      {"one word", {"--exit-status", "250/10"}, usage_screen() + summary(0), "", 64},
+      {"no action switch", {"--exit-status", "-q", "250/10", "/Q"}, summary(0),
+       "novra: unknown switch /Q (the switches are /C /H /XC /XH /F)\n"
+       "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
+           kOnePassedOver,
+       64},
+      {"conflict", {"--exit-status", "-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 64},
+      {"missing folder", {"--exit-status", "-q", "--netmail", "gone", "250/10", "/C"},
+       summary(0), "novra: netmail folder \"gone\\\" does not exist: no message is found\n", 78},
+      {"a folder as the configuration", {"--exit-status", "--config", "NETMAIL", "250/10", "/C"},
+       "", "novra: cannot use NETMAIL as the configuration: it cannot be read as a text file\n",
+       78},
+  });
+}
+
+TEST(Options, ExitStatusOfAnErrorReportAndOfNothingPassedOver) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  EXPECT_EQ(run_whole(fs, {"--exit-status", "250/10", "/C"}).exit_code, 0);
+  FaultyFileSystem faulty(fs);
+  Fault eio;
+  eio.call = FsCall::kRead;
+  eio.path = "1.MSG";
+  faulty.add(eio);
+  const RunResult r = run_whole(faulty, {"--exit-status", "250/10", "/C"});
+  EXPECT_TRUE(r.out.ends_with(error_report("57", "1090"))) << r.out;
+  EXPECT_EQ(r.exit_code, 74);
+  fs.add_file("NOVRA.CFG", "");
+  EXPECT_EQ(run_whole(fs, {"--exit-status", "250/10", "/C"}).exit_code, 78);
+}
+
+TEST(Options, NoPauseSkipsEveryFixedPause) {
+  MemoryFileSystem fs = folder();
+  EXPECT_EQ(run_whole(fs, {"250/10", "/C"}).pauses, (std::vector<uint32_t>{144, 5, 5, 5}));
+  EXPECT_TRUE(run_whole(fs, {"--no-pause", "250/10", "/C"}).pauses.empty());
+}
+
+TEST(Options, ZonedAddresses) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({.text = "\x01INTL 2:250/10 2:250/1\rHello\r"}));
+  fs.add_file("2.MSG", make_message({.text = "\x01INTL 1:250/10 2:250/1\rHello\r"}));
+  fs.add_file("3.MSG", make_message({}));  // no INTL line
+  const std::string zone_unknown =
+      "novra: #3 has no INTL line, so its zone is unknown: zoned addresses do not match such "
+      "messages (give the node's own zone with --zone N)\n";
+  const RunResult r = run_whole(fs, {"-q", "--dry-run", "2:250/10", "/C"});
+  EXPECT_EQ(r.out, "CRASHing #1 to 2:250/10.0 (dry run)\r\n"
+                   "\r\nMessages modified - 1 (dry run)\r\nElapsed Time      - 00:00:00\r\n");
+  EXPECT_EQ(r.err, kNoConfig + zone_unknown);
+  const RunResult own = run_whole(fs, {"-q", "--zone", "2", "2:250/10", "/C"});
+  EXPECT_EQ(own.out, "CRASHing #1 to 2:250/10.0\r\nCRASHing #3 to 2:250/10.0\r\n" + summary(2));
+  // Without a zone every message to 250/10 matches, as on DOS.
+  EXPECT_EQ(run_whole(fs, {"-q", "-n", "250/10", "/H"}).exit_code, 3);
+}
+
+TEST(Options, LockIsHeldForTheRunAndWaitedForBoundedly) {
+  MemoryFileSystem fs = folder();
+  FakeClock clock;
+  fs.hold_lock("ftn.lock");
+  const RunResult busy = run_whole(fs, {"--lock", "ftn.lock", "--lock-wait", "2", "250/10", "/C"},
+                                   clock);
+  EXPECT_EQ(busy.out, "");
+  EXPECT_EQ(busy.err, "novra: could not lock ftn.lock within 2 seconds: another program holds it\n");
+  EXPECT_EQ(busy.exit_code, 75);
+  EXPECT_EQ(clock.now(), 36u);  // a try each tick: 2 x 18.2 ticks
+  EXPECT_EQ(fs.file("NETMAIL/1.MSG"), folder().file("NETMAIL/1.MSG"));
+
+  MemoryFileSystem free = folder();
+  const RunResult held = run_whole(free, {"-q", "--lock", "ftn.lock", "250/10", "/C"});
+  EXPECT_EQ(held.out, "CRASHing #1 to 250/10.0\r\n" + summary(1));
+  EXPECT_EQ(held.exit_code, 1);
+  EXPECT_FALSE(free.is_locked("ftn.lock"));  // given up at the end
+  EXPECT_TRUE(free.exists("ftn.lock"));     // made as flock(1) makes it
+}
+
+TEST(Diagnostics, TheDosCommandLineAsItWasWithAWordOnStandardError) {
+  const std::string after_switches =
+      "novra: address 250/10 after the switches is not used as an address: write the addresses "
+      "first\n";
+  const std::string dropped =
+      "novra: address 300 after the switches was dropped: write the addresses first\n";
+  check({
+      {"address after the switch", {"/C", "250/10"},
+       header_lines("NETMAIL\\") + progress("1") + progress("2") + kReadOnly3 + end_of_scan() +
+           summary(0),
+       after_switches + kOnePassedOver, 0},
+      {"dropped after the switch", {"-q", "250/10", "/C", "300"},
+       "Command line error\r\nCRASHing #1 to 250/10.0\r\n" + summary(1),
+       dropped + kOnePassedOver, 1},
+      {"unknown switch", {"-q", "250/10", "/C/Z"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
+       "novra: unknown switch /Z (the switches are /C /H /XC /XH /F)\n" + kOnePassedOver, 1},
+  });
+  MemoryFileSystem fs;
+  fs.add_file("NOVRA.CFG", "NET\nMAIL\n");
+  EXPECT_EQ(run_whole(fs, {"-q", "250/10", "/C"}).err,
+            "novra: NOVRA.CFG: its first line ends in a line feed alone, so the next line was "
+            "joined to the folder name: end the line with CR LF, or write the folder in double "
+            "quotes\nnovra: netmail folder \"NETMAIL\\\" does not exist: no message is found\n");
+  EXPECT_EQ(run_whole(fs, {"250/10", "/C"}).out, header_lines("NETMAIL\\") + kNoFiles + summary(0));
+}
+
+}  // namespace
+}  // namespace novra
