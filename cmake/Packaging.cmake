@@ -2,15 +2,29 @@
 # from the same install rules. The program itself is installed by the top CMakeLists.txt.
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/novra.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Debian policy: the manual page and the changelog go compressed with gzip -9n (no name or time
+# in the gzip header, so the bytes depend on the text only).
+find_program(NOVRA_GZIP gzip REQUIRED)
+set(_novra_man_gz ${CMAKE_CURRENT_BINARY_DIR}/novra.1.gz)
+set(_novra_changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${_novra_man_gz}
+  COMMAND ${NOVRA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/man/novra.1 > ${_novra_man_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/novra.1 VERBATIM)
+add_custom_command(OUTPUT ${_novra_changelog_gz}
+  COMMAND ${NOVRA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${_novra_changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(novra_docs ALL DEPENDS ${_novra_man_gz} ${_novra_changelog_gz})
+
+install(FILES ${_novra_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/NOVRA.CFG
+              ${PROJECT_SOURCE_DIR}/packaging/copyright ${_novra_changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME novra)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "NOVRA developers")
-set(CPACK_PACKAGE_CONTACT "NOVRA developers <novra@localhost>")
+set(CPACK_PACKAGE_CONTACT "NOVRA developers <novra@fidonet.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set or strip Crash and Hold on FidoNet netmail")
 set(CPACK_PACKAGE_DESCRIPTION
   "NOVRA crashes or holds all outgoing netmail to the destinations a FidoNet
@@ -20,6 +34,10 @@ on a netmail folder of stored messages (*.MSG, FTS-0001) as mail editors and
 tossers keep it, changes only the attribute word of unsent messages, and
 returns the number of messages it changed as its exit code.")
 set(CPACK_STRIP_FILES TRUE)
+# Debian's own: owned by root, and folders 0755.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The program needs the C and C++ runtime only (libgcc-s1 comes with libstdc++6). The floors
 # are what dpkg-shlibdeps finds for a build on Debian 12; the package test runs dpkg-shlibdeps

@@ -28,12 +28,12 @@ def message(to_net, to_node, attr, subject, text, point=None):
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     msgs = {
-        "17.MSG": message(250, 10, LOCAL, "Poll tonight", "Hello, see you at the poll.\n"),
-        "18.MSG": message(250, 10, LOCAL | HOLD, "Held mail", "This one waits for pickup.\n"),
-        "19.MSG": message(250, 10, LOCAL, "To your point", "For the point.\n", point=5),
-        "20.MSG": message(250, 11, LOCAL | CRASH, "Other node", "Crash mail to 250/11.\n"),
-        "21.MSG": message(250, 10, LOCAL | SENT, "Already sent", "Sent last night.\n"),
-        "22.MSG": message(251, 3, LOCAL | FILE_ATTACHED, "NODELIST.Z52", "\n"),
+        "17.msg": message(250, 10, LOCAL, "Poll tonight", "Hello, see you at the poll.\n"),
+        "18.msg": message(250, 10, LOCAL | HOLD, "Held mail", "This one waits for pickup.\n"),
+        "19.msg": message(250, 10, LOCAL, "To your point", "For the point.\n", point=5),
+        "20.msg": message(250, 11, LOCAL | CRASH, "Other node", "Crash mail to 250/11.\n"),
+        "21.msg": message(250, 10, LOCAL | SENT, "Already sent", "Sent last night.\n"),
+        "22.msg": message(251, 3, LOCAL | FILE_ATTACHED, "NODELIST.Z52", "\n"),
     }
     for name, data in msgs.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -189,6 +189,35 @@ def run_novra(program, node_dir, args, switches, changed, real):
     return what
 
 
+# The bundled example (examples/) after its main job, 250/10 /C: the two messages to 250/10 go
+# out crash, the point's and the others as they were, the Sent one not at all.
+EXAMPLE_OUTBOUND = {
+    "Poll tonight": ["00fa000a.cut"],
+    "Held mail": ["00fa000a.cut"],
+    "To your point": ["00fa000a.pnt/00000005.out"],
+    "Other node": ["00fa000b.cut"],
+    "NODELIST.Z52": ["00fb0003.flo", "00fb0003.out"],
+}
+
+
+def check_example(program, root):
+    """The example as shipped: NOVRA's main job on it, then CrashMail packs what NOVRA set."""
+    examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    work = os.path.join(root, "example")
+    shutil.copytree(os.path.join(examples, "netmail"), os.path.join(work, "netmail"))
+    shutil.copy(os.path.join(examples, "NOVRA.CFG"), work)
+    done = subprocess.run([program, "250/10", "/C"], cwd=work, capture_output=True, timeout=60)
+    lines = console_lines(done.stdout)
+    for line in ("CRASHing #17 to 250/10.0", "CRASHing #18 to 250/10.0"):
+        if line not in lines:
+            fail(f"the example's main job did not print {line!r}: {lines}")
+    if done.returncode != 2 or done.stderr:
+        fail(f"the example's main job exited {done.returncode}, stderr {done.stderr!r}")
+    found = cm.scan(os.path.join(work, "netmail"), os.path.join(root, "scan-example"))
+    if found != EXAMPLE_OUTBOUND:
+        fail(f"CrashMail packed the example as {found}, expected {EXAMPLE_OUTBOUND}")
+
+
 def build_node(root):
     """The node's netmail folder, made by crashwrite and CrashMail, then made outgoing."""
     node_dir = os.path.join(root, "node")
@@ -238,6 +267,8 @@ def main():
                              real=program == "novra")
             check_scan(node_dir, os.path.join(root, f"scan-{i}"), what)
             print(f"ok: {what} ({program}), CrashMail sent what NOVRA set")
+        check_example(opts.novra_instant, root)
+        print("ok: the bundled example: CrashMail packed what NOVRA set")
     except AssertionError as error:
         print(f"FAIL: {error}\n(files kept in {root})")
         return 1

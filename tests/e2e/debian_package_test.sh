@@ -45,11 +45,21 @@ check_field Priority optional
 depends=$(field Depends)
 [ "$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | tr '\n' ' ')" = \
   "libc6 libstdc++6 " ] || fail "Depends '$depends' names more than libc6 and libstdc++6"
-check_field Maintainer "NOVRA developers <novra@localhost>"
+check_field Maintainer "NOVRA developers <novra@fidonet.example.org>"
 field Description | head -n 1 | grep -qx "set or strip Crash and Hold on FidoNet netmail" ||
   fail "Description does not start with the summary line: $(field Description)"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long text"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
+
+# Debian's own checks: no error and no warning (CI installs lintian; elsewhere it is said when
+# it is missing).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian finds errors or warnings"; }
+  echo "lintian: $(grep -c '^[EW]:' "$work/lintian.log") errors and warnings"
+else
+  echo "NOTE: lintian not found; the package was not checked by it"
+fi
 
 # Exactly these files, nothing from the build or the tests.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
@@ -57,13 +67,18 @@ cat >"$work/files.expected" <<EOF
 ./usr/bin/novra
 ./usr/share/doc/novra/NOVRA.CFG
 ./usr/share/doc/novra/README.md
-./usr/share/man/man1/novra.1
+./usr/share/doc/novra/changelog.gz
+./usr/share/doc/novra/copyright
+./usr/share/man/man1/novra.1.gz
 EOF
 diff -u "$work/files.expected" "$work/files" || fail "the package holds other files"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-cmp "$root/usr/share/man/man1/novra.1" "$source/man/novra.1" || fail "packaged man page differs"
+gzip -dc "$root/usr/share/man/man1/novra.1.gz" | cmp - "$source/man/novra.1" ||
+  fail "packaged man page differs"
+cmp "$root/usr/share/doc/novra/copyright" "$source/packaging/copyright" ||
+  fail "packaged copyright differs"
 cmp "$root/usr/share/doc/novra/README.md" "$source/README.md" || fail "packaged README differs"
 cmp "$root/usr/share/doc/novra/NOVRA.CFG" "$source/examples/NOVRA.CFG" ||
   fail "packaged NOVRA.CFG differs"

@@ -17,6 +17,16 @@ if [ -n "$warnings" ]; then
   echo "$warnings"
   exit 1
 fi
+# As an operator reads it: man -l with every groff warning on.
+if command -v man >/dev/null 2>&1; then
+  warnings=$(MANWIDTH=80 man --warnings=all -l "$page" 2>&1 >/dev/null) ||
+    { echo "FAIL: man -l failed: $warnings"; exit 1; }
+  if [ -n "$warnings" ]; then
+    echo "FAIL: man -l warns about $page:"
+    echo "$warnings"
+    exit 1
+  fi
+fi
 if ! grep -q "^\.TH NOVRA 1 .* \"NOVRA $version\" " "$page"; then
   echo "FAIL: the .TH line of $page does not name NOVRA $version: $(grep '^\.TH' "$page")"
   exit 1
