@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bool written = false;
   std::optional<Destination> to = destination_of(buf);
   check(to.has_value() || t.has_value(), "no destination without a TOPT line");
-  if (read.count >= kHeaderSize && to && is_selected(selection.addresses, *to)) {
+  if (read.count >= kHeaderSize && to && match_addresses(selection.addresses, *to).selected) {
     const std::optional<std::string> word =
         change_attributes(buf, selection.action, selection.attach_only);
     if (word) {
