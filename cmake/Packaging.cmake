@@ -2,6 +2,21 @@
 # from the same install rules. The program itself is installed by the top CMakeLists.txt.
 include(GNUInstallDirs)
 
+# On Windows the release is a ZIP: novra.exe, this README, the manual page and an example
+# NOVRA.CFG (`cpack -G ZIP` in the Windows build folder).
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/NOVRA.CFG
+                ${PROJECT_SOURCE_DIR}/man/novra.1 ${PROJECT_SOURCE_DIR}/packaging/copyright
+          DESTINATION doc)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME novra)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_STRIP_FILES TRUE)
+  include(CPack)
+  return()
+endif()
+
 # Debian policy: the manual page and the changelog go compressed with gzip -9n (no name or time
 # in the gzip header, so the bytes depend on the text only).
 find_program(NOVRA_GZIP gzip REQUIRED)

@@ -47,8 +47,12 @@ SearchStep FolderSearch::next() {
     }
     if (!entry.name) break;
     const std::string& name = *entry.name;
-    // Names beginning with a dot are hidden; DOS shows only 8.3 names, and no folders.
-    if (name[0] == '.' || !is_dos_short_name(name) || entry.kind == EntryKind::kFolder) continue;
+    // Hidden and system files, and names beginning with a dot, are not found; DOS shows only
+    // 8.3 names, and no folders.
+    if (entry.hidden || name[0] == '.' || !is_dos_short_name(name) ||
+        entry.kind == EntryKind::kFolder) {
+      continue;
+    }
     std::string upper = upper_ascii(name);
     if (!matches_wildcard(form_, upper)) continue;
     if (!found_.insert(upper)) continue;

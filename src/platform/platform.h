@@ -94,6 +94,7 @@ struct FolderEntry {
   std::optional<std::string> name;
   SysErr err = SysErr::kNone;
   EntryKind kind = EntryKind::kUnknown;
+  bool hidden = false;  // the system marks it hidden or system (Windows); a leading dot is a name
 };
 
 struct FolderResult {

@@ -2,13 +2,10 @@
 // write, files that may not be written, text from files with control bytes, signals during a
 // change. Each change of another program is the wrapper's rule "the file changes between two
 // calls".
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include "app/run.h"
 #include "netmail/header.h"
-#include "platform/posix_platform.h"
 #include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -163,41 +160,6 @@ TEST(Signals, AreHeldFromTheWriteToItsReportLine) {
   EXPECT_EQ(signals.holds(), 1);
   EXPECT_FALSE(signals.held());
   EXPECT_TRUE(out_at_release.ends_with("CRASHing #17 to 250/10.0\r\n")) << out_at_release;
-}
-
-volatile sig_atomic_t g_terminated = 0;
-std::size_t g_out_at_signal = 0;
-const FakeConsole* g_console = nullptr;
-
-void on_terminate(int) {
-  g_terminated = 1;
-  g_out_at_signal = g_console->out().size();
-}
-
-// The same with the real signal mask: a SIGTERM that arrives during the write is delivered
-// after the line.
-TEST(Signals, ARealTerminateDuringTheWriteArrivesAfterTheLine) {
-  struct sigaction action {};
-  struct sigaction before {};
-  action.sa_handler = on_terminate;
-  sigemptyset(&action.sa_mask);
-  ASSERT_EQ(sigaction(SIGTERM, &action, &before), 0);
-  MemoryFileSystem fs;
-  fs.add_file("17.MSG", make_message({}));
-  FaultyFileSystem faulty(fs);
-  faulty.add(file_changes_before(FsCall::kWrite, 1, "17.MSG", [](auto&) { raise(SIGTERM); }));
-  FakeConsole console;
-  FakeConsole errors;
-  FakeClock clock;
-  PosixSignals signals;
-  g_console = &console;
-  g_terminated = 0;
-  EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
-  sigaction(SIGTERM, &before, nullptr);
-  ASSERT_EQ(g_terminated, 1);
-  const std::string line = "CRASHing #17 to 250/10.0\r\n";
-  const std::size_t line_end = console.out().find(line) + line.size();
-  EXPECT_EQ(g_out_at_signal, line_end);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <set>
 
-#include "platform/posix_platform.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
+#include "support/native_platform.h"
 #include "support/temp_dir.h"
 #include "support/whole_run.h"
 
@@ -23,8 +23,8 @@ class RealFolderTest : public ::testing::Test {
 
   RunResult run(const std::vector<std::string>& args) {
     const auto before = dir.files();
-    PosixFileSystem posix(dir.path());
-    RunResult r = run_whole(posix, args);
+    const std::unique_ptr<FileSystem> native = native_file_system(dir.path());
+    RunResult r = run_whole(*native, args);
     EXPECT_EQ(check_only_attributes_changed(before, dir.files()), "");
     return r;
   }

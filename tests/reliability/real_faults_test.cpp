@@ -3,6 +3,7 @@
 // write bit is clear, and a folder of 20,000 messages handled under a descriptor limit so tight
 // that one leaked descriptor per message would stop the run within a few dozen files.
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,8 +14,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/posix_platform.h"
+#include "app/run.h"
 #include "netmail/header.h"
+#include "platform/posix_platform.h"
+#include "support/fake_clock.h"
+#include "support/fake_console.h"
+#include "support/fake_signals.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
 #include "support/messages.h"
 #include "support/temp_dir.h"
 #include "support/whole_run.h"
@@ -153,6 +160,41 @@ TEST(RealFaults, TwentyThousandMessagesLeakNoDescriptor) {
     if (path.starts_with("netmail/") && attribute_of(bytes) == 0x0102) ++crashed;
   }
   EXPECT_EQ(crashed, kMessages);
+}
+
+volatile sig_atomic_t g_terminated = 0;
+std::size_t g_out_at_signal = 0;
+const FakeConsole* g_console = nullptr;
+
+void on_terminate(int) {
+  g_terminated = 1;
+  g_out_at_signal = g_console->out().size();
+}
+
+// The same with the real signal mask: a SIGTERM that arrives during the write is delivered
+// after the line.
+TEST(Signals, ARealTerminateDuringTheWriteArrivesAfterTheLine) {
+  struct sigaction action {};
+  struct sigaction before {};
+  action.sa_handler = on_terminate;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &action, &before), 0);
+  MemoryFileSystem fs;
+  fs.add_file("17.MSG", make_message({}));
+  FaultyFileSystem faulty(fs);
+  faulty.add(file_changes_before(FsCall::kWrite, 1, "17.MSG", [](auto&) { raise(SIGTERM); }));
+  FakeConsole console;
+  FakeConsole errors;
+  FakeClock clock;
+  PosixSignals signals;
+  g_console = &console;
+  g_terminated = 0;
+  EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
+  sigaction(SIGTERM, &before, nullptr);
+  ASSERT_EQ(g_terminated, 1);
+  const std::string line = "CRASHing #17 to 250/10.0\r\n";
+  const std::size_t line_end = console.out().find(line) + line.size();
+  EXPECT_EQ(g_out_at_signal, line_end);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 // Temporary folders for tests on the real file system.
 #include "support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace novra {
@@ -15,9 +12,17 @@ namespace novra {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "novra-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A new folder of a random name: create_directory tells whether it was made just now.
+  std::random_device seed;
+  std::mt19937_64 pick(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / ("novra-test-" + std::to_string(pick()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder could be made");
 }
 
 TempDir::~TempDir() {
@@ -58,7 +63,7 @@ std::map<std::string, std::string> TempDir::files() const {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
     if (entry.is_regular_file()) {
-      const std::string relative = fs::relative(entry.path(), path_).string();
+      const std::string relative = fs::relative(entry.path(), path_).generic_string();
       all[relative] = read(relative);
     }
   }

@@ -1,0 +1,424 @@
+// The platform seam on Win32. One system call per method where one does it; GetLastError is
+// turned into SysErr here once.
+#include "platform/win32_platform.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace novra {
+namespace {
+
+// The PC timer runs at 1,193,182 Hz and the BIOS count advances every 65,536 of its cycles.
+constexpr uint64_t kTimerHz = 1193182;
+constexpr uint64_t kCyclesPerTick = 65536;
+
+SysErr from_error(DWORD e) {
+  switch (e) {
+    case ERROR_SUCCESS: return SysErr::kNone;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return SysErr::kNoEntry;
+    case ERROR_DIRECTORY: return SysErr::kNotFolder;
+    case ERROR_FILENAME_EXCED_RANGE: return SysErr::kNameTooLong;
+    case ERROR_CANT_RESOLVE_FILENAME: return SysErr::kLinkLoop;
+    case ERROR_TOO_MANY_OPEN_FILES: return SysErr::kTooManyOpen;
+    case ERROR_ACCESS_DENIED: return SysErr::kAccessDenied;
+    case ERROR_WRITE_PROTECT: return SysErr::kReadOnlyFs;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE: return SysErr::kIo;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return SysErr::kNoSpace;
+    case ERROR_FILE_TOO_LARGE: return SysErr::kTooLarge;
+    case ERROR_OPERATION_ABORTED: return SysErr::kInterrupted;
+    case ERROR_INVALID_HANDLE: return SysErr::kBadHandle;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return SysErr::kLocked;
+    default: return SysErr::kOther;
+  }
+}
+
+SysErr last_error() { return from_error(GetLastError()); }
+
+bool is_utf8_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+StatResult stat_of(DWORD attributes, uint64_t size, DWORD links) {
+  StatResult st;
+  st.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
+            : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
+                                                             : EntryKind::kRegular;
+  st.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  st.size = static_cast<int64_t>(size);
+  st.named = links != 0;
+  return st;
+}
+
+std::atomic<bool> g_signals_held{false};
+std::atomic<bool> g_signal_waiting{false};
+std::atomic<DWORD> g_signal_kind{0};
+
+BOOL WINAPI on_console_control(DWORD kind) {
+  if (!g_signals_held) return FALSE;  // the default: the process ends
+  g_signal_kind = kind;
+  g_signal_waiting = true;
+  return TRUE;
+}
+
+}  // namespace
+
+std::wstring wide_of(std::string_view bytes) {
+  std::wstring wide;
+  wide.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    // A well-formed UTF-8 sequence of two or three bytes; anything else is one Latin-1 byte.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < bytes.size() && is_utf8_continuation(bytes[i + 1])) {
+      wide += static_cast<wchar_t>(((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF && i + 2 < bytes.size() &&
+               is_utf8_continuation(bytes[i + 1]) && is_utf8_continuation(bytes[i + 2])) {
+      wide += static_cast<wchar_t>(((c & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
+                                   (bytes[i + 2] & 0x3F));
+      i += 3;
+    } else {
+      wide += static_cast<wchar_t>(c);
+      ++i;
+    }
+  }
+  return wide;
+}
+
+std::string bytes_of(std::wstring_view wide) {
+  std::string bytes;
+  bytes.reserve(wide.size());
+  for (const wchar_t w : wide) {
+    const auto u = static_cast<uint32_t>(w);
+    if (u < 0x80) {
+      bytes += static_cast<char>(u);
+    } else if (u < 0x800) {
+      bytes += static_cast<char>(0xC0 | (u >> 6));
+      bytes += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xE0 | (u >> 12));
+      bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+IoResult Win32Console::write(std::string_view bytes) {
+  const HANDLE out = GetStdHandle(stream_ == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return {0, SysErr::kBadHandle};
+  DWORD written = 0;
+  if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    return {0, last_error()};
+  }
+  return {written, SysErr::kNone};
+}
+
+Win32Clock::Win32Clock() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  frequency_ = f.QuadPart > 0 ? f.QuadPart : 1;
+}
+
+uint64_t Win32Clock::timer_cycles() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const auto count = static_cast<uint64_t>(now.QuadPart);
+  const auto frequency = static_cast<uint64_t>(frequency_);
+  return count / frequency * kTimerHz + count % frequency * kTimerHz / frequency;
+}
+
+uint32_t Win32Clock::ticks() { return static_cast<uint32_t>(timer_cycles() / kCyclesPerTick); }
+
+void Win32Clock::sleep_until_next_tick() {
+  const uint64_t now = timer_cycles();
+  const uint64_t next = (now / kCyclesPerTick + 1) * kCyclesPerTick;
+  // Sleep takes milliseconds: round up, so that the tick has changed on waking.
+  const uint64_t ms = ((next - now) * 1000 + kTimerHz - 1) / kTimerHz;
+  Sleep(static_cast<DWORD>(ms == 0 ? 1 : ms));
+}
+
+LocalTime Win32Clock::local_time() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10};
+}
+
+struct Win32FileSystem::Folder {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW first{};
+  bool first_pending = false;  // FindFirstFileExW's entry is still to be handed out
+};
+
+Win32FileSystem::Win32FileSystem(const std::string& base) : base_(base == "." ? "" : base) {}
+
+Win32FileSystem::~Win32FileSystem() {
+  for (void* h : handles_) {
+    if (h != nullptr) CloseHandle(h);
+  }
+  for (Folder* f : folders_) {
+    if (f != nullptr) {
+      if (f->find != INVALID_HANDLE_VALUE) FindClose(f->find);
+      delete f;
+    }
+  }
+}
+
+std::wstring Win32FileSystem::full(const std::string& path) const {
+  const bool absolute = (path.size() > 1 && path[1] == ':') || path.starts_with('/') ||
+                        path.starts_with('\\');
+  std::string joined = absolute || base_.empty() ? path : base_ + "/" + path;
+  for (char& c : joined) {
+    if (c == '/') c = '\\';
+  }
+  return wide_of(joined.empty() ? "." : joined);
+}
+
+int Win32FileSystem::keep(void* handle) {
+  for (std::size_t i = 0; i < handles_.size(); ++i) {
+    if (handles_[i] == nullptr) {
+      handles_[i] = handle;
+      return static_cast<int>(i) + 3;  // 0, 1 and 2 are never a file's number
+    }
+  }
+  handles_.push_back(handle);
+  return static_cast<int>(handles_.size()) + 2;
+}
+
+void* Win32FileSystem::handle_of(int handle) const {
+  const int i = handle - 3;
+  if (i < 0 || static_cast<std::size_t>(i) >= handles_.size()) return nullptr;
+  return handles_[static_cast<std::size_t>(i)];
+}
+
+OpenResult Win32FileSystem::open_path(const std::string& path, OpenMode mode, bool no_links) {
+  const DWORD access = mode == OpenMode::kRead    ? GENERIC_READ
+                       : mode == OpenMode::kWrite ? GENERIC_WRITE
+                                                  : GENERIC_READ | GENERIC_WRITE;
+  // Other programs may go on reading and writing the file, as on Linux; a folder opens too, to
+  // be told apart by its attributes. A link is opened as itself, never followed.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (no_links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const HANDLE h = CreateFileW(full(path).c_str(), access,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const SysErr err = last_error();
+    // A folder opened for writing is refused as access denied; say what it is.
+    if (err == SysErr::kAccessDenied) {
+      const DWORD attributes = GetFileAttributesW(full(path).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {-1, SysErr::kIsFolder};
+      }
+    }
+    return {-1, err};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    if (no_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      CloseHandle(h);
+      return {-1, SysErr::kLinkLoop};
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && mode != OpenMode::kRead) {
+      CloseHandle(h);
+      return {-1, SysErr::kIsFolder};
+    }
+  }
+  return {keep(h), SysErr::kNone};
+}
+
+OpenResult Win32FileSystem::open(const std::string& path, OpenMode mode) {
+  return open_path(path, mode, false);
+}
+
+OpenResult Win32FileSystem::open_in(int /*folder*/, const std::string& folder_path,
+                                    const std::string& name, OpenMode mode) {
+  return open_path(folder_path + name, mode, true);
+}
+
+IoResult Win32FileSystem::read(int handle, char* buffer, std::size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return {0, SysErr::kNone};
+    return {0, from_error(e)};
+  }
+  return {got, SysErr::kNone};
+}
+
+IoResult Win32FileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  if (!ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, &at)) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_HANDLE_EOF) return {0, SysErr::kNone};
+    return {0, from_error(e)};
+  }
+  return {got, SysErr::kNone};
+}
+
+IoResult Win32FileSystem::write(int handle, const char* data, std::size_t size) {
+  DWORD put = 0;
+  if (!WriteFile(handle_of(handle), data, static_cast<DWORD>(size), &put, nullptr)) {
+    return {0, last_error()};
+  }
+  return {put, SysErr::kNone};
+}
+
+IoResult Win32FileSystem::write_at(int handle, int64_t offset, const char* data, std::size_t size) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  DWORD put = 0;
+  if (!WriteFile(handle_of(handle), data, static_cast<DWORD>(size), &put, &at)) {
+    return {0, last_error()};
+  }
+  return {put, SysErr::kNone};
+}
+
+SysErr Win32FileSystem::seek(int handle, int64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = offset;
+  return SetFilePointerEx(handle_of(handle), to, nullptr, FILE_BEGIN) ? SysErr::kNone
+                                                                      : last_error();
+}
+
+SysErr Win32FileSystem::close(int handle) {
+  void* h = handle_of(handle);
+  if (h == nullptr) return SysErr::kBadHandle;
+  handles_[static_cast<std::size_t>(handle - 3)] = nullptr;
+  return CloseHandle(h) ? SysErr::kNone : last_error();
+}
+
+StatResult Win32FileSystem::stat(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(full(path).c_str(), GetFileExInfoStandard, &data)) {
+    return {EntryKind::kOther, false, last_error()};
+  }
+  StatResult st = stat_of(data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT,
+                          (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, 1);
+  return st;
+}
+
+StatResult Win32FileSystem::stat_open(int handle) {
+  const HANDLE h = handle_of(handle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h == nullptr || !GetFileInformationByHandle(h, &info)) {
+    return {EntryKind::kOther, false, h == nullptr ? SysErr::kBadHandle : last_error()};
+  }
+  // A device or a pipe is no disk file, whatever its attributes say.
+  if (GetFileType(h) != FILE_TYPE_DISK) return {EntryKind::kOther, false, SysErr::kNone};
+  StatResult st = stat_of(info.dwFileAttributes,
+                          (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                          info.nNumberOfLinks);
+  // A file that is to be deleted has no name left for later opens.
+  FILE_STANDARD_INFO standard;
+  if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    st.named = false;
+  }
+  return st;
+}
+
+OpenResult Win32FileSystem::try_lock(const std::string& path) {
+  const HANDLE h = CreateFileW(full(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {-1, last_error()};
+  OVERLAPPED whole{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                  &whole)) {
+    const SysErr err = last_error();
+    CloseHandle(h);
+    return {-1, err == SysErr::kOther ? SysErr::kLocked : err};
+  }
+  return {keep(h), SysErr::kNone};
+}
+
+FolderResult Win32FileSystem::open_folder(const std::string& path) {
+  std::wstring pattern = full(path);
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  auto* folder = new Folder;
+  folder->find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &folder->first,
+                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (folder->find == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    delete folder;
+    // A folder with nothing in it at all has not even "." and ".."; that is no error.
+    if (e == ERROR_FILE_NOT_FOUND) return {-1, SysErr::kNoEntry};
+    return {-1, from_error(e)};
+  }
+  folder->first_pending = true;
+  for (std::size_t i = 0; i < folders_.size(); ++i) {
+    if (folders_[i] == nullptr) {
+      folders_[i] = folder;
+      return {static_cast<int>(i), SysErr::kNone};
+    }
+  }
+  folders_.push_back(folder);
+  return {static_cast<int>(folders_.size() - 1), SysErr::kNone};
+}
+
+FolderEntry Win32FileSystem::read_folder(int folder) {
+  if (folder < 0 || static_cast<std::size_t>(folder) >= folders_.size() ||
+      folders_[static_cast<std::size_t>(folder)] == nullptr) {
+    return {std::nullopt, SysErr::kBadHandle};
+  }
+  Folder& f = *folders_[static_cast<std::size_t>(folder)];
+  for (;;) {
+    WIN32_FIND_DATAW data;
+    if (f.first_pending) {
+      data = f.first;
+      f.first_pending = false;
+    } else if (!FindNextFileW(f.find, &data)) {
+      const DWORD e = GetLastError();
+      return {std::nullopt, e == ERROR_NO_MORE_FILES ? SysErr::kNone : from_error(e)};
+    }
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD a = data.dwFileAttributes;
+    const EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
+                           : (a & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
+                                                                   : EntryKind::kRegular;
+    return {bytes_of(name), SysErr::kNone, kind,
+            (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0};
+  }
+}
+
+void Win32FileSystem::close_folder(int folder) {
+  if (folder < 0 || static_cast<std::size_t>(folder) >= folders_.size()) return;
+  Folder*& f = folders_[static_cast<std::size_t>(folder)];
+  if (f == nullptr) return;
+  FindClose(f->find);
+  delete f;
+  f = nullptr;
+}
+
+void Win32Signals::hold() { g_signals_held = true; }
+
+void Win32Signals::release() {
+  g_signals_held = false;
+  // What the default handler would have done: end the process as Ctrl-C ends it.
+  if (g_signal_waiting.exchange(false)) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+Win32System::Win32System() { SetConsoleCtrlHandler(on_console_control, TRUE); }
+
+std::vector<std::string> arguments_of(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(bytes_of(argv[i]));
+  return args;
+}
+
+}  // namespace novra

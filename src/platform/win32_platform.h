@@ -1,0 +1,110 @@
+// The platform seam built on Win32: the console through the standard handles, the clock from the
+// performance counter, files and folders through the wide-character file API. Paths and
+// arguments are UTF-16 there and UTF-8 bytes everywhere else; this file and its .cpp are where
+// the two meet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace novra {
+
+/// Standard output or standard error, through its handle. A closed or redirected handle behaves
+/// as on Linux: bytes to a file or pipe go out as they are, a missing handle is an ordinary
+/// write error.
+class Win32Console final : public Console {
+ public:
+  enum class Stream { kOutput, kError };
+  explicit Win32Console(Stream stream) : stream_(stream) {}
+  IoResult write(std::string_view bytes) override;
+
+ private:
+  Stream stream_;
+};
+
+/// Ticks at the PC timer rate from the performance counter; the time of day from the local time.
+class Win32Clock final : public Clock {
+ public:
+  Win32Clock();
+  uint32_t ticks() override;
+  void sleep_until_next_tick() override;
+  LocalTime local_time() override;
+
+ private:
+  uint64_t timer_cycles();  // the performance counter in PC timer cycles (1,193,182 Hz)
+  int64_t frequency_ = 1;
+};
+
+/// Files through CreateFileW, ReadFile and WriteFile, folders through FindFirstFileExW. A handle
+/// or a folder handle is an index into a table of the system's handles. Relative paths are taken
+/// from `base` (the process's current folder by default).
+class Win32FileSystem final : public FileSystem {
+ public:
+  explicit Win32FileSystem(const std::string& base = ".");
+  ~Win32FileSystem() override;
+  Win32FileSystem(const Win32FileSystem&) = delete;
+  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
+  OpenResult open(const std::string& path, OpenMode mode) override;
+  IoResult read(int handle, char* buffer, std::size_t size) override;
+  IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
+  IoResult write(int handle, const char* data, std::size_t size) override;
+  SysErr seek(int handle, int64_t offset) override;
+  IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
+  SysErr close(int handle) override;
+  StatResult stat(const std::string& path) override;
+  StatResult stat_open(int handle) override;
+  OpenResult try_lock(const std::string& path) override;
+  FolderResult open_folder(const std::string& path) override;
+  FolderEntry read_folder(int folder) override;
+  void close_folder(int folder) override;
+  OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
+                     OpenMode mode) override;
+
+ private:
+  struct Folder;
+  OpenResult open_path(const std::string& path, OpenMode mode, bool no_links);
+  std::wstring full(const std::string& path) const;
+  int keep(void* handle);
+  void* handle_of(int handle) const;
+
+  std::string base_;
+  std::vector<void*> handles_;   // HANDLE; nullptr for a free slot
+  std::vector<Folder*> folders_;
+};
+
+/// Ctrl-C, Ctrl-Break and the console's close, held back by a console control handler and let
+/// through again (the process then ends as it would have).
+class Win32Signals final : public Signals {
+ public:
+  void hold() override;
+  void release() override;
+};
+
+/// The process's own platform on Windows.
+class Win32System {
+ public:
+  Win32System();
+  Platform platform() { return platform_with(clock_); }
+  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_}; }
+
+ private:
+  Win32Console out_{Win32Console::Stream::kOutput};
+  Win32Console err_{Win32Console::Stream::kError};
+  Win32Clock clock_;
+  Win32FileSystem files_;
+  Win32Signals signals_;
+};
+
+/// The program's arguments without its name, as UTF-8 bytes.
+std::vector<std::string> arguments_of(int argc, wchar_t** argv);
+
+/// UTF-8 bytes and UTF-16 as the system takes them; bytes that are no UTF-8 are kept one to one
+/// (as Latin-1), so that every name the system gives comes back to it unchanged.
+std::wstring wide_of(std::string_view bytes);
+std::string bytes_of(std::wstring_view wide);
+
+}  // namespace novra
