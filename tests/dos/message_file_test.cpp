@@ -10,10 +10,10 @@
 namespace novra {
 namespace {
 
+// The first call of the kind fails.
 Fault fault(FsCall call, SysErr err) {
-  Fault f;
-  f.call = call;
-  f.err = err;
+  Fault f = fails(call, err);
+  f.nth = 1;
   return f;
 }
 

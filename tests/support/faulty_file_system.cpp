@@ -174,6 +174,15 @@ void FaultyFileSystem::close_folder(int folder) {
   inner_.close_folder(folder);
 }
 
+Fault fails(FsCall call, SysErr err, std::string path) {
+  Fault f;
+  f.call = call;
+  f.path = std::move(path);
+  f.nth = 0;
+  f.err = err;
+  return f;
+}
+
 Fault file_changes_before(FsCall call, int nth, std::string path,
                           std::function<void(const std::string& path)> change) {
   Fault f;

@@ -51,6 +51,9 @@ struct Fault {
   std::function<void(const std::string& path)> before;
 };
 
+/// The plain rule: every call of a kind (on `path`, or any) fails with `err`.
+Fault fails(FsCall call, SysErr err, std::string path = "");
+
 /// The rule "the file changes between two calls": just before the `nth` call of kind `call` on
 /// `path` reaches the file system, `change` is done to the file, as another program rewriting,
 /// truncating or replacing a message between NOVRA's read of it and its write does.
