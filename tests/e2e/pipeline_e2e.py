@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""The whole mail pipeline on loopback: NOVRA sets the flavour, CrashMail II packs by it, binkd
+delivers by it, CrashMail at the other end tosses what arrived.
+
+Two nodes of zone 2, A (2:250/1) and B (2:250/2), each with its own binkd (a port chosen at run
+time), BSO outbound, inbound and CrashMail configuration; the recipe they use is the one in
+examples/pipeline/ (its @NAMES@ filled in):
+1. A's netmail holds messages to B and one to 2:250/3 as a control. `novra 250/2 /C` crashes
+   B's; `crashmail SCAN` packs them as crash (00fa0002.cut) and the control as normal
+   (00fa0003.out). A's mailer run calls B for it; B's binkd takes the crash packet;
+   `crashmail TOSS` at B brings
+   the messages into B's netmail folder with their texts. The control stays in A's outbound.
+   Of the changed files only bytes 186-187 differ; the control is untouched.
+2. A new message to B: `novra 250/2 /H` holds it; SCAN packs it as hold (00fa0002.hut). A's
+   own mailer run does not send it (hold mail is no reason to call). B polls A and picks it up;
+   B tosses it.
+
+Every daemon and client runs under a hard timeout; only the processes this test started are
+ended. Usage: pipeline_e2e.py --novra PATH [--keep]. Exit code 77 (skipped) without binkd or
+crashmail.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+RECIPE = os.path.join(HERE, "..", "..", "examples", "pipeline")
+LOCAL, SENT, CRASH, HOLD = 0x0100, 0x0008, 0x0002, 0x0200
+ATTR_OFFSET = 186
+
+
+def fail(text):
+    raise AssertionError(text)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def message(to_node, subject, text, attr=LOCAL):
+    """A stored message from 2:250/1 to 2:250/<to_node>, as a mail editor saves it."""
+    header = bytearray(190)
+    for offset, size, value in ((0, 36, "Sysop A"), (36, 36, "Sysop B"), (72, 72, subject),
+                                (144, 20, "24 Dec 26  12:00:00")):
+        data = value.encode("ascii")[: size - 1]
+        header[offset:offset + len(data)] = data
+    struct.pack_into("<HHHHH", header, 166, to_node, 1, 0, 250, 250)
+    struct.pack_into("<H", header, ATTR_OFFSET, attr)
+    body = b"\x01INTL 2:250/%d 2:250/1\r" % to_node + text.encode("ascii") + b"\r\0"
+    return bytes(header) + body
+
+
+class Node:
+    def __init__(self, root, name, node, peer_node):
+        self.name, self.node = name, node
+        self.dir = os.path.join(root, name)
+        for sub in ("netmail", "outbound", "inbound", "tmp", "bad"):
+            os.makedirs(os.path.join(self.dir, sub))
+        self.port = free_port()
+        self.peer_node = peer_node
+        self.daemon = None
+
+    def configure(self, peer):
+        values = {
+            "DIR": self.dir, "NODE": str(self.node), "PORT": str(self.port),
+            "PEER_NODE": str(self.peer_node), "PEER_PORT": str(peer.port), "NAME": self.name,
+        }
+        for template, target in (("binkd.conf.in", "binkd.conf"),
+                                 ("crashmail.prefs.in", "crashmail.prefs")):
+            with open(os.path.join(RECIPE, template)) as f:
+                text = f.read()
+            for key, value in values.items():
+                text = text.replace(f"@{key}@", value)
+            with open(os.path.join(self.dir, target), "w") as f:
+                f.write(text)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def run(self, args, what, timeout=60):
+        done = subprocess.run(args, cwd=self.dir, capture_output=True, timeout=timeout)
+        if done.returncode != 0:
+            fail(f"{what} at {self.name} exited {done.returncode}:\n"
+                 f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
+        return done
+
+    def crashmail(self, *args):
+        return self.run(["crashmail", "SETTINGS", self.path("crashmail.prefs"), *args],
+                        "crashmail " + " ".join(args))
+
+    def serve(self):
+        """binkd as a server only, in its own process group, ended by stop()."""
+        self.daemon = subprocess.Popen(["binkd", "-s", self.path("binkd.conf")], cwd=self.dir,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", self.port)) == 0:
+                    return
+            if self.daemon.poll() is not None:
+                fail(f"binkd at {self.name} ended at start with {self.daemon.returncode}")
+            time.sleep(0.05)
+        fail(f"binkd at {self.name} did not listen on port {self.port}")
+
+    def stop(self):
+        if self.daemon is not None and self.daemon.poll() is None:
+            os.killpg(self.daemon.pid, signal.SIGTERM)
+            try:
+                self.daemon.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.daemon.pid, signal.SIGKILL)
+                self.daemon.wait(timeout=10)
+        self.daemon = None
+
+    def mailer_run(self):
+        """binkd as the mailer's event runs it: client only, it calls every node it has mail
+        to send to (hold mail is no reason to call) and ends when its queue is empty."""
+        self.run(["binkd", "-p", self.path("binkd.conf")], "binkd -p", timeout=60)
+
+    def poll(self, peer):
+        """A client-only binkd that polls the peer and picks up what waits there for it."""
+        self.run(["binkd", "-p", "-P", f"2:250/{peer.node}", self.path("binkd.conf")],
+                 f"binkd's poll of {peer.name}", timeout=60)
+
+    def outbound(self):
+        found = set()
+        for folder, _, files in os.walk(self.path("outbound")):
+            for name in files:
+                found.add(os.path.relpath(os.path.join(folder, name), self.path("outbound")))
+        return {name for name in found if not name.endswith((".bsy", ".csy", ".try"))}
+
+    def subjects(self):
+        """The subjects of the messages in the netmail folder, by file name (1.msg, the
+        high-water mark, left out)."""
+        found = {}
+        for name in os.listdir(self.path("netmail")):
+            with open(self.path("netmail", name), "rb") as f:
+                data = f.read()
+            if name != "1.msg" and len(data) >= 190:
+                found[name] = (data[72:144].split(b"\0")[0].decode("latin-1"), data[190:])
+        return found
+
+
+def novra(program, node, args):
+    done = subprocess.run([program, "--no-pause", "--exit-status", "--netmail", "netmail", *args], cwd=node.dir,
+                          capture_output=True, timeout=60)
+    if done.returncode != 0:
+        fail(f"novra {' '.join(args)} at {node.name} exited {done.returncode}:\n"
+             f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
+    return done.stdout
+
+
+def snapshot(node):
+    files = {}
+    for name in os.listdir(node.path("netmail")):
+        with open(node.path("netmail", name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def only_attribute_changed(before, after, changed):
+    for name, old in before.items():
+        new = after[name]
+        if len(new) != len(old):
+            fail(f"{name} changed its length")
+        differs = [i for i in range(len(old)) if old[i] != new[i]]
+        if name in changed:
+            if any(i not in (186, 187) for i in differs) or not differs:
+                fail(f"{name} differs at {differs[:8]}, not just in its attribute word")
+        elif differs:
+            fail(f"{name}, which NOVRA was not to change, differs at {differs[:8]}")
+
+
+def pipeline(program, root):
+    a = Node(root, "A", 1, 2)
+    b = Node(root, "B", 2, 1)
+    a.configure(b)
+    b.configure(a)
+    texts = {"2.msg": ("Poll tonight", "First message to B."),
+             "3.msg": ("Nodelist", "Second message to B."),
+             "4.msg": ("Control", "To 2:250/3, which no one calls.")}
+    for name, (subject, text) in texts.items():
+        with open(a.path("netmail", name), "wb") as f:
+            f.write(message(3 if subject == "Control" else 2, subject, text))
+
+    # 1. Crash to B.
+    before = snapshot(a)
+    out = novra(program, a, ["250/2", "/C"])
+    for line in (b"CRASHing #2 to 250/2.0", b"CRASHing #3 to 250/2.0"):
+        if line not in out:
+            fail(f"novra did not report {line!r}: {out!r}")
+    only_attribute_changed(before, snapshot(a), {"2.msg", "3.msg"})
+    a.crashmail("SCAN")
+    if a.outbound() != {"00fa0002.cut", "00fa0003.out"}:
+        fail(f"CrashMail packed {sorted(a.outbound())}, not crash for B and normal for 250/3")
+    b.serve()
+    try:
+        a.mailer_run()
+    finally:
+        b.stop()
+    if a.outbound() != {"00fa0003.out"}:
+        fail(f"after A's mailer run its outbound holds {sorted(a.outbound())}")
+    b.crashmail("TOSS")
+    arrived = {subject: text for subject, text in b.subjects().values()}
+    for subject, text in (texts["2.msg"], texts["3.msg"]):
+        if subject not in arrived or text.encode("ascii") not in arrived[subject]:
+            fail(f"{subject!r} did not arrive at B with its text: {sorted(arrived)}")
+    if "Control" in arrived:
+        fail("the control message reached B")
+    print("ok: crash mail went out on A's mailer run and B tossed it; the control stayed")
+
+    # 2. Hold for B.
+    with open(a.path("netmail", "5.msg"), "wb") as f:
+        f.write(message(2, "Pick me up", "Held until B calls."))
+    before = snapshot(a)
+    out = novra(program, a, ["250/2", "/H"])
+    if b" HOLDing #5 for 250/2.0" not in out or b"#2 " in out or b"#3 " in out:
+        fail(f"novra /H did not hold only the new message: {out!r}")
+    only_attribute_changed(before, snapshot(a), {"5.msg"})
+    a.crashmail("SCAN")
+    if a.outbound() != {"00fa0002.hut", "00fa0003.out"}:
+        fail(f"CrashMail packed {sorted(a.outbound())}, not hold for B")
+    b.serve()
+    try:
+        a.mailer_run()
+    finally:
+        b.stop()
+    if "00fa0002.hut" not in a.outbound():
+        fail("A's own mailer run sent the held mail")
+    if any(name.endswith(".pkt") for name in os.listdir(b.path("inbound"))):
+        fail("B received a packet from A's mailer run")
+    a.serve()
+    try:
+        b.poll(a)
+    finally:
+        a.stop()
+    if a.outbound() != {"00fa0003.out"}:
+        fail(f"after B's poll A's outbound holds {sorted(a.outbound())}")
+    b.crashmail("TOSS")
+    arrived = {subject: text for subject, text in b.subjects().values()}
+    if "Pick me up" not in arrived or b"Held until B calls." not in arrived["Pick me up"]:
+        fail(f"the held message did not arrive at B: {sorted(arrived)}")
+    print("ok: hold mail stayed on A's mailer run and went out when B polled")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--novra", required=True)
+    parser.add_argument("--keep", action="store_true")
+    opts = parser.parse_args()
+    missing = [t for t in ("binkd", "crashmail") if shutil.which(t) is None]
+    if missing:
+        print(f"SKIP: {' and '.join(missing)} not found (apt-get install binkd crashmail)")
+        return SKIP
+    root = tempfile.mkdtemp(prefix="novra-pipeline-")
+    try:
+        pipeline(os.path.abspath(opts.novra), root)
+    except (AssertionError, subprocess.TimeoutExpired) as error:
+        print(f"FAIL: {error}\n(files kept in {root})")
+        return 1
+    if opts.keep:
+        print(f"files kept in {root}")
+    else:
+        shutil.rmtree(root)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
