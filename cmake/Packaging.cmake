@@ -54,11 +54,21 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The program needs the C and C++ runtime only (libgcc-s1 comes with libstdc++6). The floors
-# are what dpkg-shlibdeps finds for a build on Debian 12; the package test runs dpkg-shlibdeps
-# on the packaged program and fails when this line no longer covers it.
+# A static novra needs no shared library; a dynamic one the C and C++ runtime only (libgcc-s1
+# comes with libstdc++6), at the floors dpkg-shlibdeps finds for a build on Debian 12. The
+# package test runs dpkg-shlibdeps on the packaged program and fails when this no longer covers
+# it. The static link is deliberate (start-up time), so lintian is told so.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11)")
+if(NOVRA_STATIC AND NOT NOVRA_SANITIZE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+       "# novra is linked statically on purpose: a run starts in half the time.\n"
+       "novra: statically-linked-binary [usr/bin/novra]\n")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME novra)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -80,9 +80,10 @@ std::string skipped_count(int32_t count) {
 }
 
 std::string zone_unknown(std::string_view number) {
-  return "#" + std::string(number) +
-         " has no INTL line, so its zone is unknown: zoned addresses do not match such "
-         "messages (give the node's own zone with --zone N)";
+  std::string text = "#";
+  return text.append(number).append(
+      " has no INTL line, so its zone is unknown: zoned addresses do not match such messages "
+      "(give the node's own zone with --zone N)");
 }
 
 std::string unknown_switch(std::string_view part) {

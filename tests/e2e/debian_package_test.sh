@@ -42,9 +42,12 @@ check_field Version "$version"
 check_field Architecture "$arch"
 check_field Section mail
 check_field Priority optional
+# A static novra (the default) depends on nothing; a dynamic one on libc6 and libstdc++6 only.
 depends=$(field Depends)
-[ "$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | tr '\n' ' ')" = \
-  "libc6 libstdc++6 " ] || fail "Depends '$depends' names more than libc6 and libstdc++6"
+if [ -n "$depends" ]; then
+  [ "$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | tr '\n' ' ')" = \
+    "libc6 libstdc++6 " ] || fail "Depends '$depends' names more than libc6 and libstdc++6"
+fi
 check_field Maintainer "NOVRA developers <novra@fidonet.example.org>"
 field Description | head -n 1 | grep -qx "set or strip Crash and Hold on FidoNet netmail" ||
   fail "Description does not start with the summary line: $(field Description)"
@@ -71,6 +74,10 @@ cat >"$work/files.expected" <<EOF
 ./usr/share/doc/novra/copyright
 ./usr/share/man/man1/novra.1.gz
 EOF
+if [ -z "$depends" ]; then
+  echo ./usr/share/lintian/overrides/novra >>"$work/files.expected"
+  sort -o "$work/files.expected" "$work/files.expected"
+fi
 diff -u "$work/files.expected" "$work/files" || fail "the package holds other files"
 
 root="$work/root"
@@ -83,6 +90,10 @@ cmp "$root/usr/share/doc/novra/README.md" "$source/README.md" || fail "packaged 
 cmp "$root/usr/share/doc/novra/NOVRA.CFG" "$source/examples/NOVRA.CFG" ||
   fail "packaged NOVRA.CFG differs"
 
+if [ -z "$depends" ] && readelf -d "$root/usr/bin/novra" 2>/dev/null | grep -q NEEDED; then
+  fail "Depends is empty, but the packaged novra needs shared libraries"
+fi
+
 # Depends covers what the packaged program needs, by dpkg-shlibdeps: libc6 and libstdc++6 at
 # versions no newer than the line gives; libgcc-s1 comes with libstdc++6; nothing else.
 mkdir -p "$work/shlibs/debian"
@@ -92,6 +103,7 @@ needs=$(cd "$work/shlibs" && dpkg-shlibdeps -O "$root/usr/bin/novra" 2>/dev/null
 echo "${needs#shlibs:Depends=}" | tr ',' '\n' | sed 's/^ *//' >"$work/needs"
 while read -r pkg op floor; do
   floor=${floor%)}
+  [ -n "$pkg" ] || continue  # a static program needs nothing
   case "$pkg" in
     libgcc-s1) continue ;;
     libc6 | libstdc++6) ;;

@@ -135,7 +135,7 @@ TEST(RealFaults, TwentyThousandMessagesLeakNoDescriptor) {
   dir.write("NOVRA.CFG", "netmail\r\n");
   // Values up to 20,000 stay below the 32,767 that ends a run; the forms of names vary.
   for (int n = 1; n <= kMessages; ++n) {
-    const std::string number = n % 7 == 0 ? "0" + std::to_string(n) : std::to_string(n);
+    const std::string number = (n % 7 == 0 ? std::string("0") : std::string()) + std::to_string(n);
     const std::string ext = n % 5 == 0 ? ".msg" : ".MSG";
     dir.write("netmail/" + number + ext, make_message({.attr = 0x0100}));
   }
