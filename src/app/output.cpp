@@ -1,11 +1,25 @@
 // The run's output.
 #include "app/output.h"
 
-#include <string>
-
 #include "dos/console.h"
 
 namespace novra {
+namespace {
+
+// What is kept goes out at the latest at this size, so that a long run without pauses streams.
+constexpr std::size_t kKeepAtMost = 64 * 1024;
+
+}  // namespace
+
+Output::Output(Console& console, Console& errors, Clock& clock, bool plain, bool quiet)
+    : console_(console),
+      errors_(errors),
+      clock_(clock),
+      plain_(plain),
+      quiet_(quiet),
+      keeping_(!console.is_terminal()) {}
+
+Output::~Output() { flush(); }
 
 bool Output::shows(Say say) const {
   if (plain_ && say == Say::kProgress) return false;
@@ -23,29 +37,55 @@ std::string Output::for_log(std::string_view text) const {
   return kept;
 }
 
-void Output::line(Say say, std::string_view text) {
-  if (!shows(say)) return;
-  if (!plain_) {
-    print_line(console_, text);
+void Output::put(std::string_view bytes) {
+  if (!keeping_) {
+    write_bytes(console_, bytes);
     return;
   }
-  print_text(console_, for_log(text) + "\n");
+  kept_.append(bytes);
+  if (kept_.size() >= kKeepAtMost) flush();
+}
+
+void Output::flush() {
+  if (kept_.empty()) return;
+  write_bytes(console_, kept_);
+  kept_.clear();
+}
+
+void Output::line(Say say, std::string_view text) {
+  if (!shows(say)) return;
+  if (plain_) {
+    put(dos_bytes(for_log(text)) + "\n");
+  } else {
+    put(dos_bytes(std::string(text) + "\r\n"));
+  }
+  if (say == Say::kReport) flush();
 }
 
 void Output::text(Say say, std::string_view text) {
   if (!shows(say)) return;
-  print_text(console_, plain_ ? for_log(text) : std::string(text));
+  put(dos_bytes(plain_ ? for_log(text) : std::string(text)));
+}
+
+void Output::progress(std::string_view text) {
+  if (!shows(Say::kProgress)) return;
+  if (!keeping_) {
+    // A person cannot read a text that stands for less than a tick.
+    const uint32_t tick = clock_.ticks();
+    if (progress_tick_ == tick) return;
+    progress_tick_ = tick;
+  }
+  put(dos_bytes(text));
 }
 
 void Output::plain_line(Say say, std::string_view text) {
   if (!shows(say)) return;
-  if (!plain_) {
-    print_plain_line(console_, text);
-    return;
-  }
-  print_text(console_, std::string(text) + "\n");
+  put(std::string(text) + (plain_ ? "\n" : "\r\n"));
 }
 
-void Output::diagnostic(std::string_view text) { print_diagnostic(errors_, text); }
+void Output::diagnostic(std::string_view text) {
+  flush();
+  print_diagnostic(errors_, text);
+}
 
 }  // namespace novra

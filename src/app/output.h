@@ -1,8 +1,16 @@
 // Where the run's texts go, and how: as the DOS program wrote them by default; for a log
 // (--plain) with LF line ends and no bells, backspaces or progress; or only the report lines,
 // errors and the summary (--quiet). Diagnostics go to standard error.
+//
+// A terminal gets every text at once, as DOS wrote it, but the progress text no more often than
+// once a clock tick (about 55 ms), which only a run without pauses comes near. A file or a pipe
+// gets the same bytes in fewer writes: they are kept and written out before every pause and
+// every wait, after every report line, and at the end.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -22,28 +30,37 @@ enum class Say : uint8_t {
 
 class Output {
  public:
-  Output(Console& console, Console& errors, bool plain, bool quiet)
-      : console_(console), errors_(errors), plain_(plain), quiet_(quiet) {}
+  Output(Console& console, Console& errors, Clock& clock, bool plain, bool quiet);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
-  /// A text and its line end, as one write.
+  /// A text and its line end.
   void line(Say say, std::string_view text);
   /// A text without a line end.
   void text(Say say, std::string_view text);
+  /// The progress text of a file: on a terminal not twice within one clock tick.
+  void progress(std::string_view text);
   /// A line through the ordinary line output of standard output ("Command line error").
   void plain_line(Say say, std::string_view text);
-  /// "novra: " and the text on standard error.
+  /// "novra: " and the text on standard error, at once (what is kept goes out first).
   void diagnostic(std::string_view text);
-
-  bool plain() const { return plain_; }
+  /// Writes out what is kept: before a pause or a wait, after a report line, at the end.
+  void flush();
 
  private:
   bool shows(Say say) const;
   std::string for_log(std::string_view text) const;
+  void put(std::string_view bytes);
 
   Console& console_;
   Console& errors_;
+  Clock& clock_;
   bool plain_;
   bool quiet_;
+  bool keeping_;                         // standard output is no terminal: bytes are kept
+  std::string kept_;
+  std::optional<uint32_t> progress_tick_;  // the tick of the last progress text shown
 };
 
 }  // namespace novra

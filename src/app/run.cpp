@@ -150,7 +150,10 @@ class Run {
   void print_header_lines(std::string_view folder) {
     const TitleLines titles = title_lines();
     out_.line(Say::kHeader, titles.first);
-    if (!options_.no_pause) delay_seconds(platform_.clock, kTitlePauseSeconds);
+    if (!options_.no_pause) {
+      out_.flush();
+      delay_seconds(platform_.clock, kTitlePauseSeconds);
+    }
     out_.line(Say::kHeader, "");
     out_.line(Say::kHeader, titles.second);
     out_.line(Say::kHeader, "");
@@ -235,6 +238,7 @@ LockTaken take_lock(const Platform& platform, Output& out, const std::string& pa
       out.diagnostic(texts::lock_busy(path, wait_seconds));
       return {-1, kStatusLockBusy};
     }
+    out.flush();
     delay_ticks(platform.clock, 1);
   }
 }
@@ -244,7 +248,7 @@ LockTaken take_lock(const Platform& platform, Output& out, const std::string& pa
 int run_novra(const Platform& platform, const std::vector<std::string>& args) {
   const ParsedArguments parsed = parse_arguments(args);
   const Options& options = parsed.options;
-  Output out(platform.console, platform.errors, options.plain, options.quiet);
+  Output out(platform.console, platform.errors, platform.clock, options.plain, options.quiet);
   switch (parsed.request) {
     case ParsedArguments::Request::kRun: break;
     case ParsedArguments::Request::kHelp:
@@ -266,6 +270,7 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
     return exit_status(Run(platform, out, options).run(parsed.dos_args), options.exit_status);
   } catch (const Failure& failure) {
     print_error_report(out, failure);
+    out.flush();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {
     out.diagnostic(std::string("internal error: ") + e.what());

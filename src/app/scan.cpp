@@ -65,7 +65,10 @@ class Scan {
       if (take_turn(search, *entry) == Turn::kSwitchConflict) {
         return finished(ScanResult::End::kSwitchConflict, folder_error);
       }
-      if (settings_.pauses) delay_ticks(clock_, kTicksAfterEachFile);
+      if (settings_.pauses) {
+        out_.flush();
+        delay_ticks(clock_, kTicksAfterEachFile);
+      }
       entry = next_entry(search);
     }
     out_.line(Say::kProgress, texts::progress_erase());
@@ -93,7 +96,7 @@ class Scan {
     out_.line(say, texts::skipping(number, reason));
   }
 
-  void print_progress(std::string_view number) { out_.text(Say::kProgress, texts::progress(number)); }
+  void print_progress(std::string_view number) { out_.progress(texts::progress(number)); }
 
   // The file's number decides whether it is opened at all, and what was opened whether it is
   // read.

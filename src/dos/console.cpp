@@ -4,9 +4,8 @@
 #include <string>
 
 namespace novra {
-namespace {
 
-void write_all(Console& console, std::string_view bytes) {
+void write_bytes(Console& console, std::string_view bytes) {
   while (!bytes.empty()) {
     const IoResult r = console.write(bytes);
     if (r.err == SysErr::kInterrupted) continue;
@@ -16,18 +15,20 @@ void write_all(Console& console, std::string_view bytes) {
   }
 }
 
-}  // namespace
-
-void print_text(Console& console, std::string_view text) {
-  if (text.find('\xFF') == std::string_view::npos) {
-    write_all(console, text);
-    return;
-  }
+std::string dos_bytes(std::string_view text) {
   std::string converted(text);
   for (char& c : converted) {
     if (c == '\xFF') c = ' ';
   }
-  write_all(console, converted);
+  return converted;
+}
+
+void print_text(Console& console, std::string_view text) {
+  if (text.find('\xFF') == std::string_view::npos) {
+    write_bytes(console, text);
+    return;
+  }
+  write_bytes(console, dos_bytes(text));
 }
 
 void print_line(Console& console, std::string_view text) {
@@ -41,14 +42,14 @@ void print_line(Console& console, std::string_view text) {
 void print_plain_line(Console& console, std::string_view text) {
   std::string line(text);
   line.append("\r\n");
-  write_all(console, line);
+  write_bytes(console, line);
 }
 
 void print_diagnostic(Console& errors, std::string_view text) {
   std::string line = "novra: ";
   line.append(text);
   line.append("\n");
-  write_all(errors, line);
+  write_bytes(errors, line);
 }
 
 }  // namespace novra

@@ -20,6 +20,13 @@ void print_line(Console& console, std::string_view text);
 /// and CR LF, with no 0xFF rule.
 void print_plain_line(Console& console, std::string_view text);
 
+/// The bytes DOS direct console output writes for a text: 0xFF as a blank.
+std::string dos_bytes(std::string_view text);
+
+/// Writes the bytes as they are, finishing a partial or interrupted write; a console that cannot
+/// be written to is not noticed.
+void write_bytes(Console& console, std::string_view bytes);
+
 /// A diagnostic for standard error: "novra: ", the text and a line feed, as Unix tools write.
 void print_diagnostic(Console& errors, std::string_view text);
 

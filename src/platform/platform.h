@@ -42,6 +42,8 @@ class Console {
   virtual ~Console() = default;
   /// One write of (a leading part of) `bytes`.
   virtual IoResult write(std::string_view bytes) = 0;
+  /// Whether a person watches it (a terminal), rather than a file or a pipe taking it.
+  virtual bool is_terminal() const = 0;
 };
 
 /// The local time of day as the system clock gives it.

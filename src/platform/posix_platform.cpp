@@ -56,6 +56,9 @@ uint64_t timer_cycles(const timespec& t) {
 
 }  // namespace
 
+PosixConsole::PosixConsole(int descriptor)
+    : descriptor_(descriptor), terminal_(isatty(descriptor) == 1) {}
+
 IoResult PosixConsole::write(std::string_view bytes) {
   return io_result(::write(descriptor_, bytes.data(), bytes.size()));
 }

@@ -14,11 +14,13 @@ namespace novra {
 /// Standard output (descriptor 1) or standard error (2).
 class PosixConsole final : public Console {
  public:
-  explicit PosixConsole(int descriptor) : descriptor_(descriptor) {}
+  explicit PosixConsole(int descriptor);
   IoResult write(std::string_view bytes) override;
+  bool is_terminal() const override { return terminal_; }
 
  private:
   int descriptor_;
+  bool terminal_;
 };
 
 /// Ticks from the monotonic clock, time of day from the local time.

@@ -123,6 +123,12 @@ IoResult Win32Console::write(std::string_view bytes) {
   return {written, SysErr::kNone};
 }
 
+bool Win32Console::is_terminal() const {
+  const HANDLE out = GetStdHandle(stream_ == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
+}
+
 Win32Clock::Win32Clock() {
   LARGE_INTEGER f;
   QueryPerformanceFrequency(&f);

@@ -20,6 +20,7 @@ class Win32Console final : public Console {
   enum class Stream { kOutput, kError };
   explicit Win32Console(Stream stream) : stream_(stream) {}
   IoResult write(std::string_view bytes) override;
+  bool is_terminal() const override;
 
  private:
   Stream stream_;

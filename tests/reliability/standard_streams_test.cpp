@@ -103,14 +103,18 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(exit_text(wait_for(pid)), "exit 3");
     EXPECT_EQ(dir.files(), all_crashed());
-    // "/F" prints its notice while the first message is open; none of them is a file attach.
-    make_folder(3);
-    const int attach_pid = spawn(NOVRA_INSTANT_BIN, {kArgs[0], "/C/F"}, dir.path(),
-                                 c.in ? closed : null(), c.out ? closed : null(),
-                                 c.err ? closed : null());
-    ASSERT_GT(attach_pid, 0);
-    EXPECT_EQ(exit_text(wait_for(attach_pid)), "exit 0");
-    EXPECT_EQ(dir.files(), before);
+    // Texts that go out while a message is open: the /F notice, and the kept texts a
+    // diagnostic (a zoned address meets a message without an INTL line) writes out first.
+    for (const char* switches : {"/C/F", "/C"}) {
+      make_folder(3);
+      const std::string address = std::string(switches) == "/C" ? "2:250/10" : kArgs[0];
+      const int other_pid = spawn(NOVRA_INSTANT_BIN, {address, switches}, dir.path(),
+                                  c.in ? closed : null(), c.out ? closed : null(),
+                                  c.err ? closed : null());
+      ASSERT_GT(other_pid, 0);
+      EXPECT_EQ(exit_text(wait_for(other_pid)), "exit 0");
+      EXPECT_EQ(dir.files(), before);
+    }
   }
 }
 
@@ -119,12 +123,15 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
 TEST_F(StreamsTest, WithoutTheReservationTheConsoleWritesIntoAMessage) {
   make_folder(3);
   const Stream closed{Stream::kClosed};
-  // "/F" makes the run print its notice while the first message is open.
-  const int pid = spawn(NOVRA_UNGUARDED_BIN, {kArgs[0], "/C/F"}, dir.path(), closed, closed, closed);
+  // Standard output is no terminal, so the run keeps its texts and writes them out at its flush
+  // points; the diagnostic about a message without an INTL line, which a zoned address brings,
+  // is one of them, and comes while the first message is open.
+  const int pid =
+      spawn(NOVRA_UNGUARDED_BIN, {"2:250/10", "/C"}, dir.path(), closed, closed, closed);
   ASSERT_GT(pid, 0);
   (void)wait_for(pid);
   const std::string message = dir.read("netmail/1.MSG");
-  EXPECT_NE(message.find("Processing file attach messages only"), std::string::npos) << message;
+  EXPECT_NE(message.find("Scanning netmail"), std::string::npos) << message;
 }
 
 // A reader that stops after the first line, as `novra 250/10 /C | head -1` does. The folder is

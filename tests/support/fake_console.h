@@ -26,6 +26,11 @@ class FakeConsole final : public Console {
     return {n, SysErr::kNone};
   }
 
+  bool is_terminal() const override { return terminal_; }
+  /// Says it is a file or a pipe (by default it says it is a terminal, so that every text of a
+  /// run is a write of its own, as on DOS).
+  void be_a_pipe() { terminal_ = false; }
+
   const std::string& out() const { return out_; }
   /// The bytes of each write that took any. Every console text of a run (a whole line with its
   /// CR LF, or one progress text) goes out in one write, so the chunks show where each line
@@ -51,6 +56,7 @@ class FakeConsole final : public Console {
   bool interrupt_every_ = false;
   bool interrupt_next_ = false;
   bool fail_ = false;
+  bool terminal_ = true;
 };
 
 }  // namespace novra
