@@ -26,7 +26,33 @@ FolderSearch::FolderSearch(FileSystem& files, std::string_view pattern) : files_
   }
   open_error_ = critical_error(opened.err, DosCall::kSearch);
   folder_error_ = opened.err;
-  if (opened.err == SysErr::kNone) folder_ = opened.folder;
+  if (opened.err != SysErr::kNone) return;
+  folder_ = opened.folder;
+  size_for_folder();
+}
+
+// The set of names found is sized once, for as many names as the folder holds: a first read of
+// the listing counts them (a few calls per thousand names).
+void FolderSearch::size_for_folder() {
+  const FolderResult counting = unless_interrupted(
+      [&] { return files_.open_folder(folder_path_.empty() ? "." : folder_path_); });
+  if (counting.err != SysErr::kNone) return;
+  std::size_t count = 0;
+  for (;;) {
+    const FolderEntry entry = unless_interrupted([&] { return files_.read_folder(counting.folder); });
+    if (const int16_t critical = critical_error(entry.err, DosCall::kSearch); critical != 0) {
+      open_error_ = critical;
+      break;
+    }
+    if (!entry.name) break;
+    ++count;
+  }
+  files_.close_folder(counting.folder);
+  if (open_error_ != 0) {
+    end();
+    return;
+  }
+  found_.reserve(count);
 }
 
 FolderSearch::~FolderSearch() { end(); }

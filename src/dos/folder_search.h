@@ -51,6 +51,7 @@ class FolderSearch {
 
  private:
   void end();
+  void size_for_folder();
 
   FileSystem& files_;
   int folder_ = -1;

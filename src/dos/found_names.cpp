@@ -1,13 +1,11 @@
-// Open addressing with linear probing over 16-byte keys.
+// Open addressing with linear probing over 12-byte keys.
 #include "dos/found_names.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace novra {
 namespace {
-
-// A removed name leaves a mark that keeps later probes going.
-constexpr uint64_t kTombstone = ~uint64_t{0};
 
 uint64_t mix(uint64_t x) {
   x ^= x >> 33;
@@ -17,75 +15,60 @@ uint64_t mix(uint64_t x) {
   return x ^ (x >> 33);
 }
 
+// Slots for `count` names at most 7/8 full.
+std::size_t capacity_for(std::size_t count) { return count + count / 7 + 1; }
+
+bool is_empty(const std::array<char, 12>& key) { return key[0] == '\0'; }
+
 }  // namespace
 
 FoundNames::Key FoundNames::key_of(std::string_view name) {
-  unsigned char bytes[12] = {};
-  std::memcpy(bytes, name.data(), name.size());
-  Key k;
-  std::memcpy(&k.lo, bytes, 8);
-  uint32_t tail = 0;
-  std::memcpy(&tail, bytes + 8, 4);
-  // The length (1..12) in the top byte keeps every real key's high word nonzero.
-  k.hi = tail | (uint64_t{name.size()} << 56);
+  Key k{};
+  std::memcpy(k.data(), name.data(), name.size());
   return k;
 }
 
 std::size_t FoundNames::slot_of(const Key& key) const {
-  return mix(key.lo ^ mix(key.hi)) & (slots_.size() - 1);
+  uint64_t lo = 0;
+  uint32_t hi = 0;
+  std::memcpy(&lo, key.data(), 8);
+  std::memcpy(&hi, key.data() + 8, 4);
+  return static_cast<std::size_t>(mix(lo ^ mix(hi)) % slots_.size());
+}
+
+void FoundNames::reserve(std::size_t count) {
+  if (capacity_for(count) > slots_.size()) rehash(capacity_for(count));
 }
 
 bool FoundNames::insert(std::string_view name) {
   if (name.empty() || name.size() > 12) return false;
-  if ((used_ + 1) * 4 > slots_.size() * 3) grow();
-  const Key key = key_of(name);
-  std::size_t i = slot_of(key);
-  std::size_t free_slot = slots_.size();
-  for (;; i = (i + 1) & (slots_.size() - 1)) {
-    const Key& at = slots_[i];
-    if (at.hi == 0) break;
-    if (at == key) return false;
-    if (at.hi == kTombstone && free_slot == slots_.size()) free_slot = i;
+  if (slots_.empty() || (count_ + 1) > slots_.size() - slots_.size() / 8) {
+    rehash(slots_.empty() ? 64 : slots_.size() * 2);
   }
-  if (free_slot == slots_.size()) {
-    free_slot = i;
-    ++used_;
-  }
-  slots_[free_slot] = key;
-  ++count_;
-  return true;
-}
-
-void FoundNames::erase(std::string_view name) {
-  if (slots_.empty() || name.empty() || name.size() > 12) return;
   const Key key = key_of(name);
-  for (std::size_t i = slot_of(key); slots_[i].hi != 0; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == key) {
-      slots_[i] = Key{0, kTombstone};
-      --count_;
-      return;
+  for (std::size_t i = slot_of(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+    if (is_empty(slots_[i])) {
+      slots_[i] = key;
+      ++count_;
+      return true;
     }
+    if (slots_[i] == key) return false;
   }
 }
 
 void FoundNames::clear() {
-  slots_.clear();
+  slots_ = std::vector<Key>();
   count_ = 0;
-  used_ = 0;
 }
 
-void FoundNames::grow() {
+void FoundNames::rehash(std::size_t capacity) {
   std::vector<Key> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : (count_ * 4 > old.size() ? old.size() * 2 : old.size()), Key{});
-  used_ = 0;
-  count_ = 0;
+  slots_.assign(capacity, Key{});
   for (const Key& k : old) {
-    if (k.hi == 0 || k.hi == kTombstone) continue;
+    if (is_empty(k)) continue;
     std::size_t i = slot_of(k);
-    while (slots_[i].hi != 0) i = (i + 1) & (slots_.size() - 1);
+    while (!is_empty(slots_[i])) i = i + 1 == slots_.size() ? 0 : i + 1;
     slots_[i] = k;
-    ++used_;
-    ++count_;
   }
 }
 
