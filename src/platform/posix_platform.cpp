@@ -246,16 +246,56 @@ FolderEntry PosixFileSystem::read_folder(int folder) {
   }
 }
 
-void PosixSignals::hold() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  sigprocmask(SIG_BLOCK, &ending, &before_);
+namespace {
+
+// The signals that end a run, the actions they had before, and what came while they were held.
+// A handler may touch only these.
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_before[3];
+volatile sig_atomic_t g_held = 0;
+volatile sig_atomic_t g_waiting = 0;
+
+int index_of(int sig) { return sig == SIGINT ? 0 : sig == SIGTERM ? 1 : 2; }
+
+// What the signal would have done without NOVRA's handler, done now.
+void take_effect(int sig) {
+  sigaction(sig, &g_before[index_of(sig)], nullptr);
+  raise(sig);
 }
 
-void PosixSignals::release() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+void on_ending_signal(int sig) {
+  if (g_held != 0) {
+    g_waiting = sig;
+    return;
+  }
+  take_effect(sig);
+}
+
+}  // namespace
+
+// A flag the handler reads, rather than the signal mask: holding costs no system call.
+PosixSignals::PosixSignals() {
+  for (const int sig : kEnding) {
+    struct sigaction& before = g_before[index_of(sig)];
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = on_ending_signal;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESTART;
+    sigaction(sig, &handler, nullptr);
+  }
+}
+
+void PosixSignals::hold() { g_held = 1; }
+
+void PosixSignals::release() {
+  g_held = 0;
+  if (const int sig = g_waiting; sig != 0) {
+    g_waiting = 0;
+    take_effect(sig);
+  }
+}
 
 void PosixFileSystem::close_folder(int folder) {
   if (!is_open_folder(folder)) return;

@@ -64,14 +64,14 @@ class PosixFileSystem final : public FileSystem {
   std::vector<DIR*> folders_;  // a folder handle is an index into this table
 };
 
-/// Interrupt, terminate and hang-up held back with the signal mask, and let through again.
+/// Interrupt, terminate and hang-up held back by a handler while a change is made, and let
+/// through again: they then do what they would have done (by default, end the process). One per
+/// process: the handler is the process's.
 class PosixSignals final : public Signals {
  public:
+  PosixSignals();
   void hold() override;
   void release() override;
-
- private:
-  sigset_t before_{};
 };
 
 /// The process's own platform: standard output and error, the real clock, files from the current
