@@ -7,10 +7,13 @@
 //
 //   novra_floor <folder> <net>/<node> [--allowed]
 //
-// With --allowed it also makes, as cheaply as they can be made, the calls NOVRA is allowed beyond
-// the floor: one status call per entry (relative to the open folder) and one console write per
-// text (a progress text per file, a report line per changed message). That run is the fastest
-// NOVRA could be with those calls. It prints one line at the end: the number of messages changed.
+// With --allowed it also makes, as cheaply as they can be made, the calls the job must add to the
+// floor: each file opened without following a link or blocking and judged by a status call of
+// what was opened; before a header is changed, its first bytes read again (another program may
+// have changed them) and only the attribute word written; after the write a status call of the
+// file (was it renamed over meanwhile?); and the report line of each changed message written out
+// at once, the other console texts kept and written with it. That run is the fastest NOVRA could
+// be with those calls. It prints one line at the end: the number of messages changed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,8 +86,19 @@ Text report_line(const char* name, unsigned net, unsigned node) {
   return t;
 }
 
-void console_text(const Text& t) {
-  if (write(STDOUT_FILENO, t.bytes, static_cast<std::size_t>(t.size)) < 0) return;
+// Console texts kept and written out together, as NOVRA does when its output is no terminal.
+char g_kept[1 << 16];
+std::size_t g_kept_size = 0;
+
+void flush_kept() {
+  if (g_kept_size != 0 && write(STDOUT_FILENO, g_kept, g_kept_size) < 0) g_kept_size = 0;
+  g_kept_size = 0;
+}
+
+void kept_text(const Text& t) {
+  if (g_kept_size + static_cast<std::size_t>(t.size) > sizeof g_kept) flush_kept();
+  std::memcpy(g_kept + g_kept_size, t.bytes, static_cast<std::size_t>(t.size));
+  g_kept_size += static_cast<std::size_t>(t.size);
 }
 
 }  // namespace
@@ -109,13 +123,17 @@ int main(int argc, char** argv) {
     if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
       continue;
     if (!is_message_name(entry->d_name)) continue;
+    const int fd = openat(folder_fd, entry->d_name,
+                          O_RDWR | O_CLOEXEC | (allowed ? O_NOFOLLOW | O_NONBLOCK : 0));
+    if (fd < 0) continue;
     if (allowed) {
       struct stat st {};
-      if (fstatat(folder_fd, entry->d_name, &st, 0) != 0 || (st.st_mode & S_IWUSR) == 0) continue;
-      console_text(progress_text(entry->d_name));
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+        close(fd);
+        continue;
+      }
+      kept_text(progress_text(entry->d_name));
     }
-    const int fd = openat(folder_fd, entry->d_name, O_RDWR | O_CLOEXEC);
-    if (fd < 0) continue;
     const ssize_t got = read(fd, buf, kReadSize);
     if (got >= static_cast<ssize_t>(kHeaderSize) && word_at(buf + kDestNet) == net &&
         word_at(buf + kDestNode) == node) {
@@ -124,15 +142,24 @@ int main(int argc, char** argv) {
         const unsigned updated = (attr | kCrash) & ~kHold;
         buf[kAttr] = static_cast<unsigned char>(updated & 0xFF);
         buf[kAttr + 1] = static_cast<unsigned char>(updated >> 8);
-        if (pwrite(fd, buf, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize)) {
-          ++changed;
-          if (allowed) console_text(report_line(entry->d_name, net, node));
+        if (!allowed) {
+          if (pwrite(fd, buf, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize)) ++changed;
+        } else {
+          unsigned char again[kReadSize];
+          struct stat st {};
+          if (pread(fd, again, kReadSize, 0) == got &&
+              pwrite(fd, buf + kAttr, 2, kAttr) == 2 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            ++changed;
+            kept_text(report_line(entry->d_name, net, node));
+            flush_kept();
+          }
         }
       }
     }
     close(fd);
   }
   closedir(folder);
+  flush_kept();
   std::printf("%u\n", changed);
   return 0;
 }
