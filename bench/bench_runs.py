@@ -42,19 +42,26 @@ class Program:
         return self.argv_for(folder)
 
 
-def novra_program(name, path, root):
-    """NOVRA reads the netmail folder from NOVRA.CFG in its current folder, as operators run it."""
+def novra_program(name, path, root, no_pause=True):
+    """NOVRA reads the netmail folder from NOVRA.CFG in its current folder, as operators run it;
+    without its fixed pauses (--no-pause) unless they are what is measured."""
     def cwd_for(folder):
         cwd = os.path.join(root, "cwd-" + name + "-" + os.path.basename(folder))
         os.makedirs(cwd, exist_ok=True)
         with open(os.path.join(cwd, "NOVRA.CFG"), "wb") as f:
             f.write(folder.encode() + b"\r\n")
         return cwd
-    return Program(name, lambda folder: [path, TARGET, "/C"], cwd_for)
+    options = ["--no-pause"] if no_pause else []
+    return Program(name, lambda folder: [path, *options, TARGET, "/C"], cwd_for)
+
+
+def true_program():
+    """The cheapest process there is, for the start-up figure."""
+    return Program("true", lambda folder: ["true"], lambda folder: BENCH_DIR)
 
 
 def floor_program(path, allowed=False):
-    """The floor; with `allowed` it also makes the calls NOVRA is allowed beyond it."""
+    """The floor; with `allowed` it also makes the calls the job must add to it (the job's floor)."""
     if allowed:
         return Program("floor+allowed", lambda folder: [path, folder, TARGET, "--allowed"],
                        lambda folder: BENCH_DIR)
@@ -96,7 +103,11 @@ def folder_digest(folder):
     return digest.hexdigest()
 
 
-def run_on_copy(program, master, work, keep_digest=False, prefix=(), stdout_path=os.devnull):
+# Output goes to a pipe that the launcher drains, as a log collector takes it.
+PIPE = "|pipe"
+
+
+def run_on_copy(program, master, work, keep_digest=False, prefix=(), stdout_path=PIPE):
     """Copies master to work, runs the program on the copy, removes it; (Run, digest or None)."""
     folder = fresh_copy(master, work)
     try:

@@ -58,12 +58,13 @@ def field(text, size):
     return raw + b"\0" * (size - len(raw))
 
 
-def message_bytes(rng, index, target_net, target_node):
-    """One stored message and what a run of 'NOVRA <target> /C' must do with it."""
-    to_target = rng.random() < 0.12
+def message_bytes(rng, index, target_net, target_node, everyone=False):
+    """One stored message and what a run of 'NOVRA <target> /C' must do with it. With
+    `everyone`, every message is an unsent one to the target node itself: all of them change."""
+    to_target = everyone or rng.random() < 0.12
     if to_target:
         net, node = target_net, target_node
-        point = rng.randint(1, 40) if rng.random() < 0.25 else 0
+        point = rng.randint(1, 40) if rng.random() < 0.25 and not everyone else 0
     else:
         net = rng.choice(OTHER_NETS)
         node = rng.randint(1, 999)
@@ -73,7 +74,7 @@ def message_bytes(rng, index, target_net, target_node):
 
     attr = ATTR_LOCAL | (ATTR_PRIVATE if rng.random() < 0.6 else 0)
     attr |= ATTR_KILLSENT if rng.random() < 0.7 else 0
-    r = rng.random()
+    r = 1.0 if everyone else rng.random()
     if r < 0.15:
         attr |= ATTR_SENT
     elif r < 0.17:
@@ -113,13 +114,13 @@ def message_bytes(rng, index, target_net, target_node):
     return header + text, changes
 
 
-def generate(folder, count, seed=1, lower=False, target=(250, 10)):
+def generate(folder, count, seed=1, lower=False, target=(250, 10), everyone=False):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(seed)
     changed = 0
     total_bytes = 0
     for index in range(count):
-        data, changes = message_bytes(rng, index, *target)
+        data, changes = message_bytes(rng, index, *target, everyone=everyone)
         changed += changes
         total_bytes += len(data)
         with open(os.path.join(folder, message_name(index, lower)), "wb") as f:

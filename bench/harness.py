@@ -34,8 +34,7 @@ def read_programs(path):
             if "=" in line:
                 key, value = line.strip().split("=", 1)
                 programs[key] = value
-    missing = [p for p in ("novra", "novra_instant", "novra_floor", "novra_bench_instant",
-                           "novra_bench_measure")
+    missing = [p for p in ("novra", "novra_floor", "novra_bench_measure")
                if not os.access(programs.get(p, ""), os.X_OK)]
     if missing:
         sys.exit(f"programs not built: {', '.join(missing)} (see {path})")
@@ -57,22 +56,26 @@ class Bench:
     def __init__(self, args, programs, root):
         self.args = args
         self.root = root
-        self.novra = bench_runs.novra_program("novra_instant", programs["novra_instant"], root)
-        self.lean = bench_runs.novra_program("novra_bench_instant",
-                                             programs["novra_bench_instant"], root)
-        self.real = bench_runs.novra_program("novra", programs["novra"], root)
+        self.novra = bench_runs.novra_program("novra", programs["novra"], root)
+        self.real = bench_runs.novra_program("novra", programs["novra"], root, no_pause=False)
+        self.true = bench_runs.true_program()
         self.floor = bench_runs.floor_program(programs["novra_floor"])
         self.allowed = bench_runs.floor_program(programs["novra_floor"], allowed=True)
         self.peer = bench_runs.peer_program()
         self.failures = []
 
-    def master(self, count, lower=False):
-        folder = os.path.join(self.root, f"master-{count}{'-lower' if lower else ''}")
-        facts = gen_netmail.generate(folder, count, seed=self.args.seed, lower=lower)
+    def master(self, count, lower=False, everyone=False):
+        folder = os.path.join(self.root, f"master-{count}{'-lower' if lower else ''}"
+                                         f"{'-all' if everyone else ''}")
+        facts = gen_netmail.generate(folder, count, seed=self.args.seed, lower=lower,
+                                     everyone=everyone)
+        facts["mix"] = "all" if everyone else "10%"
         return folder, facts
 
     def check(self, program, run, facts):
         want = min(facts["changed"], 255) if program.name.startswith("novra") else 0
+        if program.name == "true":
+            want = 0
         if run.exit_code != want:
             self.failures.append(f"{program.name} on {facts['messages']} messages: exit code "
                                  f"{run.exit_code}, expected {want}")
@@ -98,10 +101,11 @@ class Bench:
                         self.check(program, run, facts)
                         digests[tag][program.name] = digest
         for tag, (master, facts) in cases.items():
-            found = digests[tag]
+            found = {k: v for k, v in digests[tag].items() if k != "true"}
             if len(set(found.values())) != 1:
                 self.failures.append(f"results differ on {facts['messages']} messages: {found}")
-            elif facts["changed"] and bench_runs.folder_digest(master) in found.values():
+            elif (facts["changed"] and
+                  bench_runs.folder_digest(master) in [v for k, v in found.items() if k != "true"]):
                 self.failures.append(f"no program changed the folder of {facts['messages']} "
                                      "messages")
         return runs
@@ -109,15 +113,17 @@ class Bench:
     def work_and_scale(self):
         empty = os.path.join(self.root, "master-0")
         os.makedirs(empty)
-        programs = [self.novra, self.floor, self.allowed, self.peer, self.lean]
-        cases = {"0": (empty, {"messages": 0, "changed": 0})}
+        programs = [self.novra, self.floor, self.allowed, self.peer, self.true]
+        cases = {"0": (empty, {"messages": 0, "changed": 0, "mix": "-"})}
         reps = {"0": self.args.reps_small}
         for count in self.args.sizes:
-            cases[str(count)] = self.master(count)
-            reps[str(count)] = self.args.reps_large if count >= 100_000 else self.args.reps_small
+            for everyone in (False, True):
+                tag = f"{count}{'-all' if everyone else ''}"
+                cases[tag] = self.master(count, everyone=everyone)
+                reps[tag] = self.args.reps_large if count >= 100_000 else self.args.reps_small
         runs = self.timed(programs, cases, reps)
-        rows = [report.size_row(count, cases[str(count)][1], runs[str(count)], runs["0"])
-                for count in self.args.sizes]
+        rows = [report.size_row(count, cases[tag][1], runs[tag], runs["0"])
+                for count in self.args.sizes for tag in (str(count), f"{count}-all")]
         for master, _ in cases.values():
             bench_runs.remove(master)
         return rows
@@ -130,7 +136,8 @@ class Bench:
         work = os.path.join(self.root, "run-strace")
         novra = bench_strace.trace_run(self.novra, master, work, self.root)
         floor = bench_strace.trace_run(self.floor, master, work, self.root)
-        result = {"count": count, "facts": facts, "novra": novra, "floor": floor,
+        job = bench_strace.trace_run(self.allowed, master, work, self.root)
+        result = {"count": count, "facts": facts, "novra": novra, "floor": floor, "job": job,
                   "novra_lookups": bench_strace.lookup_profile(novra, work),
                   "floor_lookups": bench_strace.lookup_profile(floor, work),
                   "console_texts": count + facts["changed"] + FIXED_CONSOLE_TEXTS}

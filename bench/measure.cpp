@@ -2,8 +2,9 @@
 //
 //   novra_bench_measure <folder> <stdout file> <program> [args...]
 //
-// The program runs in <folder> with its standard output on <stdout file>. Prints one line:
-// "<wall seconds> <cpu seconds> <peak KiB> <exit code>".
+// The program runs in <folder> with its standard output on <stdout file>, or, with the name
+// "|pipe", on a pipe that this launcher reads and throws away as it fills, as a log collector
+// does. Prints one line: "<wall seconds> <cpu seconds> <peak KiB> <exit code>".
 //
 // Why a program of its own: Linux counts in a child's peak memory the memory of the process it was
 // started from, up to its exec (a vfork child execs from the parent's memory, a fork child from a
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 extern char** environ;
 
@@ -39,7 +41,17 @@ int main(int argc, char** argv) {
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const bool to_pipe = std::strcmp(argv[2], "|pipe") == 0;
+  int fds[2] = {-1, -1};
+  if (to_pipe) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      std::perror("pipe2");
+      return 2;
+    }
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
 
   timespec start{};
   timespec end{};
@@ -49,6 +61,13 @@ int main(int argc, char** argv) {
   if (err != 0) {
     std::fprintf(stderr, "cannot start %s: error %d\n", argv[3], err);
     return 2;
+  }
+  if (to_pipe) {
+    close(fds[1]);
+    static char sink[1 << 16];
+    while (read(fds[0], sink, sizeof sink) > 0) {
+    }
+    close(fds[0]);
   }
   int status = 0;
   rusage usage{};

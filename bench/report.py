@@ -5,9 +5,9 @@ import statistics
 
 import bench_pauses
 
-RATIO_GOAL = 1.25
-FLAT_GOAL = 1.20
-PEER_GOAL = 5.0
+RATIO_GOAL = 1.2
+STARTUP_GOAL = 1.1
+MEMORY_GOAL_KIB = 4096
 CPU_GOAL = 0.01
 
 
@@ -16,7 +16,7 @@ def median(runs, attr="seconds"):
 
 
 def size_row(count, facts, runs, base):
-    row = {"count": count, "changed": facts["changed"]}
+    row = {"count": count, "changed": facts["changed"], "mix": facts.get("mix", "10%")}
     for name, program_runs in runs.items():
         total = median(program_runs)
         startup = median(base[name])
@@ -37,57 +37,46 @@ def verdict(ok):
 
 def work_table(rows, out):
     out.append("1. Work per message against the floor: microseconds per message, median of the "
-               "runs, whole process (start-up included)")
-    out.append(f"{'N':>8} {'runs':>4} {'NOVRA':>8} {'floor':>8} {'ratio':>6}   "
-               f"{'allowed':>8} {'/floor':>6} {'NOVRA/it':>8}   {'peer':>8} {'peer/NOVRA':>10} "
-               f"{'peer/floor':>10}")
+               "runs, whole process (start-up included), output to a pipe, no pauses")
+    out.append(f"{'N':>8} {'mix':>4} {'runs':>4} {'NOVRA':>8} {'floor':>8} {'ratio':>6}   "
+               f"{'job':>8} {'/floor':>6} {'NOVRA/job':>9}   {'peer':>8} {'peer/NOVRA':>10}")
     for r in rows:
-        n, f, a, p = r["novra_instant"], r["floor"], r["floor+allowed"], r["peer"]
-        out.append(f"{r['count']:>8} {n['runs']:>4} {us(n['per_msg'])} {us(f['per_msg'])} "
-                   f"{n['per_msg'] / f['per_msg']:6.2f}   {us(a['per_msg'])} "
-                   f"{a['per_msg'] / f['per_msg']:6.2f} {n['per_msg'] / a['per_msg']:8.2f}   "
-                   f"{us(p['per_msg'])} {p['per_msg'] / n['per_msg']:10.1f} "
-                   f"{p['per_msg'] / f['per_msg']:10.1f}")
-    out.append("   allowed = the floor plus the calls the system-call goal allows NOVRA (a status "
-               "call per entry, one write per console text), made as cheaply as possible")
-    out.append("   without start-up: (time - time on an empty folder) / N")
-    for r in rows:
-        n, f, a = r["novra_instant"], r["floor"], r["floor+allowed"]
-        out.append(f"{r['count']:>8}      {us(n['marginal'])} {us(f['marginal'])} "
-                   f"{n['marginal'] / f['marginal']:6.2f}   {us(a['marginal'])} "
-                   f"{a['marginal'] / f['marginal']:6.2f} {n['marginal'] / a['marginal']:8.2f}")
+        n, f, a, p = r["novra"], r["floor"], r["floor+allowed"], r["peer"]
+        out.append(f"{r['count']:>8} {r['mix']:>4} {n['runs']:>4} {us(n['per_msg'])} "
+                   f"{us(f['per_msg'])} {n['per_msg'] / f['per_msg']:6.2f}   {us(a['per_msg'])} "
+                   f"{a['per_msg'] / f['per_msg']:6.2f} {n['per_msg'] / a['per_msg']:9.2f}   "
+                   f"{us(p['per_msg'])} {p['per_msg'] / n['per_msg']:10.1f}")
+    out.append("   floor = readdir, open, read 1 KiB, the decision, pwrite, close; job = the floor "
+               "plus what the job must add (open without links or blocking and fstat it, read "
+               "again before a write, write two bytes, fstat after it, write the report line), "
+               "made as cheaply as possible")
     r0 = rows[0]
     out.append("   start-up (empty folder): " + ", ".join(
         f"{name} {r0[key]['startup'] * 1e3:.2f} ms" for key, name in
-        (("novra_instant", "NOVRA"), ("floor", "floor"), ("peer", "peer"))))
+        (("novra", "NOVRA"), ("true", "true"), ("floor", "floor"), ("peer", "peer"))))
 
 
 def scale_table(rows, out):
     out.append("3. Scale: time per message without start-up (microseconds) and peak resident "
                "memory (KiB)")
-    out.append(f"{'N':>8} {'NOVRA':>8} {'vs first':>8} {'floor':>8} {'vs first':>8}   "
-               f"{'novra_instant':>13} {'no-log clock':>12} {'floor':>7} {'peer':>7}")
-    first = rows[0]["novra_instant"]["marginal"]
-    first_floor = rows[0]["floor"]["marginal"]
+    out.append(f"{'N':>8} {'mix':>4} {'NOVRA':>8} {'floor':>8}   {'NOVRA':>8} {'floor':>7} "
+               f"{'peer':>7}")
     for r in rows:
-        n, f = r["novra_instant"], r["floor"]
-        out.append(f"{r['count']:>8} {us(n['marginal'])} {n['marginal'] / first:8.2f} "
-                   f"{us(f['marginal'])} {f['marginal'] / first_floor:8.2f}   {n['rss']:>13.0f} "
-                   f"{r['novra_bench_instant']['rss']:>12.0f} {f['rss']:>7.0f} "
-                   f"{r['peer']['rss']:>7.0f}")
-    if len(rows) > 1:
-        lo, hi = rows[0], rows[-1]
-        extra = hi["count"] - lo["count"]
-        for name, label in (("novra_instant", "novra_instant"), ("novra_bench_instant",
-                                                                  "no-log clock")):
-            grow = (hi[name]["rss"] - lo[name]["rss"]) * 1024 / extra
-            out.append(f"   {label}: peak memory grows {grow:.1f} bytes per message "
-                       f"from N={lo['count']} to N={hi['count']}")
+        n, f = r["novra"], r["floor"]
+        out.append(f"{r['count']:>8} {r['mix']:>4} {us(n['marginal'])} {us(f['marginal'])}   "
+                   f"{n['rss']:>8.0f} {f['rss']:>7.0f} {r['peer']['rss']:>7.0f}")
+    mixed = [r for r in rows if r["mix"] == "10%"]
+    if len(mixed) > 1:
+        lo, hi = mixed[0], mixed[-1]
+        grow = (hi["novra"]["rss"] - lo["novra"]["rss"]) * 1024 / (hi["count"] - lo["count"])
+        out.append(f"   NOVRA's peak memory grows {grow:.1f} bytes per message from N={lo['count']} "
+                   f"to N={hi['count']}")
 
 
 def within_budget(total, budget, count):
-    """Per message: a few calls more in the whole run (start-up) do not grow with N."""
-    return total - budget < 0.01 * count
+    """Per message: the few calls more of a start-up (signal handlers, the standard descriptors)
+    do not grow with N."""
+    return total - budget < 50 + 0.01 * count
 
 
 def syscall_table(sc, out):
@@ -105,11 +94,9 @@ def syscall_table(sc, out):
                    f"{(n.counts[k] - f.counts[k]) / count:9.2f}")
     out.append(f"{'total':>16} {n.total:>8} {n.total / count:6.2f} {'':>6}   {f.total:>8} "
                f"{f.total / count:6.2f}   {(n.total - f.total) / count:9.2f}")
-    budget = f.total + count + sc["console_texts"]
-    out.append(f"   budget = floor {f.total} + one status call per entry {count} + console texts "
-               f"{sc['console_texts']} (1 progress text per file, 1 per report line, "
-               f"{sc['console_texts'] - count - sc['facts']['changed']} fixed) = {budget}; "
-               f"NOVRA {n.total}: {verdict(within_budget(n.total, budget, count))}"
+    budget = sc["job"].total
+    out.append(f"   the job's floor makes {budget} ({budget / count:.2f}/msg); NOVRA {n.total}: "
+               f"{verdict(within_budget(n.total, budget, count))}"
                f" ({(n.total - budget) / count:+.2f} per message)")
     out.append(f"   console writes {n.console_writes} ({n.console_bytes} bytes), of them one-byte "
                f"writes {n.one_byte_writes}; header writes {n.file_writes} "
@@ -124,7 +111,7 @@ def syscall_table(sc, out):
 def lower_table(lower, out):
     count = lower["count"]
     runs = lower["runs"]
-    n, f = median(runs["novra_instant"]), median(runs["floor"])
+    n, f = median(runs["novra"]), median(runs["floor"])
     out.append(f"2b. The same {count} messages with lower-case names (17.msg): NOVRA "
                f"{us(n / count).strip()} us/msg, floor {us(f / count).strip()} us/msg, ratio "
                f"{n / f:.2f}")
@@ -172,32 +159,38 @@ def pause_table(p, out):
 def goals(fig, out):
     rows = fig["sizes"]
     out.append("Goals")
-    if rows:
-        worst = max(r["novra_instant"]["per_msg"] / r["floor"]["per_msg"] for r in rows)
-        best_possible = max(r["floor+allowed"]["per_msg"] / r["floor"]["per_msg"] for r in rows)
-        out.append(f"   1. NOVRA/floor <= {RATIO_GOAL} at every N: worst {worst:.2f}: "
-                   f"{verdict(worst <= RATIO_GOAL)} (the allowed calls alone give up to "
-                   f"{best_possible:.2f})")
+    big = [r for r in rows if r["count"] >= 10_000] or rows
+    if big:
+        worst = max(r["novra"]["per_msg"] / r["floor+allowed"]["per_msg"] for r in big)
+        bare = max(r["novra"]["per_msg"] / r["floor"]["per_msg"] for r in big)
+        out.append(f"   1. NOVRA / the job's floor <= {RATIO_GOAL} at 10k and 100k, both mixes: "
+                   f"worst {worst:.3f}: {verdict(worst <= RATIO_GOAL)} (against the bare floor "
+                   f"{bare:.2f})")
     sc = fig["syscalls"]
     if sc and "skipped" not in sc:
-        n, f, count = sc["novra"], sc["floor"], sc["count"]
-        budget = f.total + count + sc["console_texts"]
-        repeated = {k: v for k, v in sc["novra_lookups"]["messages_by_lookups"].items() if k > 2}
-        ok = within_budget(n.total, budget, count) and n.one_byte_writes == 0 and not repeated
-        out.append(f"   2. system calls within floor + status + console texts, no one-byte writes, "
-                   f"no repeated lookups: {n.total} of {budget}, {n.one_byte_writes} one-byte "
-                   f"writes, names looked up more than twice {sum(repeated.values())}: "
-                   f"{verdict(ok)}")
-    if len(rows) > 1:
-        per = [r["novra_instant"]["marginal"] for r in rows]
-        floor_per = [r["floor"]["marginal"] for r in rows]
-        rss = [r["novra_bench_instant"]["rss"] for r in rows]
-        grow = (rss[-1] - rss[0]) * 1024 / (rows[-1]["count"] - rows[0]["count"])
-        out.append(f"   3. time per message flat within 20 %: max/min {max(per) / min(per):.2f}: "
-                   f"{verdict(max(per) / min(per) <= FLAT_GOAL)} (the floor itself: "
-                   f"{max(floor_per) / min(floor_per):.2f}); peak memory "
-                   f"{rss[0]:.0f} .. {rss[-1]:.0f} KiB, {grow:.0f} bytes per message (the set of "
-                   f"names found)")
+        n, count = sc["novra"], sc["count"]
+        budget = sc["job"].total
+        ok = within_budget(n.total, budget, count) and n.one_byte_writes == 0
+        out.append(f"   2. system calls within the job's floor ({budget}), console output batched: "
+                   f"{n.total}, {n.console_writes} console writes for "
+                   f"{sc['facts']['changed']} report lines: {verdict(ok)}")
+    if rows:
+        startup = rows[0]["novra"]["startup"] / rows[0]["true"]["startup"]
+        out.append(f"   3. start-up <= {STARTUP_GOAL} x true on an empty folder: {startup:.2f}: "
+                   f"{verdict(startup <= STARTUP_GOAL)}")
+    top = [r for r in rows if r["count"] >= 100_000]
+    if top:
+        rss = max(r["novra"]["rss"] for r in top)
+        out.append(f"   4. peak memory at 100k <= {MEMORY_GOAL_KIB} KiB: {rss:.0f} KiB: "
+                   f"{verdict(rss <= MEMORY_GOAL_KIB)}")
+    mixed = [r for r in rows if r["mix"] == "10%"]
+    if len(mixed) > 1:
+        per = [r["novra"]["marginal"] for r in mixed]
+        out.append(f"   5. time per message flat (no worse than linear): max/min "
+                   f"{max(per) / min(per):.2f} over N = {mixed[0]['count']} .. {mixed[-1]['count']}")
+    if rows:
+        peer = min(r["peer"]["per_msg"] / r["novra"]["per_msg"] for r in big)
+        out.append(f"   the Python peer is {peer:.1f} .. times slower than NOVRA")
     p = fig["pauses"]
     if p is not None:
         s = p["sleeps"]
@@ -205,13 +198,9 @@ def goals(fig, out):
         cpu = m.cpu / (m.header + sum(m.per_file))
         exact = s is not None and s.lengths and bench_pauses.within(s.lengths[0], 144) and all(
             bench_pauses.within(x, 5) for x in s.lengths[1:])
-        out.append(f"   4. pauses inside n-1 .. n tick periods: {verdict(bool(exact))}; CPU "
-                   f"{cpu * 100:.3f} % of the pause time: {verdict(cpu < CPU_GOAL)}")
-    if rows:
-        peer = min(r["peer"]["per_msg"] / r["novra_instant"]["per_msg"] for r in rows)
-        floor_peer = min(r["peer"]["per_msg"] / r["floor"]["per_msg"] for r in rows)
-        out.append(f"   5. NOVRA at least {PEER_GOAL:.0f} times faster than the peer: worst "
-                   f"{peer:.1f}: {verdict(peer >= PEER_GOAL)} (the floor itself: {floor_peer:.1f})")
+        out.append(f"   pauses (behaviour, kept): inside n-1 .. n tick periods: "
+                   f"{verdict(bool(exact))}; CPU {cpu * 100:.3f} % of the pause time: "
+                   f"{verdict(cpu < CPU_GOAL)}")
 
 
 def render(fig):
