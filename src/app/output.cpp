@@ -55,16 +55,20 @@ void Output::flush() {
 void Output::line(Say say, std::string_view text) {
   if (!shows(say)) return;
   if (plain_) {
-    put(dos_bytes(for_log(text)) + "\n");
+    put_dos(for_log(text), "\n");
   } else {
-    put(dos_bytes(std::string(text) + "\r\n"));
+    put_dos(text, "\r\n");
   }
   if (say == Say::kReport) flush();
 }
 
 void Output::text(Say say, std::string_view text) {
   if (!shows(say)) return;
-  put(dos_bytes(plain_ ? for_log(text) : std::string(text)));
+  if (plain_) {
+    put_dos(for_log(text), "");
+  } else {
+    put_dos(text, "");
+  }
 }
 
 void Output::progress(std::string_view text) {
@@ -75,7 +79,22 @@ void Output::progress(std::string_view text) {
     if (progress_tick_ == tick) return;
     progress_tick_ = tick;
   }
-  put(dos_bytes(text));
+  put_dos(text, "");
+}
+
+// The text as DOS direct console output writes it (0xFF as a blank) and its line end, kept or
+// written as one.
+void Output::put_dos(std::string_view text, std::string_view end) {
+  if (!keeping_) {
+    write_bytes(console_, dos_bytes(std::string(text).append(end)));
+    return;
+  }
+  const std::size_t at = kept_.size();
+  kept_.append(text).append(end);
+  for (std::size_t i = at; i < kept_.size(); ++i) {
+    if (kept_[i] == '\xFF') kept_[i] = ' ';
+  }
+  if (kept_.size() >= kKeepAtMost) flush();
 }
 
 void Output::plain_line(Say say, std::string_view text) {

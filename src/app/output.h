@@ -52,6 +52,7 @@ class Output {
   bool shows(Say say) const;
   std::string for_log(std::string_view text) const;
   void put(std::string_view bytes);
+  void put_dos(std::string_view text, std::string_view end);
 
   Console& console_;
   Console& errors_;
