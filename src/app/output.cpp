@@ -1,6 +1,7 @@
 // The run's output.
 #include "app/output.h"
 
+#include "app/texts.h"
 #include "dos/console.h"
 
 namespace novra {
@@ -71,15 +72,20 @@ void Output::text(Say say, std::string_view text) {
   }
 }
 
-void Output::progress(std::string_view text) {
+void Output::progress(std::string_view number) {
   if (!shows(Say::kProgress)) return;
   if (!keeping_) {
     // A person cannot read a text that stands for less than a tick.
     const uint32_t tick = clock_.ticks();
     if (progress_tick_ == tick) return;
     progress_tick_ = tick;
+    put_dos(texts::progress(number), "");
+    return;
   }
-  put_dos(text, "");
+  // Kept: the parts go straight where they are kept (a name holds no 0xFF).
+  kept_.append(texts::kFourteenBlanks).append(texts::kBackspaces).append("Reading ");
+  kept_.append(number).append(texts::kBackspaces);
+  if (kept_.size() >= kKeepAtMost) flush();
 }
 
 // The text as DOS direct console output writes it (0xFF as a blank) and its line end, kept or
@@ -91,8 +97,8 @@ void Output::put_dos(std::string_view text, std::string_view end) {
   }
   const std::size_t at = kept_.size();
   kept_.append(text).append(end);
-  for (std::size_t i = at; i < kept_.size(); ++i) {
-    if (kept_[i] == '\xFF') kept_[i] = ' ';
+  for (std::size_t i = kept_.find('\xFF', at); i != std::string::npos; i = kept_.find('\xFF', i)) {
+    kept_[i] = ' ';
   }
   if (kept_.size() >= kKeepAtMost) flush();
 }

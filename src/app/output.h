@@ -39,8 +39,9 @@ class Output {
   void line(Say say, std::string_view text);
   /// A text without a line end.
   void text(Say say, std::string_view text);
-  /// The progress text of a file: on a terminal not twice within one clock tick.
-  void progress(std::string_view text);
+  /// The progress text of a file, made of its parts (texts::progress_parts): on a terminal not
+  /// twice within one clock tick.
+  void progress(std::string_view number);
   /// A line through the ordinary line output of standard output ("Command line error").
   void plain_line(Say say, std::string_view text);
   /// "novra: " and the text on standard error, at once (what is kept goes out first).

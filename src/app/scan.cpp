@@ -96,7 +96,7 @@ class Scan {
     out_.line(say, texts::skipping(number, reason));
   }
 
-  void print_progress(std::string_view number) { out_.progress(texts::progress(number)); }
+  void print_progress(std::string_view number) { out_.progress(number); }
 
   // The file's number decides whether it is opened at all, and what was opened whether it is
   // read.

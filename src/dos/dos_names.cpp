@@ -27,8 +27,9 @@ bool all_name_bytes(std::string_view part) {
 }
 
 // A directory entry keeps 8 name and 3 extension bytes, blank-padded; matching works on that.
-std::string entry_form(std::string_view short_name) {
-  std::string form(11, ' ');
+std::array<char, 11> entry_form(std::string_view short_name) {
+  std::array<char, 11> form;
+  form.fill(' ');
   const std::size_t dot = short_name.find('.');
   const std::string_view name = short_name.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : short_name.substr(dot + 1);
@@ -76,7 +77,7 @@ std::string wildcard_form(std::string_view pattern) {
 }
 
 bool matches_wildcard(std::string_view form, std::string_view short_name) {
-  const std::string entry = entry_form(short_name);
+  const std::array<char, 11> entry = entry_form(short_name);
   for (std::size_t i = 0; i < 11; ++i) {
     if (form[i] != '?' && form[i] != entry[i]) return false;
   }

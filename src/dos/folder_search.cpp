@@ -31,28 +31,14 @@ FolderSearch::FolderSearch(FileSystem& files, std::string_view pattern) : files_
   size_for_folder();
 }
 
-// The set of names found is sized once, for as many names as the folder holds: a first read of
-// the listing counts them (a few calls per thousand names).
+// The set of names found is sized once, for as many names as the folder can hold: its size
+// says so without a second read of the listing (an entry takes at least 16 bytes of a folder's
+// size where the system reports one; tmpfs counts 20 an entry). Where it says nothing, the set
+// grows as names come.
 void FolderSearch::size_for_folder() {
-  const FolderResult counting = unless_interrupted(
-      [&] { return files_.open_folder(folder_path_.empty() ? "." : folder_path_); });
-  if (counting.err != SysErr::kNone) return;
-  std::size_t count = 0;
-  for (;;) {
-    const FolderEntry entry = unless_interrupted([&] { return files_.read_folder(counting.folder); });
-    if (const int16_t critical = critical_error(entry.err, DosCall::kSearch); critical != 0) {
-      open_error_ = critical;
-      break;
-    }
-    if (!entry.name) break;
-    ++count;
-  }
-  files_.close_folder(counting.folder);
-  if (open_error_ != 0) {
-    end();
-    return;
-  }
-  found_.reserve(count);
+  const StatResult st =
+      unless_interrupted([&] { return files_.stat(folder_path_.empty() ? "." : folder_path_); });
+  if (st.err == SysErr::kNone && st.size > 0) found_.reserve(static_cast<std::size_t>(st.size) / 16);
 }
 
 FolderSearch::~FolderSearch() { end(); }

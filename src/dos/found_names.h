@@ -11,8 +11,8 @@ namespace novra {
 
 /// A set of DOS short names (at most 12 bytes) in one flat table of 12-byte slots, at most 7/8
 /// full: no allocation per name, one probe sequence per lookup. Sized once for the folder, it
-/// takes about 14 bytes a name; it grows (doubling) only when more names come than it was sized
-/// for.
+/// takes about 14 to 17 bytes a name; it grows (doubling) only when more names come than it was
+/// sized for.
 class FoundNames {
  public:
   /// Room for `count` names without growing.

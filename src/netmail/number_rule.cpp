@@ -148,6 +148,13 @@ Number read_decimal(Cursor& in, bool& any) {
 }  // namespace
 
 MessageNumber message_number_value(std::string_view text) {
+  // Most names are plain decimal numbers: their value needs none of the rules below.
+  if (!text.empty() && text.size() <= 4 &&
+      text.find_first_not_of("0123456789") == std::string_view::npos) {
+    int16_t value = 0;
+    for (const char c : text) value = static_cast<int16_t>(value * 10 + (c - '0'));
+    return {value, 0};
+  }
   Cursor in(text);
   Number n;
   bool any = false;

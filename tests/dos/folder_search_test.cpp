@@ -54,8 +54,9 @@ TEST(FolderSearch, NoNameIsLookedUp) {
   for (int i = 1; i <= 20; ++i) fs.add_file("N/" + std::to_string(i) + ".MSG", "x");
   FaultyFileSystem counted(fs);
   EXPECT_EQ(names_found(counted, "N\\*.MSG").size(), 20u);
-  EXPECT_EQ(counted.calls(FsCall::kStat), 0);
+  EXPECT_EQ(counted.calls(FsCall::kStat), 1);  // the folder's own size, for the set of names
   EXPECT_EQ(counted.calls(FsCall::kOpen), 0);
+  EXPECT_EQ(counted.calls(FsCall::kOpenFolder), 1);
 }
 
 TEST(FolderSearch, AFailingDeviceIsACriticalError) {
