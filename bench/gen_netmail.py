@@ -48,7 +48,14 @@ WORDS = ("the node will poll at night please check the link and send the files a
 def message_name(index, lower):
     number = index % MAX_NUMBER + 1
     round_ = index // MAX_NUMBER
-    suffix = "" if round_ == 0 else SUFFIXES[round_ - 1]
+    # Rounds after the first take a suffix letter, then two (1AB.MSG) past 23 rounds.
+    if round_ == 0:
+        suffix = ""
+    elif round_ <= len(SUFFIXES):
+        suffix = SUFFIXES[round_ - 1]
+    else:
+        extra = round_ - len(SUFFIXES) - 1
+        suffix = SUFFIXES[extra // len(SUFFIXES)] + SUFFIXES[extra % len(SUFFIXES)]
     name = f"{number}{suffix}.MSG"
     return name.lower() if lower else name
 
@@ -136,8 +143,9 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--lower", action="store_true", help="lower-case names (17.msg)")
     args = parser.parse_args()
-    if args.count > MAX_NUMBER * (1 + len(SUFFIXES)):
-        sys.exit(f"at most {MAX_NUMBER * (1 + len(SUFFIXES))} messages")
+    limit = MAX_NUMBER * (1 + len(SUFFIXES) + len(SUFFIXES) ** 2)
+    if args.count > limit:
+        sys.exit(f"at most {limit} messages")
     print(json.dumps(generate(args.folder, args.count, args.seed, args.lower)))
 
 

@@ -115,7 +115,8 @@ class Bench:
         os.makedirs(empty)
         programs = [self.novra, self.floor, self.allowed, self.peer, self.true]
         cases = {"0": (empty, {"messages": 0, "changed": 0, "mix": "-"})}
-        reps = {"0": self.args.reps_small}
+        # Start-up is short and noisy: the empty folder gets more runs.
+        reps = {"0": max(31, self.args.reps_small)}
         for count in self.args.sizes:
             for everyone in (False, True):
                 tag = f"{count}{'-all' if everyone else ''}"

@@ -56,8 +56,10 @@ uint64_t timer_cycles(const timespec& t) {
 
 }  // namespace
 
-PosixConsole::PosixConsole(int descriptor)
-    : descriptor_(descriptor), terminal_(isatty(descriptor) == 1) {}
+bool PosixConsole::is_terminal() const {
+  if (!terminal_) terminal_ = isatty(descriptor_) == 1;
+  return *terminal_;
+}
 
 IoResult PosixConsole::write(std::string_view bytes) {
   return io_result(::write(descriptor_, bytes.data(), bytes.size()));

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,14 @@ namespace novra {
 /// Standard output (descriptor 1) or standard error (2).
 class PosixConsole final : public Console {
  public:
-  explicit PosixConsole(int descriptor);
+  explicit PosixConsole(int descriptor) : descriptor_(descriptor) {}
   IoResult write(std::string_view bytes) override;
-  bool is_terminal() const override { return terminal_; }
+  /// Asked once, when first asked: standard error is never asked.
+  bool is_terminal() const override;
 
  private:
   int descriptor_;
-  bool terminal_;
+  mutable std::optional<bool> terminal_;
 };
 
 /// Ticks from the monotonic clock, time of day from the local time.
