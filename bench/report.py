@@ -190,7 +190,7 @@ def goals(fig, out):
                    f"{max(per) / min(per):.2f} over N = {mixed[0]['count']} .. {mixed[-1]['count']}")
     if rows:
         peer = min(r["peer"]["per_msg"] / r["novra"]["per_msg"] for r in big)
-        out.append(f"   the Python peer is {peer:.1f} .. times slower than NOVRA")
+        out.append(f"   the Python peer is at least {peer:.1f} times slower than NOVRA")
     p = fig["pauses"]
     if p is not None:
         s = p["sleeps"]
