@@ -19,11 +19,10 @@ std::optional<std::string> topt_point(std::string_view bytes, std::size_t topt) 
 namespace {
 
 // "\x01INTL <zone>:<net>/<node> <zone>:<net>/<node>": the destination comes first.
-std::optional<std::string> intl_zone(std::string_view bytes) {
-  constexpr std::string_view kIntl = "\x01INTL ";
-  const std::size_t at = bytes.find(kIntl);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = bytes.substr(at + kIntl.size());
+std::optional<std::string> intl_zone(std::string_view bytes, std::optional<std::size_t> intl) {
+  constexpr std::size_t kIntl = 6;  // SOH and "INTL "
+  if (!intl) return std::nullopt;
+  std::string_view rest = bytes.substr(*intl + kIntl);
   rest = rest.substr(0, rest.find_first_of(" \r"));
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
@@ -33,10 +32,12 @@ std::optional<std::string> intl_zone(std::string_view bytes) {
 }  // namespace
 
 std::optional<Destination> destination_of(std::string_view bytes) {
+  const Kludges kludges = find_kludges(bytes);
   Destination to{std::to_string(get_signed16(bytes, kDestNetOffset)),
-                 std::to_string(get_signed16(bytes, kDestNodeOffset)), "", intl_zone(bytes)};
-  if (const std::optional<std::size_t> topt = find_topt(bytes)) {
-    std::optional<std::string> point = topt_point(bytes, *topt);
+                 std::to_string(get_signed16(bytes, kDestNodeOffset)), "",
+                 intl_zone(bytes, kludges.intl)};
+  if (kludges.topt) {
+    std::optional<std::string> point = topt_point(bytes, *kludges.topt);
     if (!point) return std::nullopt;
     to.point = "." + *point;
   }

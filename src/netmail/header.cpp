@@ -18,6 +18,18 @@ int16_t get_signed16(std::string_view bytes, std::size_t offset) {
 uint8_t attr_low(std::string_view bytes) { return byte_at(bytes, kAttrOffset); }
 uint8_t attr_high(std::string_view bytes) { return byte_at(bytes, kAttrOffset + 1); }
 
+Kludges find_kludges(std::string_view bytes) {
+  Kludges found;
+  for (std::size_t at = bytes.find('\x01'); at != std::string_view::npos;
+       at = bytes.find('\x01', at + 1)) {
+    const std::string_view rest = bytes.substr(at + 1);
+    if (!found.topt && rest.starts_with("TOPT")) found.topt = at;
+    if (!found.intl && rest.starts_with("INTL ")) found.intl = at;
+    if (found.topt && found.intl) break;
+  }
+  return found;
+}
+
 std::optional<std::size_t> find_topt(std::string_view bytes) {
   const std::size_t at = bytes.find("\x01TOPT");
   if (at == std::string_view::npos) return std::nullopt;

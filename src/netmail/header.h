@@ -46,4 +46,12 @@ uint8_t attr_high(std::string_view bytes);
 /// only, header fields included.
 std::optional<std::size_t> find_topt(std::string_view bytes);
 
+/// The kludge lines NOVRA reads, found in one pass over the bytes: the first "\x01TOPT" (as
+/// find_topt) and the first "\x01INTL " (FTS-4001's destination and origin).
+struct Kludges {
+  std::optional<std::size_t> topt;
+  std::optional<std::size_t> intl;
+};
+Kludges find_kludges(std::string_view bytes);
+
 }  // namespace novra
