@@ -151,7 +151,7 @@ class Scan {
 
   // The message's header decides; the file closes itself when the turn ends.
   Turn examine(MessageFile& file, std::string_view number) {
-    HeaderRead read = file.read_start(kMessageReadSize);
+    HeaderRead read = file.read_start(kMessageReadSize, std::move(spare_));
     if (read.critical_error != 0) throw Failure{read.critical_error, Stage::kMessage};
     // Writing over a file shorter than its header would lengthen it.
     if (read.err != SysErr::kNone || read.count < kHeaderSize) {
@@ -170,12 +170,14 @@ class Scan {
       out_.line(Say::kError, texts::kSwitchConflict);
       return Turn::kSwitchConflict;
     }
-    return decide(file, number, std::move(read));
+    const Turn turn = decide(file, number, read);
+    spare_ = std::move(read.bytes);
+    return turn;
   }
 
   // Tossers and editors rewrite headers without locks: right before the write the first bytes
   // are read again, and a message that changed is decided afresh on what it holds now.
-  Turn decide(MessageFile& file, std::string_view number, HeaderRead decided) {
+  Turn decide(MessageFile& file, std::string_view number, HeaderRead& decided) {
     for (int look = 1;; ++look) {
       const std::optional<Destination> to = destination_of(decided.bytes);
       if (!to) {
@@ -200,7 +202,7 @@ class Scan {
         return Turn::kNext;
       }
 
-      HeaderRead now = file.read_start(kMessageReadSize);
+      HeaderRead now = file.read_start(kMessageReadSize, std::move(spare_));
       if (now.critical_error != 0) throw Failure{now.critical_error, Stage::kMessage};
       if (now.err != SysErr::kNone || now.count < kHeaderSize) {
         print_skip(number, texts::kHeaderIncomplete);
@@ -254,6 +256,7 @@ class Scan {
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
   Totals totals_;
+  std::string spare_;  // the buffer of a read no longer needed, for the next read
 };
 
 }  // namespace

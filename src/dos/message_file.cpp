@@ -104,8 +104,9 @@ SysErr MessageFile::close() {
   return files_->close(std::exchange(handle_, -1));
 }
 
-HeaderRead MessageFile::read_start(std::size_t size) {
+HeaderRead MessageFile::read_start(std::size_t size, std::string buffer) {
   HeaderRead read;
+  read.bytes = std::move(buffer);
   read.bytes.assign(size, ' ');
   std::size_t enough = size;
   if (size_ >= 0 && static_cast<uint64_t>(size_) < enough) enough = static_cast<std::size_t>(size_);

@@ -44,8 +44,10 @@ class MessageFile {
   MessageFile(const MessageFile&) = delete;
   ~MessageFile();
 
-  /// Reads the first `size` bytes of the file, from its start whatever was read before.
-  [[nodiscard]] HeaderRead read_start(std::size_t size);
+  /// Reads the first `size` bytes of the file, from its start whatever was read before. The
+  /// bytes go into `buffer` (its contents do not matter; a buffer of an earlier read given back
+  /// spares an allocation).
+  [[nodiscard]] HeaderRead read_start(std::size_t size, std::string buffer = {});
   /// Writes the bytes at `offset`; nothing else of the file is touched.
   [[nodiscard]] HeaderWrite write_at(int64_t offset, std::string_view bytes);
   /// False once the file has no name left: it was replaced (renamed over) or deleted meanwhile.
