@@ -1,6 +1,8 @@
 // Destinations and address matching.
 #include "netmail/address.h"
 
+#include <initializer_list>
+
 #include "netmail/header.h"
 
 namespace novra {
@@ -48,16 +50,31 @@ std::string address_text(const Destination& to) {
   return to.net + "/" + to.node + (to.point.empty() ? ".0" : to.point);
 }
 
+namespace {
+
+// Whether `text` is the pieces one after the other, without building the joined text: this runs
+// for every argument against every message.
+bool is_joined(std::string_view text, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) {
+    if (!text.starts_with(piece)) return false;
+    text.remove_prefix(piece.size());
+  }
+  return text.empty();
+}
+
+}  // namespace
+
 bool argument_matches(std::string_view argument, const Destination& to) {
-  std::string wanted = to.net + "/" + to.node + to.point;
   std::string_view given = argument;
   if (const std::size_t p = given.find(".0"); p != std::string_view::npos) given = given.substr(0, p);
+  bool whole_node = false;
   if (const std::size_t p = given.find(".ALL"); p != std::string_view::npos) {
     given = given.substr(0, p);
-    wanted = to.net + "/" + to.node;
+    whole_node = true;
   }
-  if (given.find("/ALL") != std::string_view::npos) wanted = to.net + "/ALL";
-  return wanted == given;
+  if (given.find("/ALL") != std::string_view::npos) return is_joined(given, {to.net, "/ALL"});
+  if (whole_node) return is_joined(given, {to.net, "/", to.node});
+  return is_joined(given, {to.net, "/", to.node, to.point});
 }
 
 AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
