@@ -10,13 +10,6 @@
 namespace novra {
 namespace {
 
-// The first call of the kind fails.
-Fault fault(FsCall call, SysErr err) {
-  Fault f = fails(call, err);
-  f.nth = 1;
-  return f;
-}
-
 std::vector<std::string> names_found(FileSystem& fs, const std::string& pattern) {
   FolderSearch search(fs, pattern);
   std::vector<std::string> names;
@@ -64,7 +57,7 @@ TEST(FolderSearch, AFailingDeviceIsACriticalError) {
   fs.add_file("N/1.MSG", "x");
   for (const FsCall call : {FsCall::kOpenFolder, FsCall::kReadFolder}) {
     FaultyFileSystem faulty(fs);
-    faulty.add(fault(call, SysErr::kIo));
+    faulty.add(first_fails(call, SysErr::kIo));
     FolderSearch search(faulty, "N\\*.MSG");
     const SearchStep step = search.next();
     EXPECT_FALSE(step.entry);

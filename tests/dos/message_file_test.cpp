@@ -10,13 +10,6 @@
 namespace novra {
 namespace {
 
-// The first call of the kind fails.
-Fault fault(FsCall call, SysErr err) {
-  Fault f = fails(call, err);
-  f.nth = 1;
-  return f;
-}
-
 Fault writing(Fault f) {
   f.writing_only = true;
   return f;
@@ -87,15 +80,15 @@ TEST(MessageFile, OrdinaryAndCriticalErrors) {
     bool written;
     int16_t write_critical;
   } cases[] = {
-      {"EMFILE on open", fault(FsCall::kOpen, SysErr::kTooManyOpen), false, 0, 0, false, 0},
-      {"EIO on open", fault(FsCall::kOpen, SysErr::kIo), false, 57, 0, false, 0},
-      {"EIO on read", fault(FsCall::kRead, SysErr::kIo), true, 0, 57, true, 0},
-      {"EIO on write", fault(FsCall::kWrite, SysErr::kIo), true, 0, 0, false, 25},
-      {"ENOSPC on write", fault(FsCall::kWrite, SysErr::kNoSpace), true, 0, 0, false, 0},
-      {"EROFS on write", fault(FsCall::kWrite, SysErr::kReadOnlyFs), true, 0, 0, false, 70},
+      {"EMFILE on open", first_fails(FsCall::kOpen, SysErr::kTooManyOpen), false, 0, 0, false, 0},
+      {"EIO on open", first_fails(FsCall::kOpen, SysErr::kIo), false, 57, 0, false, 0},
+      {"EIO on read", first_fails(FsCall::kRead, SysErr::kIo), true, 0, 57, true, 0},
+      {"EIO on write", first_fails(FsCall::kWrite, SysErr::kIo), true, 0, 0, false, 25},
+      {"ENOSPC on write", first_fails(FsCall::kWrite, SysErr::kNoSpace), true, 0, 0, false, 0},
+      {"EROFS on write", first_fails(FsCall::kWrite, SysErr::kReadOnlyFs), true, 0, 0, false, 70},
       // A write-protected medium: opened for reading as DOS does; the write is refused.
       {"EROFS on open",
-       writing(fault(FsCall::kOpen, SysErr::kReadOnlyFs)),
+       writing(first_fails(FsCall::kOpen, SysErr::kReadOnlyFs)),
        true, 0, 0, false, 70},
   };
   for (const auto& c : cases) {
@@ -130,15 +123,15 @@ TEST(MessageFile, WhatWasOpenedDecides) {
     Outcome outcome;
     SysErr err;
   } cases[] = {
-      {"1.MSG", fault(FsCall::kCloseFolder, SysErr::kNone), Outcome::kOpened, SysErr::kNone},
-      {"2.MSG", fault(FsCall::kCloseFolder, SysErr::kNone), Outcome::kReadOnly,
+      {"1.MSG", first_fails(FsCall::kCloseFolder, SysErr::kNone), Outcome::kOpened, SysErr::kNone},
+      {"2.MSG", first_fails(FsCall::kCloseFolder, SysErr::kNone), Outcome::kReadOnly,
        SysErr::kAccessDenied},
-      {"3.MSG", writing(fault(FsCall::kOpen, SysErr::kLocked)), Outcome::kNotWritable,
+      {"3.MSG", writing(first_fails(FsCall::kOpen, SysErr::kLocked)), Outcome::kNotWritable,
        SysErr::kLocked},
-      {"3.MSG", fault(FsCall::kOpen, SysErr::kNoEntry), Outcome::kFailed, SysErr::kNoEntry},
-      {"3.MSG", fault(FsCall::kOpen, SysErr::kLinkLoop), Outcome::kSymbolicLink,
+      {"3.MSG", first_fails(FsCall::kOpen, SysErr::kNoEntry), Outcome::kFailed, SysErr::kNoEntry},
+      {"3.MSG", first_fails(FsCall::kOpen, SysErr::kLinkLoop), Outcome::kSymbolicLink,
        SysErr::kLinkLoop},
-      {"3.MSG", fault(FsCall::kOpen, SysErr::kIsFolder), Outcome::kFolder, SysErr::kIsFolder},
+      {"3.MSG", first_fails(FsCall::kOpen, SysErr::kIsFolder), Outcome::kFolder, SysErr::kIsFolder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.outcome)));
@@ -172,7 +165,7 @@ TEST(MessageFile, CloseReportsItsError) {
   MemoryFileSystem fs;
   fs.add_file("1.MSG", "x");
   FaultyFileSystem faulty(fs);
-  faulty.add(fault(FsCall::kClose, SysErr::kIo));
+  faulty.add(first_fails(FsCall::kClose, SysErr::kIo));
   Opened o(faulty, "*.MSG");
   ASSERT_TRUE(o.result.file);
   EXPECT_EQ(o.result.file->close(), SysErr::kIo);

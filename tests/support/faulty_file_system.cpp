@@ -183,6 +183,12 @@ Fault fails(FsCall call, SysErr err, std::string path) {
   return f;
 }
 
+Fault first_fails(FsCall call, SysErr err, std::string path) {
+  Fault f = fails(call, err, std::move(path));
+  f.nth = 1;
+  return f;
+}
+
 Fault file_changes_before(FsCall call, int nth, std::string path,
                           std::function<void(const std::string& path)> change) {
   Fault f;

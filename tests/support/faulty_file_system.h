@@ -53,6 +53,8 @@ struct Fault {
 
 /// The plain rule: every call of a kind (on `path`, or any) fails with `err`.
 Fault fails(FsCall call, SysErr err, std::string path = "");
+/// Only the first call of the kind (on `path`, or any) fails with `err`.
+Fault first_fails(FsCall call, SysErr err, std::string path = "");
 
 /// The rule "the file changes between two calls": just before the `nth` call of kind `call` on
 /// `path` reaches the file system, `change` is done to the file, as another program rewriting,
