@@ -25,6 +25,7 @@ import tempfile
 import time
 
 import crashmail_node as cm
+from crashmail_node import fail, snapshot
 
 SKIP = 77
 TICK = 65536 / 1193182  # seconds per clock tick
@@ -97,18 +98,6 @@ STEPS = [
                               "n252-3"]),
     ("instant", ["250/10.5", "252/3"], "/XC/XH", ["p250-10.5", "n252-3"]),
 ]
-
-
-def fail(text):
-    raise AssertionError(text)
-
-
-def snapshot(folder):
-    files = {}
-    for name in os.listdir(folder):
-        with open(os.path.join(folder, name), "rb") as f:
-            files[name] = f.read()
-    return files
 
 
 def with_attr(data, attr):

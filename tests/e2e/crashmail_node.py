@@ -41,6 +41,19 @@ LOCAL = 0x0100
 HOLD = 0x0200
 
 
+def fail(text):
+    raise AssertionError(text)
+
+
+def snapshot(folder):
+    """Every file of the folder by name, with its bytes."""
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
 def read_attr(path):
     with open(path, "rb") as f:
         header = f.read(HEADER_SIZE)

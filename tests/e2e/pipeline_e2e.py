@@ -31,15 +31,11 @@ import sys
 import tempfile
 import time
 
+from crashmail_node import ATTR_OFFSET, LOCAL, fail, snapshot
+
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECIPE = os.path.join(HERE, "..", "..", "examples", "pipeline")
-LOCAL, SENT, CRASH, HOLD = 0x0100, 0x0008, 0x0002, 0x0200
-ATTR_OFFSET = 186
-
-
-def fail(text):
-    raise AssertionError(text)
 
 
 def free_port():
@@ -162,14 +158,6 @@ def novra(program, node, args):
     return done.stdout
 
 
-def snapshot(node):
-    files = {}
-    for name in os.listdir(node.path("netmail")):
-        with open(node.path("netmail", name), "rb") as f:
-            files[name] = f.read()
-    return files
-
-
 def only_attribute_changed(before, after, changed):
     for name, old in before.items():
         new = after[name]
@@ -177,7 +165,7 @@ def only_attribute_changed(before, after, changed):
             fail(f"{name} changed its length")
         differs = [i for i in range(len(old)) if old[i] != new[i]]
         if name in changed:
-            if any(i not in (186, 187) for i in differs) or not differs:
+            if any(i not in (ATTR_OFFSET, ATTR_OFFSET + 1) for i in differs) or not differs:
                 fail(f"{name} differs at {differs[:8]}, not just in its attribute word")
         elif differs:
             fail(f"{name}, which NOVRA was not to change, differs at {differs[:8]}")
@@ -196,12 +184,12 @@ def pipeline(program, root):
             f.write(message(3 if subject == "Control" else 2, subject, text))
 
     # 1. Crash to B.
-    before = snapshot(a)
+    before = snapshot(a.path("netmail"))
     out = novra(program, a, ["250/2", "/C"])
     for line in (b"CRASHing #2 to 250/2.0", b"CRASHing #3 to 250/2.0"):
         if line not in out:
             fail(f"novra did not report {line!r}: {out!r}")
-    only_attribute_changed(before, snapshot(a), {"2.msg", "3.msg"})
+    only_attribute_changed(before, snapshot(a.path("netmail")), {"2.msg", "3.msg"})
     a.crashmail("SCAN")
     if a.outbound() != {"00fa0002.cut", "00fa0003.out"}:
         fail(f"CrashMail packed {sorted(a.outbound())}, not crash for B and normal for 250/3")
@@ -224,11 +212,11 @@ def pipeline(program, root):
     # 2. Hold for B.
     with open(a.path("netmail", "5.msg"), "wb") as f:
         f.write(message(2, "Pick me up", "Held until B calls."))
-    before = snapshot(a)
+    before = snapshot(a.path("netmail"))
     out = novra(program, a, ["250/2", "/H"])
     if b" HOLDing #5 for 250/2.0" not in out or b"#2 " in out or b"#3 " in out:
         fail(f"novra /H did not hold only the new message: {out!r}")
-    only_attribute_changed(before, snapshot(a), {"5.msg"})
+    only_attribute_changed(before, snapshot(a.path("netmail")), {"5.msg"})
     a.crashmail("SCAN")
     if a.outbound() != {"00fa0002.hut", "00fa0003.out"}:
         fail(f"CrashMail packed {sorted(a.outbound())}, not hold for B")
