@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   want.resize(kMessageReadSize, ' ');
   check(buf == want, "the read is not the file's first 1024 bytes");
   check(read.count == std::min(message.size(), kMessageReadSize), "the count is wrong");
-  const std::optional<std::size_t> t = find_topt(buf);
+  const std::optional<std::size_t> t = find_kludges(buf).topt;
   check(t ? buf.find("\x01TOPT") == *t : buf.find("\x01TOPT") == std::string::npos,
-        "find_topt missed the first TOPT line");
+        "find_kludges missed the first TOPT line");
 
   bool written = false;
   std::optional<Destination> to = destination_of(buf);

@@ -30,10 +30,4 @@ Kludges find_kludges(std::string_view bytes) {
   return found;
 }
 
-std::optional<std::size_t> find_topt(std::string_view bytes) {
-  const std::size_t at = bytes.find("\x01TOPT");
-  if (at == std::string_view::npos) return std::nullopt;
-  return at;
-}
-
 }  // namespace novra

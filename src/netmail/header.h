@@ -42,12 +42,9 @@ int16_t get_signed16(std::string_view bytes, std::size_t offset);
 uint8_t attr_low(std::string_view bytes);
 uint8_t attr_high(std::string_view bytes);
 
-/// Where the first SOH followed by "TOPT" (the point kludge line) begins, 0-based; upper case
-/// only, header fields included.
-std::optional<std::size_t> find_topt(std::string_view bytes);
-
-/// The kludge lines NOVRA reads, found in one pass over the bytes: the first "\x01TOPT" (as
-/// find_topt) and the first "\x01INTL " (FTS-4001's destination and origin).
+/// The kludge lines NOVRA reads, found in one pass over the bytes, each where its SOH stands
+/// (0-based; upper case only, header fields included): the first "\x01TOPT" (the point) and the
+/// first "\x01INTL " (FTS-4001's destination and origin).
 struct Kludges {
   std::optional<std::size_t> topt;
   std::optional<std::size_t> intl;

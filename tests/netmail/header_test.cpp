@@ -28,14 +28,14 @@ TEST(Header, AnEmptyFileReadsAsBlanks) {
 
 TEST(Header, ToptIsFoundAnywhereInTheBufferUpperCaseOnly) {
   std::string buf(kMessageReadSize, ' ');
-  EXPECT_EQ(find_topt(buf), std::nullopt);
+  EXPECT_EQ(find_kludges(buf).topt, std::nullopt);
   buf.replace(100, 5, "\x01topt");
-  EXPECT_EQ(find_topt(buf), std::nullopt);
+  EXPECT_EQ(find_kludges(buf).topt, std::nullopt);
   buf.replace(80, 5, "\x01TOPT");  // inside the subject field
-  EXPECT_EQ(find_topt(buf), 80u);
+  EXPECT_EQ(find_kludges(buf).topt, 80u);
   std::string cut(kMessageReadSize - 3, ' ');
   cut += "\x01TO";  // the line runs past byte 1024
-  EXPECT_EQ(find_topt(cut), std::nullopt);
+  EXPECT_EQ(find_kludges(cut).topt, std::nullopt);
 }
 
 }  // namespace
