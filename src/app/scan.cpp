@@ -21,6 +21,11 @@ constexpr uint32_t kTicksAfterEachFile = 5;
 // How often a message that changes under NOVRA is read again before it is given up.
 constexpr int kLooksAtAChangingMessage = 3;
 
+// The netmail folder named is not there, or is no folder.
+bool is_missing_folder(SysErr folder_error) {
+  return folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder;
+}
+
 // Signals held for as long as the object lives.
 class HeldSignals {
  public:
@@ -52,7 +57,7 @@ class Scan {
     FolderSearch search(files_, std::string(folder) + "*.MSG");
     std::optional<FoundEntry> entry = next_entry(search);
     const SysErr folder_error = search.folder_error();
-    if (folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder) {
+    if (is_missing_folder(folder_error)) {
       out_.diagnostic(texts::no_folder(folder, folder_error == SysErr::kNoEntry));
     }
     if (!entry) {
@@ -85,7 +90,7 @@ class Scan {
 
   ScanResult finished(ScanResult::End end, SysErr folder_error) {
     if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped));
-    return {end, totals_, folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder};
+    return {end, totals_, is_missing_folder(folder_error)};
   }
 
   // A message passed over, with its line; a failed write is an error, the rest are notes.
@@ -149,15 +154,22 @@ class Scan {
     return examine(*opened.file, number);
   }
 
-  // The message's header decides; the file closes itself when the turn ends.
-  Turn examine(MessageFile& file, std::string_view number) {
+  // The first bytes of the message; none, with its line, when they hold no whole header:
+  // writing over a file shorter than its header would lengthen it.
+  std::optional<HeaderRead> read_header(MessageFile& file, std::string_view number) {
     HeaderRead read = file.read_start(kMessageReadSize, std::move(spare_));
     if (read.critical_error != 0) throw Failure{read.critical_error, Stage::kMessage};
-    // Writing over a file shorter than its header would lengthen it.
     if (read.err != SysErr::kNone || read.count < kHeaderSize) {
       print_skip(number, texts::kHeaderIncomplete);
-      return Turn::kNext;
+      return std::nullopt;
     }
+    return read;
+  }
+
+  // The message's header decides; the file closes itself when the turn ends.
+  Turn examine(MessageFile& file, std::string_view number) {
+    std::optional<HeaderRead> read = read_header(file, number);
+    if (!read) return Turn::kNext;
 
     // The first message examined announces file-attach-only work, and meets a conflict.
     if (notice_due_) {
@@ -170,8 +182,8 @@ class Scan {
       out_.line(Say::kError, texts::kSwitchConflict);
       return Turn::kSwitchConflict;
     }
-    const Turn turn = decide(file, number, read);
-    spare_ = std::move(read.bytes);
+    const Turn turn = decide(file, number, *read);
+    spare_ = std::move(read->bytes);
     return turn;
   }
 
@@ -202,18 +214,14 @@ class Scan {
         return Turn::kNext;
       }
 
-      HeaderRead now = file.read_start(kMessageReadSize, std::move(spare_));
-      if (now.critical_error != 0) throw Failure{now.critical_error, Stage::kMessage};
-      if (now.err != SysErr::kNone || now.count < kHeaderSize) {
-        print_skip(number, texts::kHeaderIncomplete);
-        return Turn::kNext;
-      }
-      if (now.bytes == decided.bytes) return write(file, number, *attribute, address);
+      std::optional<HeaderRead> now = read_header(file, number);
+      if (!now) return Turn::kNext;
+      if (now->bytes == decided.bytes) return write(file, number, *attribute, address);
       if (look == kLooksAtAChangingMessage) {
         print_skip(number, texts::kKeptChanging);
         return Turn::kNext;
       }
-      decided = std::move(now);
+      decided = std::move(*now);
     }
   }
 
