@@ -54,6 +54,11 @@ struct LocalTime {
   int hundredths = 0;
 };
 
+/// The PC timer runs at 1,193,182 Hz and the BIOS tick count advances every 65,536 of its
+/// cycles; each platform's clock counts its ticks at that rate.
+inline constexpr uint64_t kTimerHz = 1193182;
+inline constexpr uint64_t kCyclesPerTick = 65536;
+
 /// The clock: a tick count at the PC timer rate (1,193,182 / 65,536 per second) and the time
 /// of day.
 class Clock {

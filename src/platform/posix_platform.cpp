@@ -14,10 +14,6 @@
 namespace novra {
 namespace {
 
-// The PC timer runs at 1,193,182 Hz and the BIOS count advances every 65,536 of its cycles.
-constexpr uint64_t kTimerHz = 1193182;
-constexpr uint64_t kCyclesPerTick = 65536;
-
 SysErr from_errno(int e) {
   switch (e) {
     case 0: return SysErr::kNone;

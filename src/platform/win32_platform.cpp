@@ -9,10 +9,6 @@
 namespace novra {
 namespace {
 
-// The PC timer runs at 1,193,182 Hz and the BIOS count advances every 65,536 of its cycles.
-constexpr uint64_t kTimerHz = 1193182;
-constexpr uint64_t kCyclesPerTick = 65536;
-
 SysErr from_error(DWORD e) {
   switch (e) {
     case ERROR_SUCCESS: return SysErr::kNone;
