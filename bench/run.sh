@@ -10,6 +10,6 @@ repo="$(dirname "$here")"
 build="${BUILD_DIR:-$repo/build-bench}"
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target novra novra_instant novra_floor novra_bench_instant novra_bench_measure >/dev/null
+cmake --build "$build" --target novra novra_floor novra_bench_measure >/dev/null
 
 exec python3 -B "$here/harness.py" --programs "$build/bench/programs.txt" "$@"
