@@ -11,6 +11,7 @@
 #include "dos/message_file.h"
 #include "dos/timing.h"
 #include "netmail/address.h"
+#include "netmail/attribute_change.h"
 #include "netmail/header.h"
 #include "netmail/number_rule.h"
 

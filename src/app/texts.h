@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "netmail/attribute_change.h"
+#include "mail/action.h"
 #include "platform/platform.h"
 
 namespace novra::texts {

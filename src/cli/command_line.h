@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "netmail/attribute_change.h"
+#include "mail/action.h"
 
 namespace novra {
 

@@ -1,38 +1,32 @@
 // The attribute change.
 #include "netmail/attribute_change.h"
 
+#include <cstdint>
+
 #include "netmail/header.h"
 
 namespace novra {
+namespace {
+
+uint8_t with_bit(uint8_t byte, uint8_t bit, bool on) {
+  return on ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
+}
+
+}  // namespace
+
+MailState mail_state(std::string_view bytes) {
+  const uint8_t low = attr_low(bytes);
+  const uint8_t high = attr_high(bytes);
+  return {(low & kAttrCrash) != 0, (high & kAttrHold) != 0, (low & kAttrSent) != 0,
+          (low & kAttrRecd) != 0, (low & kAttrFileAttached) != 0};
+}
 
 std::optional<std::string> change_attributes(std::string_view bytes, Action action,
                                              bool attach_only) {
-  uint8_t low = attr_low(bytes);
-  uint8_t high = attr_high(bytes);
-  if ((low & (kAttrRecd | kAttrSent)) != 0) return std::nullopt;
-  if (attach_only && (low & kAttrFileAttached) == 0) return std::nullopt;
-  switch (action) {
-    case Action::kNone:
-      return std::nullopt;
-    case Action::kCrash:
-      low |= kAttrCrash;
-      high &= static_cast<uint8_t>(~kAttrHold);
-      break;
-    case Action::kHold:
-      low &= static_cast<uint8_t>(~kAttrCrash);
-      high |= kAttrHold;
-      break;
-    case Action::kStripCrash:
-      low &= static_cast<uint8_t>(~kAttrCrash);
-      break;
-    case Action::kStripHold:
-      high &= static_cast<uint8_t>(~kAttrHold);
-      break;
-    case Action::kStripBoth:
-      low &= static_cast<uint8_t>(~kAttrCrash);
-      high &= static_cast<uint8_t>(~kAttrHold);
-      break;
-  }
+  const std::optional<Flavour> to = decide_flavour(mail_state(bytes), action, attach_only);
+  if (!to) return std::nullopt;
+  const uint8_t low = with_bit(attr_low(bytes), kAttrCrash, to->crash);
+  const uint8_t high = with_bit(attr_high(bytes), kAttrHold, to->hold);
   return std::string{static_cast<char>(low), static_cast<char>(high)};
 }
 

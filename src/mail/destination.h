@@ -1,0 +1,44 @@
+// A message's destination and the address arguments that select it, whatever store holds the
+// message. Addresses are compared as texts, never as numbers: 0250/10 is not 250/10. An argument
+// without a zone matches a message of any zone, as on DOS; one with a zone (2:250/10) only a
+// message to that zone.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace novra {
+
+/// Net and node as decimal texts (a stored message's signed fields), and the point: empty, or a
+/// dot and the point's text.
+struct Destination {
+  std::string net;
+  std::string node;
+  std::string point;
+  std::optional<std::string> zone;  // the destination zone, where the message tells it
+};
+
+/// NET/NODE.POINT as the report lines show it, ".0" for a message to the node itself.
+std::string address_text(const Destination& to);
+
+/// Whether one argument selects the destination: "NET/NODE" or "NET/NODE.0" the node itself,
+/// "NET/NODE.POINT" one point, "NET/NODE.ALL" the node and its points, "NET/ALL" the whole net.
+bool argument_matches(std::string_view argument, const Destination& to);
+
+/// How the address arguments take a destination.
+struct AddressMatch {
+  bool selected = false;
+  std::string zone;           // the zone of the argument that selected it ("" for none)
+  bool zone_unknown = false;  // a zoned argument met a message whose zone is not known
+};
+
+/// Whether any argument selects the destination; the first that does decides. A first argument
+/// beginning with "*" selects every message; in a later place it matches nothing. An argument
+/// "Z:..." takes the same patterns, for messages to zone Z only: the message's own zone, else
+/// `own_zone`, the node's own zone, when it is known.
+AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
+                             const std::optional<std::string>& own_zone = std::nullopt);
+
+}  // namespace novra
