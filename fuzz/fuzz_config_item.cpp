@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "cli/config_file.h"
+#include "support/first_item.h"
 #include "fuzz_check.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"

@@ -228,10 +228,10 @@ LockTaken take_lock(const Platform& platform, Output& out, const std::string& pa
                     int wait_seconds) {
   const uint32_t ticks = static_cast<uint32_t>(wait_seconds) * kTicksPer100Seconds / 100;
   for (uint32_t waited = 0;; ++waited) {
-    const OpenResult r = unless_interrupted([&] { return platform.files.try_lock(path); });
-    if (r.err == SysErr::kNone) return {r.handle, std::nullopt};
-    if (r.err != SysErr::kLocked) {
-      out.diagnostic(texts::lock_failed(path, r.err));
+    const Result<int> r = unless_interrupted([&] { return platform.files.try_lock(path); });
+    if (r.ok()) return {*r, std::nullopt};
+    if (r.err() != SysErr::kLocked) {
+      out.diagnostic(texts::lock_failed(path, r.err()));
       return {-1, kStatusCannotLock};
     }
     if (waited >= ticks) {

@@ -84,9 +84,9 @@ class Scan {
 
  private:
   static std::optional<FoundEntry> next_entry(FolderSearch& search) {
-    SearchStep step = search.next();
-    if (step.critical_error != 0) throw Failure{step.critical_error, Stage::kScan};
-    return std::move(step.entry);
+    Result<std::optional<FoundEntry>> step = search.next();
+    throw_if_critical(step.err(), DosCall::kSearch, Stage::kScan);
+    return std::move(*step);
   }
 
   ScanResult finished(ScanResult::End end, SysErr folder_error) {
@@ -116,12 +116,8 @@ class Scan {
     const bool numbered = value.value > 0;
 
     // A file without a number is only looked at, for its read-only bit; in a dry run every one.
-    MessageOpen opened =
-        MessageFile::open(files_, search, entry, numbered && !settings_.dry_run);
-    if (opened.critical_error != 0) {
-      if (numbered) print_progress(number);
-      throw Failure{opened.critical_error, Stage::kScan};
-    }
+    MessageOpen opened = MessageFile::open(files_, search.folder(), search.folder_path(),
+                                           entry.real_name, numbered && !settings_.dry_run);
     using Outcome = MessageOpen::Outcome;
     switch (opened.outcome) {
       case Outcome::kOpened:
@@ -140,10 +136,11 @@ class Scan {
         return Turn::kNext;
       case Outcome::kNotWritable:
       case Outcome::kFailed:
-        // Passed over, as DOS passes over a file it cannot open; one that may not be written
-        // is worth a word to the operator.
+        // Passed over, as DOS passes over a file it cannot open, unless the device failed; one
+        // that may not be written is worth a word to the operator.
+        if (numbered) print_progress(number);
+        throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
         if (!numbered) return Turn::kNext;
-        print_progress(number);
         if (opened.outcome == Outcome::kNotWritable) {
           ++totals_.skipped;
           out_.diagnostic(texts::not_writable(search.folder_path() + entry.real_name, opened.err));
@@ -157,19 +154,20 @@ class Scan {
 
   // The first bytes of the message; none, with its line, when they hold no whole header:
   // writing over a file shorter than its header would lengthen it.
-  std::optional<HeaderRead> read_header(MessageFile& file, std::string_view number) {
-    HeaderRead read = file.read_start(kMessageReadSize, std::move(spare_));
-    if (read.critical_error != 0) throw Failure{read.critical_error, Stage::kMessage};
-    if (read.err != SysErr::kNone || read.count < kHeaderSize) {
+  std::optional<std::string> read_header(MessageFile& file, std::string_view number) {
+    std::string bytes = std::move(spare_);
+    const Result<std::size_t> read = file.read_start(kMessageReadSize, bytes);
+    throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+    if (!read.ok() || *read < kHeaderSize) {
       print_skip(number, texts::kHeaderIncomplete);
       return std::nullopt;
     }
-    return read;
+    return bytes;
   }
 
   // The message's header decides; the file closes itself when the turn ends.
   Turn examine(MessageFile& file, std::string_view number) {
-    std::optional<HeaderRead> read = read_header(file, number);
+    std::optional<std::string> read = read_header(file, number);
     if (!read) return Turn::kNext;
 
     // The first message examined announces file-attach-only work, and meets a conflict.
@@ -184,15 +182,15 @@ class Scan {
       return Turn::kSwitchConflict;
     }
     const Turn turn = decide(file, number, *read);
-    spare_ = std::move(read->bytes);
+    spare_ = std::move(*read);
     return turn;
   }
 
   // Tossers and editors rewrite headers without locks: right before the write the first bytes
   // are read again, and a message that changed is decided afresh on what it holds now.
-  Turn decide(MessageFile& file, std::string_view number, HeaderRead& decided) {
+  Turn decide(MessageFile& file, std::string_view number, std::string& decided) {
     for (int look = 1;; ++look) {
-      const std::optional<Destination> to = destination_of(decided.bytes);
+      const std::optional<Destination> to = destination_of(decided);
       if (!to) {
         print_skip(number, texts::kBadPointLine);
         return Turn::kNext;
@@ -204,7 +202,7 @@ class Scan {
       }
       if (!match.selected) return Turn::kNext;
       const std::optional<std::string> attribute =
-          change_attributes(decided.bytes, selection_.action, selection_.attach_only);
+          change_attributes(decided, selection_.action, selection_.attach_only);
       if (!attribute) return Turn::kNext;
       const std::string address =
           (match.zone.empty() ? "" : match.zone + ":") + address_text(*to);
@@ -215,9 +213,9 @@ class Scan {
         return Turn::kNext;
       }
 
-      std::optional<HeaderRead> now = read_header(file, number);
+      std::optional<std::string> now = read_header(file, number);
       if (!now) return Turn::kNext;
-      if (now->bytes == decided.bytes) return write(file, number, *attribute, address);
+      if (*now == decided) return write(file, number, *attribute, address);
       if (look == kLooksAtAChangingMessage) {
         print_skip(number, texts::kKeptChanging);
         return Turn::kNext;
@@ -231,9 +229,9 @@ class Scan {
   Turn write(MessageFile& file, std::string_view number, std::string_view attribute,
              std::string_view address) {
     const HeldSignals held(signals_);
-    const HeaderWrite written = file.write_at(kAttrOffset, attribute);
-    if (written.critical_error != 0) throw Failure{written.critical_error, Stage::kMessage};
-    if (!written.complete) {
+    const Result<std::size_t> written = file.write_at(kAttrOffset, attribute);
+    throw_if_critical(written.err(), DosCall::kWrite, Stage::kMessage);
+    if (!written.ok() || *written != attribute.size()) {
       print_skip(number, texts::kWriteFailed);
       return Turn::kNext;
     }
@@ -244,9 +242,7 @@ class Scan {
     }
     // A close can be the first to tell that the bytes did not reach the disk.
     const SysErr closed = file.close();
-    if (const int16_t critical = critical_error(closed, DosCall::kWrite); critical != 0) {
-      throw Failure{critical, Stage::kMessage};
-    }
+    throw_if_critical(closed, DosCall::kWrite, Stage::kMessage);
     if (closed != SysErr::kNone) {
       print_skip(number, texts::kWriteFailed);
       return Turn::kNext;

@@ -1,6 +1,7 @@
 // The console texts that are made from parts.
 #include "app/texts.h"
 
+#include "base/failure.h"
 #include "base/text.h"
 
 namespace novra::texts {
@@ -113,10 +114,10 @@ std::string config_lines_joined(std::string_view name) {
 std::string config_unreadable(std::string_view path, int16_t failure) {
   std::string why;
   switch (failure) {
-    case 53: why = "no such file"; break;
-    case 62: why = "it names no folder"; break;
-    case 70: why = "permission denied"; break;
-    case 14: why = "its first item is longer than 32767 bytes"; break;
+    case kFileNotFound: why = "no such file"; break;
+    case kInputPastEnd: why = "it names no folder"; break;
+    case kPermissionDenied: why = "permission denied"; break;
+    case kOutOfTextSpace: why = "its first item is longer than 32767 bytes"; break;
     default: why = "it cannot be read as a text file"; break;
   }
   return "cannot use " + shown(path) + " as the configuration: " + why;

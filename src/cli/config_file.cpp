@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "dos/dos_errors.h"
+#include "dos/path_resolver.h"
 
 namespace novra {
 namespace {
@@ -17,23 +18,13 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadLimit = 1 << 20;
 
 // The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
-OpenResult open_config(FileSystem& files) {
-  OpenResult r =
-      unless_interrupted([&] { return files.open(std::string(kConfigName), OpenMode::kRead); });
-  if (r.err != SysErr::kNoEntry) return r;
-  const FolderResult folder = unless_interrupted([&] { return files.open_folder("."); });
-  if (folder.err != SysErr::kNone) return r;
-  for (;;) {
-    const FolderEntry entry = unless_interrupted([&] { return files.read_folder(folder.folder); });
-    if (entry.err == SysErr::kIo) r = {-1, SysErr::kIo};
-    if (!entry.name) break;
-    if (equal_ignoring_case(*entry.name, kConfigName)) {
-      r = unless_interrupted([&] { return files.open(*entry.name, OpenMode::kRead); });
-      break;
-    }
-  }
-  files.close_folder(folder.folder);
-  return r;
+Result<int> open_config(FileSystem& files) {
+  const std::string name(kConfigName);
+  const Result<int> exact = unless_interrupted([&] { return files.open(name, OpenMode::kRead); });
+  if (exact.err() != SysErr::kNoEntry) return exact;
+  const ResolvedPath found = resolve_ignoring_case(files, name);
+  if (found.err != SysErr::kNone) return found.err;
+  return unless_interrupted([&] { return files.open(found.path, OpenMode::kRead); });
 }
 
 }  // namespace
@@ -99,15 +90,6 @@ std::string FirstItemReader::item() const {
   return std::string(trim_blanks(text));
 }
 
-std::optional<std::string> first_item(std::string_view text) {
-  FirstItemReader reader;
-  for (char c : text) {
-    if (c == kCtrlZ || !reader.feed(c)) break;
-  }
-  if (reader.too_long()) return std::nullopt;
-  return reader.item();
-}
-
 namespace {
 
 ConfigResult failed(int16_t failure) { return {ConfigResult::Status::kFailed, "", failure, false}; }
@@ -115,10 +97,10 @@ ConfigResult failed(int16_t failure) { return {ConfigResult::Status::kFailed, ""
 ConfigResult read_opened(FileSystem& files, int handle) {
   // Only a regular file is read: a pipe, a device or a folder is refused like a file that
   // cannot be read.
-  const StatResult st = unless_interrupted([&] { return files.stat_open(handle); });
-  if (st.err != SysErr::kNone || st.kind != EntryKind::kRegular) {
+  const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(handle); });
+  if (!st.ok() || st->kind != EntryKind::kRegular) {
     (void)files.close(handle);
-    return failed(st.err != SysErr::kNone ? runtime_error(st.err) : kPathAccessError);
+    return failed(!st.ok() ? text_file_error(st.err()) : kPathAccessError);
   }
 
   FirstItemReader reader;
@@ -127,22 +109,22 @@ ConfigResult read_opened(FileSystem& files, int handle) {
   std::size_t total = 0;
   SysErr read_error = SysErr::kNone;
   while (wanted && total < kReadLimit) {
-    const IoResult r = files.read(handle, chunk, std::min(sizeof chunk, kReadLimit - total));
-    if (r.err == SysErr::kInterrupted) continue;
-    if (r.err != SysErr::kNone) {
-      read_error = r.err;
+    const Result<std::size_t> r = unless_interrupted(
+        [&] { return files.read(handle, chunk, std::min(sizeof chunk, kReadLimit - total)); });
+    if (!r.ok()) {
+      read_error = r.err();
       break;
     }
-    if (r.count == 0) break;
-    total += r.count;
-    for (std::size_t i = 0; i < r.count && wanted; ++i) {
+    if (*r == 0) break;
+    total += *r;
+    for (std::size_t i = 0; i < *r && wanted; ++i) {
       wanted = chunk[i] != kCtrlZ && reader.feed(chunk[i]);
     }
   }
   // Only read from: nothing can be lost whatever the close reports.
   (void)files.close(handle);
   if (reader.too_long()) return failed(kOutOfTextSpace);
-  if (read_error != SysErr::kNone) return failed(runtime_error(read_error));
+  if (read_error != SysErr::kNone) return failed(text_file_error(read_error));
 
   std::string item = reader.item();
   if (item.empty()) return failed(kInputPastEnd);
@@ -160,17 +142,16 @@ std::optional<std::string> folder_of_item(std::string item) {
 }
 
 ConfigResult read_config(FileSystem& files) {
-  const OpenResult opened = open_config(files);
-  if (opened.err == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", 0, false};
-  if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
-  return read_opened(files, opened.handle);
+  const Result<int> opened = open_config(files);
+  if (opened.err() == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", 0, false};
+  if (!opened.ok()) return failed(text_file_error(opened.err()));
+  return read_opened(files, *opened);
 }
 
 ConfigResult read_config_file(FileSystem& files, const std::string& path) {
-  const OpenResult opened =
-      unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
-  if (opened.err != SysErr::kNone) return failed(runtime_error(opened.err));
-  return read_opened(files, opened.handle);
+  const Result<int> opened = unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
+  if (!opened.ok()) return failed(text_file_error(opened.err()));
+  return read_opened(files, *opened);
 }
 
 }  // namespace novra

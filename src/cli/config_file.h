@@ -40,9 +40,6 @@ class FirstItemReader {
   std::string item_;
 };
 
-/// The first item of the whole text (up to a Ctrl-Z); none when it passes the text limit.
-std::optional<std::string> first_item(std::string_view text);
-
 struct ConfigResult {
   enum class Status {
     kFound,    // `folder` names the netmail folder

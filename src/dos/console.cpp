@@ -7,11 +7,10 @@ namespace novra {
 
 void write_bytes(Console& console, std::string_view bytes) {
   while (!bytes.empty()) {
-    const IoResult r = console.write(bytes);
-    if (r.err == SysErr::kInterrupted) continue;
+    const Result<std::size_t> r = unless_interrupted([&] { return console.write(bytes); });
     // A closed pipe or a full disk is not noticed, as on DOS: the run goes on.
-    if (r.err != SysErr::kNone || r.count == 0) return;
-    bytes.remove_prefix(r.count);
+    if (!r.ok() || *r == 0) return;
+    bytes.remove_prefix(*r);
   }
 }
 

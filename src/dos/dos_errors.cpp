@@ -8,33 +8,31 @@ namespace {
 
 struct DosMeaning {
   SysErr err;
-  int16_t status;         // the DOS error code of an ordinary error
-  int16_t runtime;        // the BASIC run-time error of a text file's OPEN or INPUT
-  int16_t critical_read;  // critical error in a search, open or read; 0 none
-  int16_t critical_write; // critical error in a write; 0 none
-  bool short_write;       // a write that stops here has only written fewer bytes
+  int16_t text_file;       // the BASIC run-time error of a text file's OPEN or INPUT
+  int16_t critical_read;   // critical error in a search, open or read; 0 none
+  int16_t critical_write;  // critical error in a write; 0 none
 };
 
-// kInterrupted never reaches the table: an interrupted call is made again.
+// kInterrupted never reaches the table: an interrupted call is made again. A lock violation
+// (kLocked) was a critical error from DOS 3 on; here the file is passed over with a diagnostic
+// instead, so that one locked message cannot end the whole run.
 constexpr std::array<DosMeaning, 16> kTable{{
-    {SysErr::kNone, 0, 0, 0, 0, false},
-    {SysErr::kNoEntry, 2, 53, 0, 0, false},
-    {SysErr::kNotFolder, 3, 75, 0, 0, false},
-    {SysErr::kNameTooLong, 3, 75, 0, 0, false},
-    {SysErr::kLinkLoop, 3, 75, 0, 0, false},
-    {SysErr::kTooManyOpen, 4, 75, 0, 0, false},
-    {SysErr::kAccessDenied, 5, 70, 0, 0, false},
-    {SysErr::kIsFolder, 5, 75, 0, 0, false},
-    {SysErr::kReadOnlyFs, 5, 75, 0, 70, false},
-    {SysErr::kIo, 5, 57, 57, 25, false},
-    {SysErr::kNoSpace, 5, 75, 0, 0, true},
-    {SysErr::kTooLarge, 5, 75, 0, 0, true},
-    {SysErr::kInterrupted, 5, 75, 0, 0, false},
-    {SysErr::kBadHandle, 6, 75, 0, 0, false},
-    // A lock violation (33). DOS 3 made it a critical error; here the file is passed over with a
-    // diagnostic instead, so that one locked message cannot end the whole run.
-    {SysErr::kLocked, 33, 70, 0, 0, false},
-    {SysErr::kOther, 5, 75, 0, 0, false},
+    {SysErr::kNone, 0, 0, 0},
+    {SysErr::kNoEntry, kFileNotFound, 0, 0},
+    {SysErr::kNotFolder, kPathAccessError, 0, 0},
+    {SysErr::kNameTooLong, kPathAccessError, 0, 0},
+    {SysErr::kLinkLoop, kPathAccessError, 0, 0},
+    {SysErr::kTooManyOpen, kPathAccessError, 0, 0},
+    {SysErr::kAccessDenied, kPermissionDenied, 0, 0},
+    {SysErr::kIsFolder, kPathAccessError, 0, 0},
+    {SysErr::kReadOnlyFs, kPathAccessError, 0, kPermissionDenied},
+    {SysErr::kIo, kDeviceIoError, kDeviceIoError, kWriteFault},
+    {SysErr::kNoSpace, kPathAccessError, 0, 0},
+    {SysErr::kTooLarge, kPathAccessError, 0, 0},
+    {SysErr::kInterrupted, kPathAccessError, 0, 0},
+    {SysErr::kBadHandle, kPathAccessError, 0, 0},
+    {SysErr::kLocked, kPermissionDenied, 0, 0},
+    {SysErr::kOther, kPathAccessError, 0, 0},
 }};
 
 const DosMeaning& meaning(SysErr err) {
@@ -46,14 +44,17 @@ const DosMeaning& meaning(SysErr err) {
 
 }  // namespace
 
-int16_t dos_status(SysErr err) { return meaning(err).status; }
-
-int16_t critical_error(SysErr err, DosCall call) {
-  return call == DosCall::kWrite ? meaning(err).critical_write : meaning(err).critical_read;
+std::optional<int16_t> critical_error(SysErr err, DosCall call) {
+  const DosMeaning& m = meaning(err);
+  const int16_t number = call == DosCall::kWrite ? m.critical_write : m.critical_read;
+  if (number == 0) return std::nullopt;
+  return number;
 }
 
-bool is_short_write(SysErr err) { return meaning(err).short_write; }
+void throw_if_critical(SysErr err, DosCall call, Stage stage) {
+  if (const std::optional<int16_t> number = critical_error(err, call)) throw Failure{*number, stage};
+}
 
-int16_t runtime_error(SysErr err) { return meaning(err).runtime; }
+int16_t text_file_error(SysErr err) { return meaning(err).text_file; }
 
 }  // namespace novra

@@ -15,19 +15,18 @@ FolderSearch::FolderSearch(FileSystem& files, std::string_view pattern) : files_
   form_ = wildcard_form(slash == std::string::npos ? converted : converted.substr(slash + 1));
 
   folder_path_ = folder_text;
-  FolderResult opened = unless_interrupted(
+  Result<int> opened = unless_interrupted(
       [&] { return files_.open_folder(folder_path_.empty() ? "." : folder_path_); });
-  if (opened.err == SysErr::kNoEntry) {
+  if (opened.err() == SysErr::kNoEntry) {
     const ResolvedPath resolved = resolve_ignoring_case(files_, folder_text);
     if (resolved.err == SysErr::kNone) {
       folder_path_ = resolved.path;
       opened = unless_interrupted([&] { return files_.open_folder(folder_path_); });
     }
   }
-  open_error_ = critical_error(opened.err, DosCall::kSearch);
-  folder_error_ = opened.err;
-  if (opened.err != SysErr::kNone) return;
-  folder_ = opened.folder;
+  folder_error_ = opened.err();
+  if (!opened.ok()) return;
+  folder_ = *opened;
   size_for_folder();
 }
 
@@ -36,9 +35,9 @@ FolderSearch::FolderSearch(FileSystem& files, std::string_view pattern) : files_
 // size where the system reports one; tmpfs counts 20 an entry). Where it says nothing, the set
 // grows as names come.
 void FolderSearch::size_for_folder() {
-  const StatResult st =
+  const Result<FileStatus> st =
       unless_interrupted([&] { return files_.stat(folder_path_.empty() ? "." : folder_path_); });
-  if (st.err == SysErr::kNone && st.size > 0) found_.reserve(static_cast<std::size_t>(st.size) / 16);
+  if (st.ok() && st->size > 0) found_.reserve(static_cast<std::size_t>(st->size) / 16);
 }
 
 FolderSearch::~FolderSearch() { end(); }
@@ -49,16 +48,19 @@ void FolderSearch::end() {
   found_.clear();
 }
 
-SearchStep FolderSearch::next() {
-  if (open_error_ != 0) return {std::nullopt, std::exchange(open_error_, 0)};
+Result<std::optional<FoundEntry>> FolderSearch::next() {
+  if (folder_ < 0 && critical_error(folder_error_, DosCall::kSearch)) return folder_error_;
   while (folder_ >= 0) {
-    const FolderEntry entry = unless_interrupted([&] { return files_.read_folder(folder_); });
-    if (const int16_t critical = critical_error(entry.err, DosCall::kSearch); critical != 0) {
+    Result<std::optional<FolderEntry>> read =
+        unless_interrupted([&] { return files_.read_folder(folder_); });
+    if (!read.ok() && critical_error(read.err(), DosCall::kSearch)) {
       end();
-      return {std::nullopt, critical};
+      return read.err();
     }
-    if (!entry.name) break;
-    const std::string& name = *entry.name;
+    // Any other error ends the listing as its end does.
+    if (!read.ok() || !*read) break;
+    const FolderEntry& entry = **read;
+    const std::string& name = entry.name;
     // Hidden and system files, and names beginning with a dot, are not found; DOS shows only
     // 8.3 names, and no folders.
     if (entry.hidden || name[0] == '.' || !is_dos_short_name(name) ||
@@ -68,10 +70,10 @@ SearchStep FolderSearch::next() {
     std::string upper = upper_ascii(name);
     if (!matches_wildcard(form_, upper)) continue;
     if (!found_.insert(upper)) continue;
-    return {FoundEntry{std::move(upper), name}, 0};
+    return std::optional<FoundEntry>(FoundEntry{std::move(upper), name});
   }
   end();
-  return {};
+  return std::optional<FoundEntry>();
 }
 
 }  // namespace novra

@@ -2,7 +2,6 @@
 // folder whose DOS names match a wildcard pattern, in the folder's own order.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <string>
@@ -19,13 +18,6 @@ struct FoundEntry {
   std::string real_name;  // its name as the folder really spells it
 };
 
-/// One step of a search: the next entry, none at the end, or the critical error (57) of a
-/// device that failed while the folder was read.
-struct SearchStep {
-  std::optional<FoundEntry> entry;
-  int16_t critical_error = 0;
-};
-
 /// Finds the names of one folder that DOS would show: no hidden names (a leading dot), only 8.3
 /// names, no folders where the listing tells them. Each DOS name is found once, even where the
 /// platform holds it in several spellings (17.msg and 17.MSG). No name is looked up: the folder
@@ -39,8 +31,10 @@ class FolderSearch {
   FolderSearch(const FolderSearch&) = delete;
   FolderSearch& operator=(const FolderSearch&) = delete;
 
-  /// The next entry. A folder that does not exist or cannot be read simply has none.
-  [[nodiscard]] SearchStep next();
+  /// The next entry, none at the end, or the error of a device that failed while the folder was
+  /// opened or read (a critical error of the search). A folder that does not exist or cannot be
+  /// read for any other reason simply has none.
+  Result<std::optional<FoundEntry>> next();
 
   /// The folder as the platform found it ("" the current one) and its open handle (-1 once the
   /// search is over), for opening what it found without walking the path again.
@@ -55,7 +49,6 @@ class FolderSearch {
 
   FileSystem& files_;
   int folder_ = -1;
-  int16_t open_error_ = 0;  // the critical error of opening the folder, for the first step
   SysErr folder_error_ = SysErr::kNone;
   std::string folder_path_;
   std::string form_;  // the wildcard name in its 11-byte directory-entry form

@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "dos/dos_errors.h"
 
 namespace novra {
 namespace {
@@ -20,13 +19,13 @@ template <typename Call>
 Transfer transfer(std::size_t size, std::size_t enough, Call call) {
   Transfer t;
   while (t.total < size) {
-    const IoResult r = unless_interrupted([&] { return call(t.total); });
-    if (r.err != SysErr::kNone) {
-      t.err = r.err;
+    const Result<std::size_t> r = unless_interrupted([&] { return call(t.total); });
+    if (!r.ok()) {
+      t.err = r.err();
       break;
     }
-    if (r.count == 0) break;
-    t.total += r.count;
+    if (*r == 0) break;
+    t.total += *r;
     if (t.total >= enough) break;
   }
   return t;
@@ -34,50 +33,48 @@ Transfer transfer(std::size_t size, std::size_t enough, Call call) {
 
 }  // namespace
 
-MessageOpen MessageFile::open(FileSystem& files, const FolderSearch& search,
-                              const FoundEntry& entry, bool for_update) {
+MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& folder_path,
+                              const std::string& name, bool for_update) {
   using Outcome = MessageOpen::Outcome;
   const auto open_as = [&](OpenMode mode) {
-    return unless_interrupted([&] {
-      return files.open_in(search.folder(), search.folder_path(), entry.real_name, mode);
-    });
+    return unless_interrupted([&] { return files.open_in(folder, folder_path, name, mode); });
   };
   const auto failed = [](Outcome outcome, SysErr err) {
-    return MessageOpen{outcome, std::nullopt, err, critical_error(err, DosCall::kOpen)};
+    return MessageOpen{outcome, std::nullopt, err};
   };
 
-  OpenResult r = open_as(for_update ? OpenMode::kReadWrite : OpenMode::kRead);
+  Result<int> r = open_as(for_update ? OpenMode::kReadWrite : OpenMode::kRead);
   bool write_protected = false;
   SysErr refused = SysErr::kNone;  // why the file may not be written, when it may be read
-  if (r.err == SysErr::kReadOnlyFs) {
+  if (r.err() == SysErr::kReadOnlyFs) {
     write_protected = true;
     r = open_as(OpenMode::kRead);
-  } else if (r.err == SysErr::kAccessDenied || r.err == SysErr::kLocked) {
+  } else if (r.err() == SysErr::kAccessDenied || r.err() == SysErr::kLocked) {
     // Opened for reading it can still tell whether it is the DOS read-only bit that forbids it.
-    refused = r.err;
+    refused = r.err();
     r = open_as(OpenMode::kRead);
   }
-  switch (r.err) {
+  switch (r.err()) {
     case SysErr::kNone: break;
-    case SysErr::kLinkLoop: return failed(Outcome::kSymbolicLink, r.err);
-    case SysErr::kIsFolder: return failed(Outcome::kFolder, r.err);
+    case SysErr::kLinkLoop: return failed(Outcome::kSymbolicLink, r.err());
+    case SysErr::kIsFolder: return failed(Outcome::kFolder, r.err());
     case SysErr::kAccessDenied:
-    case SysErr::kLocked: return failed(Outcome::kNotWritable, r.err);
-    default: return failed(Outcome::kFailed, r.err);
+    case SysErr::kLocked: return failed(Outcome::kNotWritable, r.err());
+    default: return failed(Outcome::kFailed, r.err());
   }
 
-  MessageFile file(files, r.handle, write_protected, 0);
-  const StatResult st = unless_interrupted([&] { return files.stat_open(r.handle); });
-  if (st.err != SysErr::kNone) return failed(Outcome::kFailed, st.err);
-  switch (st.kind) {
+  MessageFile file(files, *r, write_protected, 0);
+  const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(*r); });
+  if (!st.ok()) return failed(Outcome::kFailed, st.err());
+  switch (st->kind) {
     case EntryKind::kRegular: break;
     case EntryKind::kFolder: return failed(Outcome::kFolder, SysErr::kIsFolder);
     default: return failed(Outcome::kNotRegular, SysErr::kOther);
   }
-  if (!st.owner_writable) return failed(Outcome::kReadOnly, SysErr::kAccessDenied);
+  if (!st->owner_writable) return failed(Outcome::kReadOnly, SysErr::kAccessDenied);
   if (refused != SysErr::kNone) return failed(Outcome::kNotWritable, refused);
-  file.size_ = st.size;
-  return {Outcome::kOpened, std::move(file), SysErr::kNone, 0};
+  file.size_ = st->size;
+  return {Outcome::kOpened, std::move(file), SysErr::kNone};
 }
 
 MessageFile::MessageFile(MessageFile&& other) noexcept
@@ -104,37 +101,32 @@ SysErr MessageFile::close() {
   return files_->close(std::exchange(handle_, -1));
 }
 
-HeaderRead MessageFile::read_start(std::size_t size, std::string buffer) {
-  HeaderRead read;
-  read.bytes = std::move(buffer);
-  read.bytes.assign(size, ' ');
+Result<std::size_t> MessageFile::read_start(std::size_t size, std::string& bytes) {
+  bytes.assign(size, ' ');
   std::size_t enough = size;
   if (size_ >= 0 && static_cast<uint64_t>(size_) < enough) enough = static_cast<std::size_t>(size_);
   const Transfer t = transfer(size, enough, [&](std::size_t done) {
-    return files_->read_at(handle_, static_cast<int64_t>(done), read.bytes.data() + done,
-                           size - done);
+    return files_->read_at(handle_, static_cast<int64_t>(done), bytes.data() + done, size - done);
   });
-  read.count = t.total;
-  read.err = t.err;
-  read.critical_error = critical_error(t.err, DosCall::kRead);
-  return read;
+  if (t.err != SysErr::kNone) return t.err;
+  return t.total;
 }
 
-HeaderWrite MessageFile::write_at(int64_t offset, std::string_view bytes) {
+Result<std::size_t> MessageFile::write_at(int64_t offset, std::string_view bytes) {
   const Transfer t = transfer(bytes.size(), bytes.size(), [&](std::size_t done) {
     return files_->write_at(handle_, offset + static_cast<int64_t>(done), bytes.data() + done,
                             bytes.size() - done);
   });
-  SysErr err = t.err;
   // A handle opened for reading only refuses the write: the medium is write-protected.
-  if (err == SysErr::kBadHandle && write_protected_) err = SysErr::kReadOnlyFs;
-  return {t.total == bytes.size() && err == SysErr::kNone, critical_error(err, DosCall::kWrite)};
+  if (t.err == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
+  if (t.err != SysErr::kNone) return t.err;
+  return t.total;
 }
 
 bool MessageFile::still_named() {
-  const StatResult st = unless_interrupted([&] { return files_->stat_open(handle_); });
+  const Result<FileStatus> st = unless_interrupted([&] { return files_->stat_open(handle_); });
   // A status call that fails tells nothing either way.
-  return st.err != SysErr::kNone || st.named;
+  return !st.ok() || st->named;
 }
 
 }  // namespace novra

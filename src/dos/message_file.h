@@ -8,48 +8,33 @@
 #include <string>
 #include <string_view>
 
-#include "dos/folder_search.h"
 #include "platform/platform.h"
 
 namespace novra {
 
-/// The first bytes of a message: `bytes` holds as many as were asked for, blanks (32) where the
-/// file is shorter. `count` tells how many were read and `err` what stopped the read, kNone for
-/// the end of the file.
-struct HeaderRead {
-  std::string bytes;
-  std::size_t count = 0;
-  SysErr err = SysErr::kNone;
-  int16_t critical_error = 0;
-};
-
-/// A write: complete, stopped short (a full disk, or an ordinary error), or the critical error
-/// that ends the run (25 write fault, 70 write-protected medium).
-struct HeaderWrite {
-  bool complete = false;
-  int16_t critical_error = 0;
-};
-
 class MessageFile {
  public:
-  /// Opens the entry that `search` has just found, from the folder the search has open, and
-  /// judges what it is (MessageOpen says what may be done with it). A file opened only to be
-  /// judged (`for_update` false) is opened for reading: its outcome is kOpened for a regular
-  /// file that the DOS rules would let NOVRA write.
-  [[nodiscard]] static struct MessageOpen open(FileSystem& files, const FolderSearch& search,
-                                               const FoundEntry& entry, bool for_update = true);
+  /// Opens the entry `name` of the folder `folder_path` that the handle `folder` has open (-1
+  /// for none: the whole path is used), and judges what it is (MessageOpen says what may be done
+  /// with it). A file opened only to be judged (`for_update` false) is opened for reading: its
+  /// outcome is kOpened for a regular file that the DOS rules would let NOVRA write.
+  [[nodiscard]] static struct MessageOpen open(FileSystem& files, int folder,
+                                               const std::string& folder_path,
+                                               const std::string& name, bool for_update = true);
 
   MessageFile(MessageFile&& other) noexcept;
   MessageFile& operator=(MessageFile&& other) noexcept;
   MessageFile(const MessageFile&) = delete;
   ~MessageFile();
 
-  /// Reads the first `size` bytes of the file, from its start whatever was read before. The
-  /// bytes go into `buffer` (its contents do not matter; a buffer of an earlier read given back
-  /// spares an allocation).
-  [[nodiscard]] HeaderRead read_start(std::size_t size, std::string buffer = {});
-  /// Writes the bytes at `offset`; nothing else of the file is touched.
-  [[nodiscard]] HeaderWrite write_at(int64_t offset, std::string_view bytes);
+  /// Reads the first `size` bytes of the file into `bytes`, from its start whatever was read
+  /// before: `bytes` holds `size` bytes afterwards, blanks (32) where the file is shorter (what
+  /// it held before does not matter: a buffer of an earlier read spares an allocation). Gives
+  /// how many were read, or the error that stopped the read.
+  Result<std::size_t> read_start(std::size_t size, std::string& bytes);
+  /// Writes the bytes at `offset`, nothing else of the file; gives how many the file took (fewer
+  /// on a full disk, which DOS does not call an error), or the error that stopped the write.
+  Result<std::size_t> write_at(int64_t offset, std::string_view bytes);
   /// False once the file has no name left: it was replaced (renamed over) or deleted meanwhile.
   [[nodiscard]] bool still_named();
   /// Closes the file now. An error matters after a write: the bytes may not have reached the
@@ -81,8 +66,7 @@ struct MessageOpen {
   };
   Outcome outcome = Outcome::kFailed;
   std::optional<MessageFile> file;
-  SysErr err = SysErr::kNone;
-  int16_t critical_error = 0;
+  SysErr err = SysErr::kNone;  // why the file was not opened for what was asked
 };
 
 }  // namespace novra

@@ -9,21 +9,28 @@
 namespace novra {
 namespace {
 
-std::optional<std::string> find_ignoring_case(FileSystem& files, const std::string& folder,
-                                              std::string_view name) {
-  const FolderResult opened =
+// The first entry of the folder whose name is `name` with case ignored; none when there is
+// none, or the folder cannot be opened; the error of a listing that failed on its way.
+Result<std::optional<std::string>> find_ignoring_case(FileSystem& files, const std::string& folder,
+                                                      std::string_view name) {
+  const Result<int> opened =
       unless_interrupted([&] { return files.open_folder(folder.empty() ? "." : folder); });
-  if (opened.err != SysErr::kNone) return std::nullopt;
-  std::optional<std::string> match;
+  if (!opened.ok()) return std::optional<std::string>();
+  Result<std::optional<std::string>> match = std::optional<std::string>();
   for (;;) {
-    FolderEntry entry = unless_interrupted([&] { return files.read_folder(opened.folder); });
-    if (!entry.name) break;  // the end, or a folder that cannot be read: no such name
-    if (equal_ignoring_case(*entry.name, name)) {
-      match = std::move(entry.name);
+    Result<std::optional<FolderEntry>> entry =
+        unless_interrupted([&] { return files.read_folder(*opened); });
+    if (!entry.ok()) {
+      match = entry.err();
+      break;
+    }
+    if (!*entry) break;
+    if (equal_ignoring_case((*entry)->name, name)) {
+      match = std::optional<std::string>(std::move((*entry)->name));
       break;
     }
   }
-  files.close_folder(opened.folder);
+  files.close_folder(*opened);
   return match;
 }
 
@@ -41,13 +48,14 @@ ResolvedPath resolve_ignoring_case(FileSystem& files, const std::string& path) {
       std::string exact = resolved + std::string(part);
       const bool exists =
           part == "." || part == ".." ||
-          unless_interrupted([&] { return files.stat(exact); }).err != SysErr::kNoEntry;
+          unless_interrupted([&] { return files.stat(exact); }).err() != SysErr::kNoEntry;
       if (exists) {
         resolved = std::move(exact);
-      } else if (auto match = find_ignoring_case(files, resolved, part)) {
-        resolved += *match;
       } else {
-        return {path, last ? SysErr::kNoEntry : SysErr::kNotFolder};
+        const Result<std::optional<std::string>> match = find_ignoring_case(files, resolved, part);
+        if (!match.ok() && match.err() == SysErr::kIo) return {path, SysErr::kIo};
+        if (!match.ok() || !*match) return {path, last ? SysErr::kNoEntry : SysErr::kNotFolder};
+        resolved += **match;
       }
       if (!last) resolved += '/';
     } else if (!last && !resolved.empty() && resolved.back() != '/') {

@@ -10,7 +10,8 @@ namespace novra {
 
 struct ResolvedPath {
   std::string path;
-  /// kNone, kNoEntry (the last part is missing) or kNotFolder (a folder on the way is missing).
+  /// kNone, kNoEntry (the last part is missing), kNotFolder (a folder on the way is missing) or
+  /// kIo (the device failed while a folder was listed).
   SysErr err = SysErr::kNone;
 };
 

@@ -1,5 +1,6 @@
-// The platform seam: console bytes, the clock, and files and folders, at the level of single
-// system calls. Everything with DOS meaning is built above it, in code shared by every platform.
+// The platform seam: console bytes, the clock, and files and folders, each method one system
+// call where the system has one for it. Everything with DOS meaning is built above it, in code
+// shared by every platform.
 #pragma once
 
 #include <cstddef>
@@ -8,40 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace novra {
-
-/// What went wrong in one platform call, in terms free of any one operating system.
-enum class SysErr : uint8_t {
-  kNone,
-  kNoEntry,        // the name does not exist
-  kNotFolder,      // a part of the path is not a folder
-  kNameTooLong,
-  kLinkLoop,
-  kTooManyOpen,    // per process or system wide
-  kAccessDenied,
-  kIsFolder,
-  kReadOnlyFs,     // the medium is write-protected
-  kIo,             // the device failed
-  kNoSpace,        // disk full or quota exceeded
-  kTooLarge,       // the file would pass the largest size allowed
-  kInterrupted,    // a signal came; the call may be made again
-  kBadHandle,
-  kLocked,         // another program holds a lock or a lease on the file
-  kOther,
-};
-
-/// Result of a read or write: bytes moved by this one call, or the error.
-struct IoResult {
-  std::size_t count = 0;
-  SysErr err = SysErr::kNone;
-};
 
 /// Console bytes: standard output, or standard error for diagnostics.
 class Console {
  public:
   virtual ~Console() = default;
-  /// One write of (a leading part of) `bytes`.
-  virtual IoResult write(std::string_view bytes) = 0;
+  /// One write of (a leading part of) `bytes`: how many went out.
+  virtual Result<std::size_t> write(std::string_view bytes) = 0;
   /// Whether a person watches it (a terminal), rather than a file or a pipe taking it.
   virtual bool is_terminal() const = 0;
 };
@@ -70,7 +47,7 @@ class Clock {
   virtual LocalTime local_time() = 0;
 };
 
-enum class OpenMode : uint8_t { kRead, kWrite, kReadWrite };
+enum class OpenMode : uint8_t { kRead, kReadWrite };
 enum class EntryKind : uint8_t {
   kRegular,
   kFolder,
@@ -79,91 +56,63 @@ enum class EntryKind : uint8_t {
   kUnknown,  // the folder listing does not say
 };
 
-struct OpenResult {
-  int handle = -1;
-  SysErr err = SysErr::kNone;
-};
-
 /// What a status call tells of a name (symbolic links count as what they point to) or of an
 /// open file.
-struct StatResult {
+struct FileStatus {
   EntryKind kind = EntryKind::kOther;
   bool owner_writable = false;
-  SysErr err = SysErr::kNone;
   int64_t size = 0;
   bool named = true;  // the file still has a name in some folder (its link count is not 0)
 };
 
-/// One entry of a folder: its name, or none at the end of the folder or after an error. The kind
-/// is what the listing says of the entry, where it says anything: a hint only, since the name
-/// may stand for another file by the time it is opened.
+/// One entry of a folder. The kind is what the listing says of the entry, where it says
+/// anything: a hint only, since the name may stand for another file by the time it is opened.
 struct FolderEntry {
-  std::optional<std::string> name;
-  SysErr err = SysErr::kNone;
+  std::string name;
   EntryKind kind = EntryKind::kUnknown;
   bool hidden = false;  // the system marks it hidden or system (Windows); a leading dot is a name
 };
 
-struct FolderResult {
-  int folder = -1;
-  SysErr err = SysErr::kNone;
-};
-
 /// Files and folders. Names are platform paths with "/" between parts; a relative path is
-/// taken from the file system's own current folder.
+/// taken from the file system's own current folder. A handle is a number the file system gives.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   /// Opens without ever blocking (a pipe or a device opens at once, or not at all); symbolic
   /// links are followed.
-  virtual OpenResult open(const std::string& path, OpenMode mode) = 0;
-  virtual IoResult read(int handle, char* buffer, std::size_t size) = 0;
-  /// A read at a given offset that leaves the handle's own position where it may be; by default
-  /// a seek and a read.
-  virtual IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
-    if (const SysErr err = seek(handle, offset); err != SysErr::kNone) return {0, err};
-    return read(handle, buffer, size);
-  }
-  virtual IoResult write(int handle, const char* data, std::size_t size) = 0;
-  virtual SysErr seek(int handle, int64_t offset) = 0;
-  /// A write at a given offset that leaves the handle's own position where it may be; by
-  /// default a seek and a write.
-  virtual IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) {
-    if (const SysErr err = seek(handle, offset); err != SysErr::kNone) return {0, err};
-    return write(handle, data, size);
-  }
+  virtual Result<int> open(const std::string& path, OpenMode mode) = 0;
+  /// Reads on from where the last read stopped.
+  virtual Result<std::size_t> read(int handle, char* buffer, std::size_t size) = 0;
+  /// A read at a given offset that leaves the handle's own position where it may be.
+  virtual Result<std::size_t> read_at(int handle, int64_t offset, char* buffer,
+                                      std::size_t size) = 0;
+  /// A write at a given offset that leaves the handle's own position where it may be.
+  virtual Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
+                                       std::size_t size) = 0;
   /// Closes a file. An error here can mean that written bytes never reached the disk.
   virtual SysErr close(int handle) = 0;
-  virtual StatResult stat(const std::string& path) = 0;
+  virtual Result<FileStatus> stat(const std::string& path) = 0;
   /// What an open file is, whatever its name stands for meanwhile.
-  virtual StatResult stat_open(int handle) = 0;
-  virtual FolderResult open_folder(const std::string& path) = 0;
-  /// The next entry's name in the folder's own order, "." and ".." left out; none at the end.
-  virtual FolderEntry read_folder(int folder) = 0;
+  virtual Result<FileStatus> stat_open(int handle) = 0;
+  /// A folder handle, for read_folder.
+  virtual Result<int> open_folder(const std::string& path) = 0;
+  /// The next entry in the folder's own order, "." and ".." left out; none at the end.
+  virtual Result<std::optional<FolderEntry>> read_folder(int folder) = 0;
   virtual void close_folder(int folder) = 0;
 
   /// Takes an exclusive advisory lock on a file (made when it does not exist) without waiting:
   /// kLocked while another process holds it. Closing the handle gives the lock up.
-  virtual OpenResult try_lock(const std::string& path) = 0;
+  virtual Result<int> try_lock(const std::string& path) = 0;
 
   /// Opens an entry of a folder opened with open_folder(folder_path), by its name in it, without
   /// blocking and without following a symbolic link that the name itself is (kLinkLoop). By
   /// default the whole path is used; a platform that can start from the open folder saves
   /// walking the folder's path again for every entry. The folder may have been closed meanwhile.
-  virtual OpenResult open_in(int /*folder*/, const std::string& folder_path,
-                             const std::string& name, OpenMode mode) {
+  virtual Result<int> open_in(int /*folder*/, const std::string& folder_path,
+                              const std::string& name, OpenMode mode) {
     return open(folder_path + name, mode);
   }
 };
-
-/// Makes a call again for as long as a signal interrupts it: an interrupted call is no answer.
-template <typename Call>
-auto unless_interrupted(Call call) {
-  for (;;) {
-    auto r = call();
-    if (r.err != SysErr::kInterrupted) return r;
-  }
-}
 
 /// The signals that end a run from outside (interrupt, terminate, hang-up).
 class Signals {

@@ -40,9 +40,9 @@ SysErr from_errno(int e) {
   }
 }
 
-IoResult io_result(ssize_t n) {
-  if (n < 0) return {0, from_errno(errno)};
-  return {static_cast<std::size_t>(n), SysErr::kNone};
+Result<std::size_t> io_result(ssize_t n) {
+  if (n < 0) return from_errno(errno);
+  return static_cast<std::size_t>(n);
 }
 
 uint64_t timer_cycles(const timespec& t) {
@@ -57,7 +57,7 @@ bool PosixConsole::is_terminal() const {
   return *terminal_;
 }
 
-IoResult PosixConsole::write(std::string_view bytes) {
+Result<std::size_t> PosixConsole::write(std::string_view bytes) {
   return io_result(::write(descriptor_, bytes.data(), bytes.size()));
 }
 
@@ -97,9 +97,7 @@ PosixFileSystem::PosixFileSystem(const std::string& base) {
 }
 
 PosixFileSystem::~PosixFileSystem() {
-  for (DIR* d : folders_) {
-    if (d != nullptr) closedir(d);
-  }
+  folders_.close_all([](DIR* d) { closedir(d); });
   if (base_fd_ >= 0) ::close(base_fd_);
 }
 
@@ -111,25 +109,23 @@ int open_flags(OpenMode mode) {
   constexpr int kAlways = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRead: return O_RDONLY | kAlways;
-    case OpenMode::kWrite: return O_WRONLY | kAlways;
     case OpenMode::kReadWrite: return O_RDWR | kAlways;
   }
   return O_RDONLY | kAlways;
 }
 
-OpenResult open_at(int dir_fd, const char* name, int flags) {
+Result<int> open_at(int dir_fd, const char* name, int flags) {
   const int fd = ::openat(dir_fd, name, flags);
-  if (fd < 0) return {-1, from_errno(errno)};
-  return {fd, SysErr::kNone};
+  if (fd < 0) return from_errno(errno);
+  return fd;
 }
 
-StatResult stat_of(const struct stat& st) {
+FileStatus stat_of(const struct stat& st) {
   const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
                          : S_ISDIR(st.st_mode) ? EntryKind::kFolder
                          : S_ISLNK(st.st_mode) ? EntryKind::kLink
                                                : EntryKind::kOther;
-  return {kind, (st.st_mode & S_IWUSR) != 0, SysErr::kNone, static_cast<int64_t>(st.st_size),
-          st.st_nlink != 0};
+  return {kind, (st.st_mode & S_IWUSR) != 0, static_cast<int64_t>(st.st_size), st.st_nlink != 0};
 }
 
 EntryKind kind_of(unsigned char d_type) {
@@ -144,35 +140,28 @@ EntryKind kind_of(unsigned char d_type) {
 
 }  // namespace
 
-OpenResult PosixFileSystem::open(const std::string& path, OpenMode mode) {
+Result<int> PosixFileSystem::open(const std::string& path, OpenMode mode) {
   return open_at(base_fd_, path.c_str(), open_flags(mode));
 }
 
-OpenResult PosixFileSystem::open_in(int folder, const std::string& folder_path,
-                                    const std::string& name, OpenMode mode) {
+Result<int> PosixFileSystem::open_in(int folder, const std::string& folder_path,
+                                     const std::string& name, OpenMode mode) {
   const int flags = open_flags(mode) | O_NOFOLLOW;
-  if (!is_open_folder(folder)) return open_at(base_fd_, (folder_path + name).c_str(), flags);
-  return open_at(dirfd(folders_[folder]), name.c_str(), flags);
+  DIR* const open_folder = folders_.at(folder);
+  if (open_folder == nullptr) return open_at(base_fd_, (folder_path + name).c_str(), flags);
+  return open_at(dirfd(open_folder), name.c_str(), flags);
 }
 
-IoResult PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
+Result<std::size_t> PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
   return io_result(::read(handle, buffer, size));
 }
 
-IoResult PosixFileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+Result<std::size_t> PosixFileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
   return io_result(::pread(handle, buffer, size, static_cast<off_t>(offset)));
 }
 
-IoResult PosixFileSystem::write(int handle, const char* data, std::size_t size) {
-  return io_result(::write(handle, data, size));
-}
-
-SysErr PosixFileSystem::seek(int handle, int64_t offset) {
-  return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? from_errno(errno)
-                                                                    : SysErr::kNone;
-}
-
-IoResult PosixFileSystem::write_at(int handle, int64_t offset, const char* data, std::size_t size) {
+Result<std::size_t> PosixFileSystem::write_at(int handle, int64_t offset, const char* data,
+                                              std::size_t size) {
   return io_result(::pwrite(handle, data, size, static_cast<off_t>(offset)));
 }
 
@@ -181,66 +170,57 @@ SysErr PosixFileSystem::close(int handle) {
   return ::close(handle) == 0 || errno == EINTR ? SysErr::kNone : from_errno(errno);
 }
 
-StatResult PosixFileSystem::stat(const std::string& path) {
+Result<FileStatus> PosixFileSystem::stat(const std::string& path) {
   struct stat st {};
-  if (::fstatat(base_fd_, path.c_str(), &st, 0) != 0) {
-    return {EntryKind::kOther, false, from_errno(errno)};
-  }
+  if (::fstatat(base_fd_, path.c_str(), &st, 0) != 0) return from_errno(errno);
   return stat_of(st);
 }
 
-OpenResult PosixFileSystem::try_lock(const std::string& path) {
+Result<int> PosixFileSystem::try_lock(const std::string& path) {
   // As flock(1) does it: the file is made when missing, and the lock is the descriptor's.
   const int fd = ::openat(base_fd_, path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-  if (fd < 0) return {-1, from_errno(errno)};
+  if (fd < 0) return from_errno(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd);
-    return {-1, e == EWOULDBLOCK ? SysErr::kLocked : from_errno(e)};
+    return e == EWOULDBLOCK ? SysErr::kLocked : from_errno(e);
   }
-  return {fd, SysErr::kNone};
+  return fd;
 }
 
-StatResult PosixFileSystem::stat_open(int handle) {
+Result<FileStatus> PosixFileSystem::stat_open(int handle) {
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return {EntryKind::kOther, false, from_errno(errno)};
+  if (::fstat(handle, &st) != 0) return from_errno(errno);
   return stat_of(st);
 }
 
-bool PosixFileSystem::is_open_folder(int folder) const {
-  return folder >= 0 && static_cast<std::size_t>(folder) < folders_.size() &&
-         folders_[folder] != nullptr;
-}
-
-FolderResult PosixFileSystem::open_folder(const std::string& path) {
+Result<int> PosixFileSystem::open_folder(const std::string& path) {
   const int fd = ::openat(base_fd_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {-1, from_errno(errno)};
+  if (fd < 0) return from_errno(errno);
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
     const int e = errno;
     ::close(fd);
-    return {-1, from_errno(e)};
+    return from_errno(e);
   }
-  auto& table = folders_;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i] == nullptr) {
-      table[i] = d;
-      return {static_cast<int>(i), SysErr::kNone};
-    }
-  }
-  table.push_back(d);
-  return {static_cast<int>(table.size() - 1), SysErr::kNone};
+  return folders_.take(d);
 }
 
-FolderEntry PosixFileSystem::read_folder(int folder) {
-  if (!is_open_folder(folder)) return {std::nullopt, SysErr::kBadHandle};
+Result<std::optional<FolderEntry>> PosixFileSystem::read_folder(int folder) {
+  DIR* const d = folders_.at(folder);
+  if (d == nullptr) return SysErr::kBadHandle;
   for (;;) {
     // readdir tells the end of the folder from an error only by errno.
     errno = 0;
-    const dirent* e = readdir(folders_[folder]);
-    if (e == nullptr) return {std::nullopt, from_errno(errno)};
+    const dirent* e = readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) return from_errno(errno);
+      return std::optional<FolderEntry>();
+    }
     const std::string_view name = e->d_name;
-    if (name != "." && name != "..") return {std::string(name), SysErr::kNone, kind_of(e->d_type)};
+    if (name != "." && name != "..") {
+      return std::optional<FolderEntry>(FolderEntry{std::string(name), kind_of(e->d_type), false});
+    }
   }
 }
 
@@ -296,9 +276,7 @@ void PosixSignals::release() {
 }
 
 void PosixFileSystem::close_folder(int folder) {
-  if (!is_open_folder(folder)) return;
-  closedir(folders_[folder]);
-  folders_[folder] = nullptr;
+  if (DIR* const d = folders_.release(folder); d != nullptr) closedir(d);
 }
 
 // None of the members has opened anything yet: the current folder is AT_FDCWD.

@@ -1,4 +1,5 @@
-// The platform seam built on POSIX: each method is one system call and its errno.
+// The platform seam built on POSIX: each method one system call (open_folder and try_lock two)
+// and its errno.
 #pragma once
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/slots.h"
 
 namespace novra {
 
@@ -16,7 +18,7 @@ namespace novra {
 class PosixConsole final : public Console {
  public:
   explicit PosixConsole(int descriptor) : descriptor_(descriptor) {}
-  IoResult write(std::string_view bytes) override;
+  Result<std::size_t> write(std::string_view bytes) override;
   /// Asked once, when first asked: standard error is never asked.
   bool is_terminal() const override;
 
@@ -33,7 +35,7 @@ class PosixClock final : public Clock {
   LocalTime local_time() override;
 };
 
-/// Files through open/read/write/lseek/close, folders through opendir/readdir. Relative paths
+/// Files through open/pread/pwrite/close, folders through opendir/readdir. Relative paths
 /// are taken from `base` (the process's current folder by default), so a test can point a run at
 /// a temporary folder without changing the process's current folder.
 class PosixFileSystem final : public FileSystem {
@@ -43,27 +45,24 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
-  OpenResult open(const std::string& path, OpenMode mode) override;
-  IoResult read(int handle, char* buffer, std::size_t size) override;
-  IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
-  IoResult write(int handle, const char* data, std::size_t size) override;
-  SysErr seek(int handle, int64_t offset) override;
-  IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
+  Result<int> open(const std::string& path, OpenMode mode) override;
+  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
+  Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
+  Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
+                               std::size_t size) override;
   SysErr close(int handle) override;
-  StatResult stat(const std::string& path) override;
-  StatResult stat_open(int handle) override;
-  OpenResult try_lock(const std::string& path) override;
-  FolderResult open_folder(const std::string& path) override;
-  FolderEntry read_folder(int folder) override;
+  Result<FileStatus> stat(const std::string& path) override;
+  Result<FileStatus> stat_open(int handle) override;
+  Result<int> try_lock(const std::string& path) override;
+  Result<int> open_folder(const std::string& path) override;
+  Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
-  OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
-                     OpenMode mode) override;
+  Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
+                      OpenMode mode) override;
 
  private:
-  bool is_open_folder(int folder) const;
-
   int base_fd_;
-  std::vector<DIR*> folders_;  // a folder handle is an index into this table
+  Slots<DIR*> folders_;  // a folder handle is a slot of this table
 };
 
 /// Interrupt, terminate and hang-up held back by a handler while a change is made, and let

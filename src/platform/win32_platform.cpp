@@ -44,8 +44,8 @@ SysErr last_error() { return from_error(GetLastError()); }
 
 bool is_utf8_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-StatResult stat_of(DWORD attributes, uint64_t size, DWORD links) {
-  StatResult st;
+FileStatus stat_of(DWORD attributes, uint64_t size, DWORD links) {
+  FileStatus st;
   st.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
             : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
                                                              : EntryKind::kRegular;
@@ -109,14 +109,14 @@ std::string bytes_of(std::wstring_view wide) {
   return bytes;
 }
 
-IoResult Win32Console::write(std::string_view bytes) {
+Result<std::size_t> Win32Console::write(std::string_view bytes) {
   const HANDLE out = GetStdHandle(stream_ == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return {0, SysErr::kBadHandle};
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return SysErr::kBadHandle;
   DWORD written = 0;
   if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    return {0, last_error()};
+    return last_error();
   }
-  return {written, SysErr::kNone};
+  return std::size_t{written};
 }
 
 bool Win32Console::is_terminal() const {
@@ -164,15 +164,11 @@ struct Win32FileSystem::Folder {
 Win32FileSystem::Win32FileSystem(const std::string& base) : base_(base == "." ? "" : base) {}
 
 Win32FileSystem::~Win32FileSystem() {
-  for (void* h : handles_) {
-    if (h != nullptr) CloseHandle(h);
-  }
-  for (Folder* f : folders_) {
-    if (f != nullptr) {
-      if (f->find != INVALID_HANDLE_VALUE) FindClose(f->find);
-      delete f;
-    }
-  }
+  handles_.close_all([](void* h) { CloseHandle(h); });
+  folders_.close_all([](Folder* f) {
+    if (f->find != INVALID_HANDLE_VALUE) FindClose(f->find);
+    delete f;
+  });
 }
 
 std::wstring Win32FileSystem::full(const std::string& path) const {
@@ -185,27 +181,13 @@ std::wstring Win32FileSystem::full(const std::string& path) const {
   return wide_of(joined.empty() ? "." : joined);
 }
 
-int Win32FileSystem::keep(void* handle) {
-  for (std::size_t i = 0; i < handles_.size(); ++i) {
-    if (handles_[i] == nullptr) {
-      handles_[i] = handle;
-      return static_cast<int>(i) + 3;  // 0, 1 and 2 are never a file's number
-    }
-  }
-  handles_.push_back(handle);
-  return static_cast<int>(handles_.size()) + 2;
-}
+// 0, 1 and 2 are never a file's number.
+int Win32FileSystem::keep(void* handle) { return handles_.take(handle) + 3; }
 
-void* Win32FileSystem::handle_of(int handle) const {
-  const int i = handle - 3;
-  if (i < 0 || static_cast<std::size_t>(i) >= handles_.size()) return nullptr;
-  return handles_[static_cast<std::size_t>(i)];
-}
+void* Win32FileSystem::handle_of(int handle) const { return handles_.at(handle - 3); }
 
-OpenResult Win32FileSystem::open_path(const std::string& path, OpenMode mode, bool no_links) {
-  const DWORD access = mode == OpenMode::kRead    ? GENERIC_READ
-                       : mode == OpenMode::kWrite ? GENERIC_WRITE
-                                                  : GENERIC_READ | GENERIC_WRITE;
+Result<int> Win32FileSystem::open_path(const std::string& path, OpenMode mode, bool no_links) {
+  const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Other programs may go on reading and writing the file, as on Linux; a folder opens too, to
   // be told apart by its attributes. A link is opened as itself, never followed.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (no_links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -218,109 +200,92 @@ OpenResult Win32FileSystem::open_path(const std::string& path, OpenMode mode, bo
     if (err == SysErr::kAccessDenied) {
       const DWORD attributes = GetFileAttributesW(full(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return {-1, SysErr::kIsFolder};
+        return SysErr::kIsFolder;
       }
     }
-    return {-1, err};
+    return err;
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h, &info)) {
     if (no_links && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       CloseHandle(h);
-      return {-1, SysErr::kLinkLoop};
+      return SysErr::kLinkLoop;
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && mode != OpenMode::kRead) {
       CloseHandle(h);
-      return {-1, SysErr::kIsFolder};
+      return SysErr::kIsFolder;
     }
   }
-  return {keep(h), SysErr::kNone};
+  return keep(h);
 }
 
-OpenResult Win32FileSystem::open(const std::string& path, OpenMode mode) {
+Result<int> Win32FileSystem::open(const std::string& path, OpenMode mode) {
   return open_path(path, mode, false);
 }
 
-OpenResult Win32FileSystem::open_in(int /*folder*/, const std::string& folder_path,
-                                    const std::string& name, OpenMode mode) {
+Result<int> Win32FileSystem::open_in(int /*folder*/, const std::string& folder_path,
+                                     const std::string& name, OpenMode mode) {
   return open_path(folder_path + name, mode, true);
 }
 
-IoResult Win32FileSystem::read(int handle, char* buffer, std::size_t size) {
+Result<std::size_t> Win32FileSystem::read(int handle, char* buffer, std::size_t size) {
   DWORD got = 0;
   if (!ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
     const DWORD e = GetLastError();
-    if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return {0, SysErr::kNone};
-    return {0, from_error(e)};
+    if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return from_error(e);
   }
-  return {got, SysErr::kNone};
+  return std::size_t{got};
 }
 
-IoResult Win32FileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+Result<std::size_t> Win32FileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
   DWORD got = 0;
   if (!ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, &at)) {
     const DWORD e = GetLastError();
-    if (e == ERROR_HANDLE_EOF) return {0, SysErr::kNone};
-    return {0, from_error(e)};
+    if (e == ERROR_HANDLE_EOF) return std::size_t{0};
+    return from_error(e);
   }
-  return {got, SysErr::kNone};
+  return std::size_t{got};
 }
 
-IoResult Win32FileSystem::write(int handle, const char* data, std::size_t size) {
-  DWORD put = 0;
-  if (!WriteFile(handle_of(handle), data, static_cast<DWORD>(size), &put, nullptr)) {
-    return {0, last_error()};
-  }
-  return {put, SysErr::kNone};
-}
-
-IoResult Win32FileSystem::write_at(int handle, int64_t offset, const char* data, std::size_t size) {
+Result<std::size_t> Win32FileSystem::write_at(int handle, int64_t offset, const char* data,
+                                              std::size_t size) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
   DWORD put = 0;
   if (!WriteFile(handle_of(handle), data, static_cast<DWORD>(size), &put, &at)) {
-    return {0, last_error()};
+    return last_error();
   }
-  return {put, SysErr::kNone};
-}
-
-SysErr Win32FileSystem::seek(int handle, int64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = offset;
-  return SetFilePointerEx(handle_of(handle), to, nullptr, FILE_BEGIN) ? SysErr::kNone
-                                                                      : last_error();
+  return std::size_t{put};
 }
 
 SysErr Win32FileSystem::close(int handle) {
-  void* h = handle_of(handle);
+  void* const h = handles_.release(handle - 3);
   if (h == nullptr) return SysErr::kBadHandle;
-  handles_[static_cast<std::size_t>(handle - 3)] = nullptr;
   return CloseHandle(h) ? SysErr::kNone : last_error();
 }
 
-StatResult Win32FileSystem::stat(const std::string& path) {
+Result<FileStatus> Win32FileSystem::stat(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(full(path).c_str(), GetFileExInfoStandard, &data)) {
-    return {EntryKind::kOther, false, last_error()};
+    return last_error();
   }
-  StatResult st = stat_of(data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT,
-                          (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, 1);
-  return st;
+  return stat_of(data.dwFileAttributes & ~FILE_ATTRIBUTE_REPARSE_POINT,
+                 (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, 1);
 }
 
-StatResult Win32FileSystem::stat_open(int handle) {
+Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   const HANDLE h = handle_of(handle);
   BY_HANDLE_FILE_INFORMATION info;
-  if (h == nullptr || !GetFileInformationByHandle(h, &info)) {
-    return {EntryKind::kOther, false, h == nullptr ? SysErr::kBadHandle : last_error()};
-  }
+  if (h == nullptr) return SysErr::kBadHandle;
+  if (!GetFileInformationByHandle(h, &info)) return last_error();
   // A device or a pipe is no disk file, whatever its attributes say.
-  if (GetFileType(h) != FILE_TYPE_DISK) return {EntryKind::kOther, false, SysErr::kNone};
-  StatResult st = stat_of(info.dwFileAttributes,
+  if (GetFileType(h) != FILE_TYPE_DISK) return FileStatus{EntryKind::kOther, false, 0, true};
+  FileStatus st = stat_of(info.dwFileAttributes,
                           (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                           info.nNumberOfLinks);
   // A file that is to be deleted has no name left for later opens.
@@ -332,22 +297,22 @@ StatResult Win32FileSystem::stat_open(int handle) {
   return st;
 }
 
-OpenResult Win32FileSystem::try_lock(const std::string& path) {
+Result<int> Win32FileSystem::try_lock(const std::string& path) {
   const HANDLE h = CreateFileW(full(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {-1, last_error()};
+  if (h == INVALID_HANDLE_VALUE) return last_error();
   OVERLAPPED whole{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                   &whole)) {
     const SysErr err = last_error();
     CloseHandle(h);
-    return {-1, err == SysErr::kOther ? SysErr::kLocked : err};
+    return err == SysErr::kOther ? SysErr::kLocked : err;
   }
-  return {keep(h), SysErr::kNone};
+  return keep(h);
 }
 
-FolderResult Win32FileSystem::open_folder(const std::string& path) {
+Result<int> Win32FileSystem::open_folder(const std::string& path) {
   std::wstring pattern = full(path);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
@@ -358,26 +323,17 @@ FolderResult Win32FileSystem::open_folder(const std::string& path) {
     const DWORD e = GetLastError();
     delete folder;
     // A folder with nothing in it at all has not even "." and ".."; that is no error.
-    if (e == ERROR_FILE_NOT_FOUND) return {-1, SysErr::kNoEntry};
-    return {-1, from_error(e)};
+    if (e == ERROR_FILE_NOT_FOUND) return SysErr::kNoEntry;
+    return from_error(e);
   }
   folder->first_pending = true;
-  for (std::size_t i = 0; i < folders_.size(); ++i) {
-    if (folders_[i] == nullptr) {
-      folders_[i] = folder;
-      return {static_cast<int>(i), SysErr::kNone};
-    }
-  }
-  folders_.push_back(folder);
-  return {static_cast<int>(folders_.size() - 1), SysErr::kNone};
+  return folders_.take(folder);
 }
 
-FolderEntry Win32FileSystem::read_folder(int folder) {
-  if (folder < 0 || static_cast<std::size_t>(folder) >= folders_.size() ||
-      folders_[static_cast<std::size_t>(folder)] == nullptr) {
-    return {std::nullopt, SysErr::kBadHandle};
-  }
-  Folder& f = *folders_[static_cast<std::size_t>(folder)];
+Result<std::optional<FolderEntry>> Win32FileSystem::read_folder(int folder) {
+  Folder* const open = folders_.at(folder);
+  if (open == nullptr) return SysErr::kBadHandle;
+  Folder& f = *open;
   for (;;) {
     WIN32_FIND_DATAW data;
     if (f.first_pending) {
@@ -385,7 +341,8 @@ FolderEntry Win32FileSystem::read_folder(int folder) {
       f.first_pending = false;
     } else if (!FindNextFileW(f.find, &data)) {
       const DWORD e = GetLastError();
-      return {std::nullopt, e == ERROR_NO_MORE_FILES ? SysErr::kNone : from_error(e)};
+      if (e == ERROR_NO_MORE_FILES) return std::optional<FolderEntry>();
+      return from_error(e);
     }
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -393,18 +350,16 @@ FolderEntry Win32FileSystem::read_folder(int folder) {
     const EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
                            : (a & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
                                                                    : EntryKind::kRegular;
-    return {bytes_of(name), SysErr::kNone, kind,
-            (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0};
+    return std::optional<FolderEntry>(
+        FolderEntry{bytes_of(name), kind, (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
   }
 }
 
 void Win32FileSystem::close_folder(int folder) {
-  if (folder < 0 || static_cast<std::size_t>(folder) >= folders_.size()) return;
-  Folder*& f = folders_[static_cast<std::size_t>(folder)];
+  Folder* const f = folders_.release(folder);
   if (f == nullptr) return;
   FindClose(f->find);
   delete f;
-  f = nullptr;
 }
 
 void Win32Signals::hold() { g_signals_held = true; }

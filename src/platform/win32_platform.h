@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/slots.h"
 
 namespace novra {
 
@@ -19,7 +20,7 @@ class Win32Console final : public Console {
  public:
   enum class Stream { kOutput, kError };
   explicit Win32Console(Stream stream) : stream_(stream) {}
-  IoResult write(std::string_view bytes) override;
+  Result<std::size_t> write(std::string_view bytes) override;
   bool is_terminal() const override;
 
  private:
@@ -40,7 +41,7 @@ class Win32Clock final : public Clock {
 };
 
 /// Files through CreateFileW, ReadFile and WriteFile, folders through FindFirstFileExW. A handle
-/// or a folder handle is an index into a table of the system's handles. Relative paths are taken
+/// or a folder handle is a slot of a table of the system's handles. Relative paths are taken
 /// from `base` (the process's current folder by default).
 class Win32FileSystem final : public FileSystem {
  public:
@@ -49,32 +50,31 @@ class Win32FileSystem final : public FileSystem {
   Win32FileSystem(const Win32FileSystem&) = delete;
   Win32FileSystem& operator=(const Win32FileSystem&) = delete;
 
-  OpenResult open(const std::string& path, OpenMode mode) override;
-  IoResult read(int handle, char* buffer, std::size_t size) override;
-  IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
-  IoResult write(int handle, const char* data, std::size_t size) override;
-  SysErr seek(int handle, int64_t offset) override;
-  IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
+  Result<int> open(const std::string& path, OpenMode mode) override;
+  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
+  Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
+  Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
+                               std::size_t size) override;
   SysErr close(int handle) override;
-  StatResult stat(const std::string& path) override;
-  StatResult stat_open(int handle) override;
-  OpenResult try_lock(const std::string& path) override;
-  FolderResult open_folder(const std::string& path) override;
-  FolderEntry read_folder(int folder) override;
+  Result<FileStatus> stat(const std::string& path) override;
+  Result<FileStatus> stat_open(int handle) override;
+  Result<int> try_lock(const std::string& path) override;
+  Result<int> open_folder(const std::string& path) override;
+  Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
-  OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
-                     OpenMode mode) override;
+  Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
+                      OpenMode mode) override;
 
  private:
   struct Folder;
-  OpenResult open_path(const std::string& path, OpenMode mode, bool no_links);
+  Result<int> open_path(const std::string& path, OpenMode mode, bool no_links);
   std::wstring full(const std::string& path) const;
   int keep(void* handle);
   void* handle_of(int handle) const;
 
   std::string base_;
-  std::vector<void*> handles_;   // HANDLE; nullptr for a free slot
-  std::vector<Folder*> folders_;
+  Slots<void*> handles_;  // HANDLE; a file's number is its slot + 3
+  Slots<Folder*> folders_;
 };
 
 /// Ctrl-C, Ctrl-Break and the console's close, held back by a console control handler and let

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "support/first_item.h"
 #include "support/memory_file_system.h"
 
 namespace novra {

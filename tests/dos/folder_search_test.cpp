@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_errors.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 
@@ -13,8 +14,8 @@ namespace {
 std::vector<std::string> names_found(FileSystem& fs, const std::string& pattern) {
   FolderSearch search(fs, pattern);
   std::vector<std::string> names;
-  for (SearchStep step = search.next(); step.entry; step = search.next()) {
-    names.push_back(step.entry->name);
+  for (auto step = search.next(); step.ok() && *step; step = search.next()) {
+    names.push_back((*step)->name);
   }
   return names;
 }
@@ -59,10 +60,9 @@ TEST(FolderSearch, AFailingDeviceIsACriticalError) {
     FaultyFileSystem faulty(fs);
     faulty.add(first_fails(call, SysErr::kIo));
     FolderSearch search(faulty, "N\\*.MSG");
-    const SearchStep step = search.next();
-    EXPECT_FALSE(step.entry);
-    EXPECT_EQ(step.critical_error, 57);
-    EXPECT_FALSE(search.next().entry);
+    const Result<std::optional<FoundEntry>> step = search.next();
+    EXPECT_EQ(step.err(), SysErr::kIo);
+    EXPECT_EQ(critical_error(step.err(), DosCall::kSearch), 57);
     EXPECT_EQ(faulty.open_folders(), 0);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/dos_errors.h"
+#include "dos/folder_search.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 
@@ -18,9 +20,9 @@ Fault writing(Fault f) {
 // Opens the first file the search of `pattern` finds.
 struct Opened {
   Opened(FileSystem& fs, const std::string& pattern) : search(fs, pattern) {
-    SearchStep step = search.next();
-    entry = std::move(step.entry);
-    if (entry) result = MessageFile::open(fs, search, *entry);
+    Result<std::optional<FoundEntry>> step = search.next();
+    if (step.ok()) entry = std::move(*step);
+    if (entry) result = MessageFile::open(fs, search.folder(), search.folder_path(), entry->real_name);
   }
   FolderSearch search;
   std::optional<FoundEntry> entry;
@@ -32,10 +34,11 @@ TEST(MessageFile, AReadOfAShortFileGivesItsCountAndBlanksAfterIt) {
   fs.add_file("N/7.MSG", std::string(500, 'm'));
   Opened o(fs, "N\\*.MSG");
   ASSERT_TRUE(o.result.file);
-  const HeaderRead read = o.result.file->read_start(1024);
-  EXPECT_EQ(read.count, 500u);
-  EXPECT_EQ(read.err, SysErr::kNone);
-  EXPECT_EQ(read.bytes, std::string(500, 'm') + std::string(524, ' '));
+  std::string bytes = "what an earlier read left";
+  const Result<std::size_t> read = o.result.file->read_start(1024, bytes);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, 500u);
+  EXPECT_EQ(bytes, std::string(500, 'm') + std::string(524, ' '));
   o.result.file.reset();
   EXPECT_EQ(fs.open_handles(), 0);
 }
@@ -45,13 +48,14 @@ TEST(MessageFile, OpeningAFoundNameNeedsNoSecondLookOfTheFolder) {
   fs.add_file("n/17.msg", std::string(200, 'a'));
   FaultyFileSystem counted(fs);
   FolderSearch search(counted, "N\\*.MSG");
-  const SearchStep step = search.next();
-  ASSERT_TRUE(step.entry);
+  const Result<std::optional<FoundEntry>> step = search.next();
+  ASSERT_TRUE(step.ok() && *step);
   const auto looks = [&] {
     return std::vector<int>{counted.calls(FsCall::kOpenFolder), counted.calls(FsCall::kReadFolder)};
   };
   const std::vector<int> before = looks();
-  MessageOpen opened = MessageFile::open(counted, search, *step.entry);
+  MessageOpen opened =
+      MessageFile::open(counted, search.folder(), search.folder_path(), (*step)->real_name);
   ASSERT_TRUE(opened.file);
   EXPECT_EQ(looks(), before);  // the file is opened by the name the search read
   EXPECT_EQ(fs.opened_for_writing(), (std::set<std::string>{"n/17.msg"}));
@@ -62,9 +66,11 @@ TEST(MessageFile, TheHeaderWriteKeepsALongerFile) {
   fs.add_file("1.MSG", std::string(1000, 'a'));
   Opened o(fs, "*.MSG");
   ASSERT_TRUE(o.result.file);
-  (void)o.result.file->read_start(1024);
-  const HeaderWrite written = o.result.file->write_at(0, std::string(190, 'b'));
-  EXPECT_TRUE(written.complete);
+  std::string bytes;
+  (void)o.result.file->read_start(1024, bytes);
+  const Result<std::size_t> written = o.result.file->write_at(0, std::string(190, 'b'));
+  EXPECT_EQ(written.err(), SysErr::kNone);
+  EXPECT_EQ(*written, 190u);
   EXPECT_EQ(fs.file("1.MSG"), std::string(190, 'b') + std::string(810, 'a'));
 }
 
@@ -98,12 +104,18 @@ TEST(MessageFile, OrdinaryAndCriticalErrors) {
     Opened o(faulty, "*.MSG");
     ASSERT_TRUE(o.entry);
     EXPECT_EQ(o.result.file.has_value(), c.opened);
-    EXPECT_EQ(o.result.critical_error, c.open_critical);
+    // The critical error a result's error is, 0 for none.
+    const auto critical = [](SysErr err, DosCall call) {
+      return critical_error(err, call).value_or(int16_t{0});
+    };
+    EXPECT_EQ(critical(o.result.err, DosCall::kOpen), c.open_critical);
     if (o.result.file) {
-      EXPECT_EQ(o.result.file->read_start(1024).critical_error, c.read_critical);
-      const HeaderWrite written = o.result.file->write_at(0, std::string(190, 'b'));
-      EXPECT_EQ(written.complete, c.written);
-      EXPECT_EQ(written.critical_error, c.write_critical);
+      std::string bytes;
+      EXPECT_EQ(critical(o.result.file->read_start(1024, bytes).err(), DosCall::kRead),
+                c.read_critical);
+      const Result<std::size_t> written = o.result.file->write_at(0, std::string(190, 'b'));
+      EXPECT_EQ(written.ok() && *written == 190u, c.written);
+      EXPECT_EQ(critical(written.err(), DosCall::kWrite), c.write_critical);
       fs.add_file("1.MSG", std::string(300, 'a'));
     }
     o.result.file.reset();
@@ -157,7 +169,7 @@ TEST(MessageFile, ARenamedOverFileHasNoNameLeft) {
   EXPECT_TRUE(o.result.file->still_named());
   fs.replace("1.MSG", std::string(300, 'n'));
   EXPECT_FALSE(o.result.file->still_named());
-  EXPECT_TRUE(o.result.file->write_at(186, "\x02\x01").complete);
+  EXPECT_EQ(o.result.file->write_at(186, "\x02\x01").err(), SysErr::kNone);
   EXPECT_EQ(fs.file("1.MSG"), std::string(300, 'n'));  // the new file is untouched
 }
 

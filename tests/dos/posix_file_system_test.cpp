@@ -20,12 +20,12 @@ namespace {
 class PosixFilesTest : public ::testing::Test {
  protected:
   SysErr open_error(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
-    const OpenResult r = posix.open(path, mode);
-    if (r.err == SysErr::kNone) {
-      EXPECT_GT(r.handle, 2);
-      EXPECT_EQ(posix.close(r.handle), SysErr::kNone);
+    const Result<int> r = posix.open(path, mode);
+    if (r.ok()) {
+      EXPECT_GT(*r, 2);
+      EXPECT_EQ(posix.close(*r), SysErr::kNone);
     }
-    return r.err;
+    return r.err();
   }
 
   TempDir dir;
@@ -55,13 +55,13 @@ TEST_F(PosixFilesTest, TooManyOpenFiles) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   // One open before the descriptors run out: a sanitizer checks a virtual call's type the first
   // time through a pipe of its own, and keeps the answer.
-  ASSERT_EQ(posix.open("missing.MSG", OpenMode::kReadWrite).err, SysErr::kNoEntry);
+  ASSERT_EQ(posix.open("missing.MSG", OpenMode::kReadWrite).err(), SysErr::kNoEntry);
   for (int fd = dup(0); fd >= 0; fd = dup(0)) held.push_back(fd);
-  const OpenResult r = posix.open("1.MSG", OpenMode::kReadWrite);
+  const Result<int> r = posix.open("1.MSG", OpenMode::kReadWrite);
   // Free descriptors before anything else runs: sanitizer runtimes need some of their own.
   for (int fd : held) close(fd);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-  EXPECT_EQ(r.err, SysErr::kTooManyOpen);
+  EXPECT_EQ(r.err(), SysErr::kTooManyOpen);
 }
 
 // The search reads only the folder; opening judges what a name stands for, never following a
@@ -78,8 +78,9 @@ TEST_F(PosixFilesTest, OpeningJudgesWhatWasOpened) {
   dir.make_folder("net/6.MSG");
   std::map<std::string, Outcome> found;
   FolderSearch search(posix, "NET\\*.MSG");
-  for (SearchStep step = search.next(); step.entry; step = search.next()) {
-    found[step.entry->name] = MessageFile::open(posix, search, *step.entry).outcome;
+  for (auto step = search.next(); step.ok() && *step; step = search.next()) {
+    found[(*step)->name] =
+        MessageFile::open(posix, search.folder(), search.folder_path(), (*step)->real_name).outcome;
   }
   // As root the read-only file opens for writing too; its owner write bit is what counts.
   EXPECT_EQ(found, (std::map<std::string, Outcome>{{"1.MSG", Outcome::kOpened},
@@ -92,24 +93,28 @@ TEST_F(PosixFilesTest, OpeningJudgesWhatWasOpened) {
 TEST_F(PosixFilesTest, ShortReadAndHeaderWriteThroughRealDescriptors) {
   dir.write("1.MSG", std::string(100, 'a'));
   FolderSearch search(posix, "*.MSG");
-  const SearchStep step = search.next();
-  ASSERT_TRUE(step.entry);
-  MessageOpen opened = MessageFile::open(posix, search, *step.entry);
+  const Result<std::optional<FoundEntry>> step = search.next();
+  ASSERT_TRUE(step.ok() && *step);
+  MessageOpen opened =
+      MessageFile::open(posix, search.folder(), search.folder_path(), (*step)->real_name);
   ASSERT_TRUE(opened.file);
-  const HeaderRead read = opened.file->read_start(1024);
-  EXPECT_EQ(read.count, 100u);
-  EXPECT_EQ(read.err, SysErr::kNone);
-  EXPECT_TRUE(opened.file->write_at(0, "ZZ").complete);
+  std::string bytes;
+  const Result<std::size_t> read = opened.file->read_start(1024, bytes);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, 100u);
+  const Result<std::size_t> written = opened.file->write_at(0, "ZZ");
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, 2u);
   EXPECT_EQ(opened.file->close(), SysErr::kNone);
   EXPECT_EQ(dir.read("1.MSG"), "ZZ" + std::string(98, 'a'));
 }
 
 TEST_F(PosixFilesTest, WriteOnAReadOnlyDescriptorIsABadHandle) {
   dir.write("1.MSG", "abc");
-  const OpenResult r = posix.open("1.MSG", OpenMode::kRead);
-  ASSERT_EQ(r.err, SysErr::kNone);
-  EXPECT_EQ(posix.write(r.handle, "x", 1).err, SysErr::kBadHandle);
-  EXPECT_EQ(posix.close(r.handle), SysErr::kNone);
+  const Result<int> r = posix.open("1.MSG", OpenMode::kRead);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(posix.write_at(*r, 0, "x", 1).err(), SysErr::kBadHandle);
+  EXPECT_EQ(posix.close(*r), SysErr::kNone);
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ namespace {
 class Win32FilesTest : public ::testing::Test {
  protected:
   SysErr open_error(const std::string& path, OpenMode mode = OpenMode::kReadWrite) {
-    const OpenResult r = files.open(path, mode);
-    if (r.err == SysErr::kNone) {
-      EXPECT_GT(r.handle, 2);
-      EXPECT_EQ(files.close(r.handle), SysErr::kNone);
+    const Result<int> r = files.open(path, mode);
+    if (r.ok()) {
+      EXPECT_GT(*r, 2);
+      EXPECT_EQ(files.close(*r), SysErr::kNone);
     }
-    return r.err;
+    return r.err();
   }
 
   void set_attributes(const std::string& relative, DWORD attributes) {
@@ -54,8 +54,9 @@ TEST_F(Win32FilesTest, TheSearchLeavesOutHiddenSystemFilesAndFolders) {
   set_attributes("net/4.MSG", FILE_ATTRIBUTE_SYSTEM);
   std::map<std::string, MessageOpen::Outcome> found;
   FolderSearch search(files, "NET\\*.MSG");
-  for (SearchStep step = search.next(); step.entry; step = search.next()) {
-    found[step.entry->name] = MessageFile::open(files, search, *step.entry).outcome;
+  for (auto step = search.next(); step.ok() && *step; step = search.next()) {
+    found[(*step)->name] =
+        MessageFile::open(files, search.folder(), search.folder_path(), (*step)->real_name).outcome;
   }
   EXPECT_EQ(found, (std::map<std::string, MessageOpen::Outcome>{
                        {"1.MSG", MessageOpen::Outcome::kOpened},
@@ -66,14 +67,18 @@ TEST_F(Win32FilesTest, TheSearchLeavesOutHiddenSystemFilesAndFolders) {
 TEST_F(Win32FilesTest, ShortReadAndHeaderWriteThroughRealHandles) {
   dir.write("1.MSG", std::string(100, 'a'));
   FolderSearch search(files, "*.MSG");
-  const SearchStep step = search.next();
-  ASSERT_TRUE(step.entry);
-  MessageOpen opened = MessageFile::open(files, search, *step.entry);
+  const Result<std::optional<FoundEntry>> step = search.next();
+  ASSERT_TRUE(step.ok() && *step);
+  MessageOpen opened =
+      MessageFile::open(files, search.folder(), search.folder_path(), (*step)->real_name);
   ASSERT_TRUE(opened.file);
-  const HeaderRead read = opened.file->read_start(1024);
-  EXPECT_EQ(read.count, 100u);
-  EXPECT_EQ(read.err, SysErr::kNone);
-  EXPECT_TRUE(opened.file->write_at(2, "ZZ").complete);
+  std::string bytes;
+  const Result<std::size_t> read = opened.file->read_start(1024, bytes);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, 100u);
+  const Result<std::size_t> written = opened.file->write_at(2, "ZZ");
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, 2u);
   EXPECT_TRUE(opened.file->still_named());
   EXPECT_EQ(opened.file->close(), SysErr::kNone);
   EXPECT_EQ(dir.read("1.MSG"), "aaZZ" + std::string(96, 'a'));
@@ -81,21 +86,21 @@ TEST_F(Win32FilesTest, ShortReadAndHeaderWriteThroughRealHandles) {
 
 TEST_F(Win32FilesTest, WriteOnAReadOnlyHandleFails) {
   dir.write("1.MSG", "abc");
-  const OpenResult r = files.open("1.MSG", OpenMode::kRead);
-  ASSERT_EQ(r.err, SysErr::kNone);
-  EXPECT_NE(files.write(r.handle, "x", 1).err, SysErr::kNone);
-  EXPECT_EQ(files.close(r.handle), SysErr::kNone);
+  const Result<int> r = files.open("1.MSG", OpenMode::kRead);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(files.write_at(*r, 0, "x", 1).ok());
+  EXPECT_EQ(files.close(*r), SysErr::kNone);
 }
 
 TEST_F(Win32FilesTest, ALockIsExclusiveUntilItsHandleCloses) {
-  const OpenResult first = files.try_lock("ftn.lock");
-  ASSERT_EQ(first.err, SysErr::kNone);
+  const Result<int> first = files.try_lock("ftn.lock");
+  ASSERT_TRUE(first.ok());
   Win32FileSystem other(dir.path());
-  EXPECT_EQ(other.try_lock("ftn.lock").err, SysErr::kLocked);
-  EXPECT_EQ(files.close(first.handle), SysErr::kNone);
-  const OpenResult again = other.try_lock("ftn.lock");
-  EXPECT_EQ(again.err, SysErr::kNone);
-  EXPECT_EQ(other.close(again.handle), SysErr::kNone);
+  EXPECT_EQ(other.try_lock("ftn.lock").err(), SysErr::kLocked);
+  EXPECT_EQ(files.close(*first), SysErr::kNone);
+  const Result<int> again = other.try_lock("ftn.lock");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(other.close(*again), SysErr::kNone);
 }
 
 TEST(Win32Text, Utf16AndBytesMeetInOnePlace) {

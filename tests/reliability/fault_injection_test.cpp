@@ -158,8 +158,6 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
        kHeader + progress("17") + report("25", "1090"), 0, {}},
       {"EIO writing the second header", on(FsCall::kWrite, "18.MSG"),
        kHeader + crashed("17") + progress("18") + report("25", "1090"), 0, {kM17}},
-      {"EIO positioning the header write", on(FsCall::kSeek, "17.MSG"),
-       kHeader + progress("17") + report("25", "1090"), 0, {}},
       {"EIO reading NOVRA.CFG", on(FsCall::kRead, "NOVRA.CFG"),
        report("57", "2", false), 0, {}},
       // A write-protected medium: opened for reading as DOS does, and the write gives 70.
@@ -173,7 +171,7 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
        kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
        1, {kM18}},
       // A header that cannot be put in its place is not written anywhere else.
-      {"a failing seek", on(FsCall::kSeek, "17.MSG", SysErr::kOther),
+      {"an ordinary write error", on(FsCall::kWrite, "17.MSG", SysErr::kOther),
        kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
        1, {kM18}},
       // Ordinary open errors pass the file over without a word.
@@ -257,7 +255,7 @@ TEST_F(FaultTest, TextAppendedBetweenTheReadAndTheWriteSurvives) {
 TEST_F(FaultTest, InterruptionsOfEveryKindOfCallChangeNothing) {
   const Outcome o = run(
       [](FaultyFileSystem& f) {
-        f.interrupt_every({FsCall::kOpen, FsCall::kRead, FsCall::kWrite, FsCall::kSeek,
+        f.interrupt_every({FsCall::kOpen, FsCall::kRead, FsCall::kWrite,
                            FsCall::kStat, FsCall::kOpenFolder});
       },
       false);

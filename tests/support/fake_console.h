@@ -11,19 +11,19 @@ namespace novra {
 
 class FakeConsole final : public Console {
  public:
-  IoResult write(std::string_view bytes) override {
+  Result<std::size_t> write(std::string_view bytes) override {
     ++writes_;
-    if (fail_) return {0, SysErr::kIo};
+    if (fail_) return SysErr::kIo;
     std::size_t n = bytes.size();
     if (max_per_write_ != 0 && n > max_per_write_) n = max_per_write_;
     if (interrupt_next_) {
       interrupt_next_ = false;
-      return {0, SysErr::kInterrupted};
+      return SysErr::kInterrupted;
     }
     out_.append(bytes.substr(0, n));
     chunks_.emplace_back(bytes.substr(0, n));
     interrupt_next_ = interrupt_every_;
-    return {n, SysErr::kNone};
+    return n;
   }
 
   bool is_terminal() const override { return terminal_; }

@@ -46,79 +46,61 @@ std::string FaultyFileSystem::handle_path(int handle) const {
   return it == handle_paths_.end() ? std::string() : it->second;
 }
 
-OpenResult FaultyFileSystem::open_as(const std::string& path, OpenMode mode,
-                                     const std::function<OpenResult()>& inner_open) {
-  if (interrupt(FsCall::kOpen)) return {-1, SysErr::kInterrupted};
+Result<int> FaultyFileSystem::open_as(const std::string& path, OpenMode mode,
+                                      const std::function<Result<int>()>& inner_open) {
+  if (interrupt(FsCall::kOpen)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kOpen, path, mode != OpenMode::kRead);
-  OpenResult r;
-  if (f != nullptr && f->err != SysErr::kNone) {
-    r = {-1, f->err};
-  } else {
-    r = inner_open();
-  }
-  opens_.push_back({path, mode, r.err});
-  if (r.err == SysErr::kNone) handle_paths_[r.handle] = path;
+  Result<int> r = f != nullptr && f->err != SysErr::kNone ? Result<int>(f->err) : inner_open();
+  opens_.push_back({path, mode, r.err()});
+  if (r.ok()) handle_paths_[*r] = path;
   return r;
 }
 
-OpenResult FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+Result<int> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
   return open_as(path, mode, [&] { return inner_.open(path, mode); });
 }
 
-OpenResult FaultyFileSystem::open_in(int folder, const std::string& folder_path,
-                                     const std::string& name, OpenMode mode) {
+Result<int> FaultyFileSystem::open_in(int folder, const std::string& folder_path,
+                                      const std::string& name, OpenMode mode) {
   // The folder handle is the wrapped file system's own: folders are opened through it.
   return open_as(folder_path + name, mode,
                  [&] { return inner_.open_in(folder, folder_path, name, mode); });
 }
 
-IoResult FaultyFileSystem::transfer(FsCall call, int handle, std::size_t size,
-                                    const std::function<IoResult(std::size_t)>& move) {
-  if (interrupt(call)) return {0, SysErr::kInterrupted};
+Result<std::size_t> FaultyFileSystem::transfer(
+    FsCall call, int handle, std::size_t size,
+    const std::function<Result<std::size_t>(std::size_t)>& move) {
+  if (interrupt(call)) return SysErr::kInterrupted;
   if (const auto p = pending_.find(handle); p != pending_.end()) {
     const SysErr err = p->second;
     pending_.erase(p);
     ++calls_[call];
-    return {0, err};
+    return err;
   }
   const Fault* f = take(call, handle_path(handle));
   std::size_t n = size;
   if (max_transfer_ != 0) n = std::min(n, max_transfer_);
   if (f != nullptr && f->err != SysErr::kNone) {
-    if (!f->short_count || *f->short_count == 0) return {0, f->err};
+    if (!f->short_count || *f->short_count == 0) return f->err;
     n = std::min(n, *f->short_count);
     pending_[handle] = f->err;
   }
   return move(n);
 }
 
-IoResult FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {
+Result<std::size_t> FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {
   return transfer(FsCall::kRead, handle, size,
                   [&](std::size_t n) { return inner_.read(handle, buffer, n); });
 }
 
-IoResult FaultyFileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
+Result<std::size_t> FaultyFileSystem::read_at(int handle, int64_t offset, char* buffer,
+                                              std::size_t size) {
   return transfer(FsCall::kRead, handle, size,
                   [&](std::size_t n) { return inner_.read_at(handle, offset, buffer, n); });
 }
 
-IoResult FaultyFileSystem::write(int handle, const char* data, std::size_t size) {
-  return transfer(FsCall::kWrite, handle, size,
-                  [&](std::size_t n) { return inner_.write(handle, data, n); });
-}
-
-SysErr FaultyFileSystem::seek(int handle, int64_t offset) {
-  if (interrupt(FsCall::kSeek)) return SysErr::kInterrupted;
-  const Fault* f = take(FsCall::kSeek, handle_path(handle));
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
-  return inner_.seek(handle, offset);
-}
-
-IoResult FaultyFileSystem::write_at(int handle, int64_t offset, const char* data,
-                                   std::size_t size) {
-  if (const Fault* f = take(FsCall::kSeek, handle_path(handle)); f != nullptr && f->err != SysErr::kNone) {
-    return {0, f->err};
-  }
+Result<std::size_t> FaultyFileSystem::write_at(int handle, int64_t offset, const char* data,
+                                               std::size_t size) {
   return transfer(FsCall::kWrite, handle, size,
                   [&](std::size_t n) { return inner_.write_at(handle, offset, data, n); });
 }
@@ -131,39 +113,39 @@ SysErr FaultyFileSystem::close(int handle) {
   return f != nullptr && f->err != SysErr::kNone ? f->err : err;
 }
 
-StatResult FaultyFileSystem::stat(const std::string& path) {
-  if (interrupt(FsCall::kStat)) return {EntryKind::kOther, false, SysErr::kInterrupted};
+Result<FileStatus> FaultyFileSystem::stat(const std::string& path) {
+  if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, path);
-  if (f != nullptr && f->err != SysErr::kNone) return {EntryKind::kOther, false, f->err};
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
   return inner_.stat(path);
 }
 
-OpenResult FaultyFileSystem::try_lock(const std::string& path) {
-  const OpenResult r = inner_.try_lock(path);
-  if (r.err == SysErr::kNone) handle_paths_[r.handle] = path;
+Result<int> FaultyFileSystem::try_lock(const std::string& path) {
+  Result<int> r = inner_.try_lock(path);
+  if (r.ok()) handle_paths_[*r] = path;
   return r;
 }
 
-StatResult FaultyFileSystem::stat_open(int handle) {
-  if (interrupt(FsCall::kStat)) return {EntryKind::kOther, false, SysErr::kInterrupted};
+Result<FileStatus> FaultyFileSystem::stat_open(int handle) {
+  if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, handle_path(handle));
-  if (f != nullptr && f->err != SysErr::kNone) return {EntryKind::kOther, false, f->err};
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
   return inner_.stat_open(handle);
 }
 
-FolderResult FaultyFileSystem::open_folder(const std::string& path) {
-  if (interrupt(FsCall::kOpenFolder)) return {-1, SysErr::kInterrupted};
+Result<int> FaultyFileSystem::open_folder(const std::string& path) {
+  if (interrupt(FsCall::kOpenFolder)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kOpenFolder, path);
-  if (f != nullptr && f->err != SysErr::kNone) return {-1, f->err};
-  const FolderResult r = inner_.open_folder(path);
-  if (r.err == SysErr::kNone) folder_paths_[r.folder] = path;
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  Result<int> r = inner_.open_folder(path);
+  if (r.ok()) folder_paths_[*r] = path;
   return r;
 }
 
-FolderEntry FaultyFileSystem::read_folder(int folder) {
+Result<std::optional<FolderEntry>> FaultyFileSystem::read_folder(int folder) {
   const auto it = folder_paths_.find(folder);
   const Fault* f = take(FsCall::kReadFolder, it == folder_paths_.end() ? "" : it->second);
-  if (f != nullptr && f->err != SysErr::kNone) return {std::nullopt, f->err};
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
   return inner_.read_folder(folder);
 }
 

@@ -21,7 +21,6 @@ enum class FsCall : uint8_t {
   kOpen,
   kRead,
   kWrite,
-  kSeek,
   kClose,
   kStat,
   kOpenFolder,
@@ -33,8 +32,8 @@ enum class FsCall : uint8_t {
 struct Fault {
   FsCall call = FsCall::kOpen;
   /// Only calls on this file or folder: its whole path, or its last parts after a "/" ("17.MSG",
-  /// "NETMAIL/17.MSG"); empty for any. Read, write, seek and close go by the path their handle
-  /// was opened with.
+  /// "NETMAIL/17.MSG"); empty for any. Read, write and close go by the path their handle was
+  /// opened with.
   std::string path;
   /// Open only: only opens asking to write (read and write, or write only).
   bool writing_only = false;
@@ -88,26 +87,24 @@ class FaultyFileSystem final : public FileSystem {
   int open_handles() const { return static_cast<int>(handle_paths_.size()); }
   int open_folders() const { return static_cast<int>(folder_paths_.size()); }
 
-  OpenResult open(const std::string& path, OpenMode mode) override;
+  Result<int> open(const std::string& path, OpenMode mode) override;
   /// An open in a folder is an open of its whole path, made by the wrapped file system's own
   /// open_in (which never follows a link).
-  OpenResult open_in(int folder, const std::string& folder_path, const std::string& name,
-                     OpenMode mode) override;
-  IoResult read(int handle, char* buffer, std::size_t size) override;
+  Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
+                      OpenMode mode) override;
+  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
   /// A read at an offset is a read.
-  IoResult read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
-  IoResult write(int handle, const char* data, std::size_t size) override;
-  SysErr seek(int handle, int64_t offset) override;
-  /// A write at an offset: a seek fault hits its positioning, a write fault its transfer.
-  IoResult write_at(int handle, int64_t offset, const char* data, std::size_t size) override;
+  Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
+  Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
+                               std::size_t size) override;
   /// A close fault still closes the file, as a kernel does, and reports the error.
   SysErr close(int handle) override;
-  StatResult stat(const std::string& path) override;
+  Result<FileStatus> stat(const std::string& path) override;
   /// The status of an open file is a status call on its path.
-  StatResult stat_open(int handle) override;
-  OpenResult try_lock(const std::string& path) override;
-  FolderResult open_folder(const std::string& path) override;
-  FolderEntry read_folder(int folder) override;
+  Result<FileStatus> stat_open(int handle) override;
+  Result<int> try_lock(const std::string& path) override;
+  Result<int> open_folder(const std::string& path) override;
+  Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
 
  private:
@@ -121,10 +118,10 @@ class FaultyFileSystem final : public FileSystem {
   /// True when this call is to be interrupted first.
   bool interrupt(FsCall call);
   std::string handle_path(int handle) const;
-  OpenResult open_as(const std::string& path, OpenMode mode,
-                     const std::function<OpenResult()>& inner_open);
-  IoResult transfer(FsCall call, int handle, std::size_t size,
-                    const std::function<IoResult(std::size_t)>& move);
+  Result<int> open_as(const std::string& path, OpenMode mode,
+                      const std::function<Result<int>()>& inner_open);
+  Result<std::size_t> transfer(FsCall call, int handle, std::size_t size,
+                               const std::function<Result<std::size_t>(std::size_t)>& move);
 
   FileSystem& inner_;
   std::vector<Planned> faults_;

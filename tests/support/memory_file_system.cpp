@@ -117,52 +117,54 @@ std::map<std::string, std::string> MemoryFileSystem::files() const {
   return all;
 }
 
-OpenResult MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
+Result<int> MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
   const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
   const auto it = nodes_.find(path);
-  if (it == nodes_.end()) return {-1, SysErr::kNoEntry};
+  if (it == nodes_.end()) return SysErr::kNoEntry;
   const bool writing = mode != OpenMode::kRead;
-  if (it->second->folder && writing) return {-1, SysErr::kIsFolder};
-  if (writing && !it->second->owner_writable) return {-1, SysErr::kAccessDenied};
+  if (it->second->folder && writing) return SysErr::kIsFolder;
+  if (writing && !it->second->owner_writable) return SysErr::kAccessDenied;
   ++opens_;
   if (writing) opened_for_writing_.insert(path);
   const int handle = next_handle_++;
   handles_[handle] = Handle{path, it->second, mode, 0};
-  return {handle, SysErr::kNone};
+  return handle;
 }
 
-IoResult MemoryFileSystem::read(int handle, char* buffer, std::size_t size) {
-  const auto h = handles_.find(handle);
-  if (h == handles_.end() || h->second.mode == OpenMode::kWrite) return {0, SysErr::kBadHandle};
-  if (h->second.node->folder) return {0, SysErr::kIsFolder};
-  const std::string& data = h->second.node->data;
-  const auto pos = static_cast<std::size_t>(h->second.position);
-  if (pos >= data.size()) return {0, SysErr::kNone};
-  const std::size_t n = std::min(size, data.size() - pos);
-  std::copy_n(data.data() + pos, n, buffer);
-  h->second.position += static_cast<int64_t>(n);
-  return {n, SysErr::kNone};
-}
-
-IoResult MemoryFileSystem::write(int handle, const char* data, std::size_t size) {
-  const auto h = handles_.find(handle);
-  if (h == handles_.end() || h->second.mode == OpenMode::kRead) return {0, SysErr::kBadHandle};
-  std::string& bytes = h->second.node->data;
-  const auto pos = static_cast<std::size_t>(h->second.position);
-  if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
-  std::copy_n(data, size, bytes.data() + pos);
-  writes_.push_back({h->second.path, h->second.position, std::string(data, size)});
-  h->second.position += static_cast<int64_t>(size);
-  return {size, SysErr::kNone};
-}
-
-SysErr MemoryFileSystem::seek(int handle, int64_t offset) {
+Result<std::size_t> MemoryFileSystem::read(int handle, char* buffer, std::size_t size) {
   const auto h = handles_.find(handle);
   if (h == handles_.end()) return SysErr::kBadHandle;
+  const Result<std::size_t> n = read_at(handle, h->second.position, buffer, size);
+  if (n.ok()) h->second.position += static_cast<int64_t>(*n);
+  return n;
+}
+
+Result<std::size_t> MemoryFileSystem::read_at(int handle, int64_t offset, char* buffer,
+                                              std::size_t size) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return SysErr::kBadHandle;
+  if (h->second.node->folder) return SysErr::kIsFolder;
   if (offset < 0) return SysErr::kOther;
-  h->second.position = offset;
-  return SysErr::kNone;
+  const std::string& data = h->second.node->data;
+  const auto pos = static_cast<std::size_t>(offset);
+  if (pos >= data.size()) return std::size_t{0};
+  const std::size_t n = std::min(size, data.size() - pos);
+  std::copy_n(data.data() + pos, n, buffer);
+  return n;
+}
+
+Result<std::size_t> MemoryFileSystem::write_at(int handle, int64_t offset, const char* data,
+                                               std::size_t size) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end() || h->second.mode == OpenMode::kRead) return SysErr::kBadHandle;
+  if (offset < 0) return SysErr::kOther;
+  std::string& bytes = h->second.node->data;
+  const auto pos = static_cast<std::size_t>(offset);
+  if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
+  std::copy_n(data, size, bytes.data() + pos);
+  writes_.push_back({h->second.path, offset, std::string(data, size)});
+  return size;
 }
 
 SysErr MemoryFileSystem::close(int handle) {
@@ -174,57 +176,57 @@ SysErr MemoryFileSystem::close(int handle) {
   return handles_.erase(handle) == 1 ? SysErr::kNone : SysErr::kBadHandle;
 }
 
-OpenResult MemoryFileSystem::try_lock(const std::string& raw) {
+Result<int> MemoryFileSystem::try_lock(const std::string& raw) {
   const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
-  if (locked_.count(path) != 0) return {-1, SysErr::kLocked};
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
+  if (locked_.count(path) != 0) return SysErr::kLocked;
   if (nodes_.count(path) == 0) add_file(path, "");
   locked_.insert(path);
   const int handle = next_handle_++;
   lock_handles_[handle] = path;
-  return {handle, SysErr::kNone};
+  return handle;
 }
 
-StatResult MemoryFileSystem::stat_of(const Node& node) {
+FileStatus MemoryFileSystem::stat_of(const Node& node) {
   return {node.folder ? EntryKind::kFolder : EntryKind::kRegular, node.owner_writable,
-          SysErr::kNone, static_cast<int64_t>(node.data.size()), node.named};
+          static_cast<int64_t>(node.data.size()), node.named};
 }
 
-StatResult MemoryFileSystem::stat(const std::string& raw) {
+Result<FileStatus> MemoryFileSystem::stat(const std::string& raw) {
   const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return {EntryKind::kOther, false, err};
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
   const auto it = nodes_.find(path);
-  if (it == nodes_.end()) return {EntryKind::kOther, false, SysErr::kNoEntry};
+  if (it == nodes_.end()) return SysErr::kNoEntry;
   return stat_of(*it->second);
 }
 
-StatResult MemoryFileSystem::stat_open(int handle) {
+Result<FileStatus> MemoryFileSystem::stat_open(int handle) {
   const auto h = handles_.find(handle);
-  if (h == handles_.end()) return {EntryKind::kOther, false, SysErr::kBadHandle};
+  if (h == handles_.end()) return SysErr::kBadHandle;
   return stat_of(*h->second.node);
 }
 
-FolderResult MemoryFileSystem::open_folder(const std::string& raw) {
+Result<int> MemoryFileSystem::open_folder(const std::string& raw) {
   const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return {-1, err};
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
   const auto it = nodes_.find(path);
-  if (it == nodes_.end()) return {-1, SysErr::kNoEntry};
-  if (!it->second->folder) return {-1, SysErr::kNotFolder};
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  if (!it->second->folder) return SysErr::kNotFolder;
   const int folder = next_handle_++;
   folders_[folder] = Listing{path, it->second->children, 0};
-  return {folder, SysErr::kNone};
+  return folder;
 }
 
-FolderEntry MemoryFileSystem::read_folder(int folder) {
+Result<std::optional<FolderEntry>> MemoryFileSystem::read_folder(int folder) {
   const auto it = folders_.find(folder);
-  if (it == folders_.end()) return {std::nullopt, SysErr::kBadHandle};
-  if (it->second.next >= it->second.names.size()) return {};
+  if (it == folders_.end()) return SysErr::kBadHandle;
+  if (it->second.next >= it->second.names.size()) return std::optional<FolderEntry>();
   const std::string& name = it->second.names[it->second.next++];
   const auto node = nodes_.find(normal(it->second.path + "/" + name));
   const EntryKind kind = node == nodes_.end()       ? EntryKind::kUnknown
                          : node->second->folder    ? EntryKind::kFolder
                                                    : EntryKind::kRegular;
-  return {name, SysErr::kNone, kind};
+  return std::optional<FolderEntry>(FolderEntry{name, kind, false});
 }
 
 void MemoryFileSystem::close_folder(int folder) { folders_.erase(folder); }

@@ -51,18 +51,19 @@ class MemoryFileSystem : public FileSystem {
   static std::string normal(const std::string& path);
 
   // The seam.
-  OpenResult open(const std::string& path, OpenMode mode) override;
-  IoResult read(int handle, char* buffer, std::size_t size) override;
-  IoResult write(int handle, const char* data, std::size_t size) override;
-  SysErr seek(int handle, int64_t offset) override;
+  Result<int> open(const std::string& path, OpenMode mode) override;
+  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
+  Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
+  Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
+                               std::size_t size) override;
   SysErr close(int handle) override;
-  StatResult stat(const std::string& path) override;
-  FolderResult open_folder(const std::string& path) override;
-  FolderEntry read_folder(int folder) override;
+  Result<FileStatus> stat(const std::string& path) override;
+  Result<int> open_folder(const std::string& path) override;
+  Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
-  StatResult stat_open(int handle) override;
+  Result<FileStatus> stat_open(int handle) override;
   /// Locks are held by paths; another program's lock is held with hold_lock.
-  OpenResult try_lock(const std::string& path) override;
+  Result<int> try_lock(const std::string& path) override;
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
   bool is_locked(const std::string& path) const { return locked_.count(normal(path)) != 0; }
 
@@ -78,7 +79,7 @@ class MemoryFileSystem : public FileSystem {
     std::string path;
     std::shared_ptr<Node> node;
     OpenMode mode;
-    int64_t position = 0;
+    int64_t position = 0;  // where the next read() starts
   };
   struct Listing {
     std::string path;
@@ -90,7 +91,7 @@ class MemoryFileSystem : public FileSystem {
   SysErr walk(const std::string& path) const;
 
   Node& node_at(const std::string& path) { return *nodes_.at(path); }
-  static StatResult stat_of(const Node& node);
+  static FileStatus stat_of(const Node& node);
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;  // "" is the root folder
   std::map<int, Handle> handles_;
