@@ -34,19 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   MemoryFileSystem files;
   files.add_file("1.MSG", message);
   FolderSearch search(files, "*.MSG");
-  const SearchStep step = search.next();
-  check(step.entry.has_value(), "1.MSG was not found");
-  MessageOpen opened = MessageFile::open(files, search, *step.entry);
+  const Result<std::optional<FoundEntry>> step = search.next();
+  check(step.ok() && step->has_value(), "1.MSG was not found");
+  MessageOpen opened =
+      MessageFile::open(files, search.folder(), search.folder_path(), (*step)->real_name);
   check(opened.file.has_value(), "1.MSG did not open");
-  const HeaderRead read = opened.file->read_start(kMessageReadSize);
+  std::string buf;
+  const Result<std::size_t> read = opened.file->read_start(kMessageReadSize, buf);
+  check(read.ok(), "the read failed");
 
   // The bytes read: the first 1024 bytes of the file, blanks after its end.
-  const std::string& buf = read.bytes;
   check(buf.size() == kMessageReadSize, "the read is not 1024 bytes");
   std::string want = message.substr(0, kMessageReadSize);
   want.resize(kMessageReadSize, ' ');
   check(buf == want, "the read is not the file's first 1024 bytes");
-  check(read.count == std::min(message.size(), kMessageReadSize), "the count is wrong");
+  check(*read == std::min(message.size(), kMessageReadSize), "the count is wrong");
   const std::optional<std::size_t> t = find_kludges(buf).topt;
   check(t ? buf.find("\x01TOPT") == *t : buf.find("\x01TOPT") == std::string::npos,
         "find_kludges missed the first TOPT line");
@@ -54,17 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bool written = false;
   std::optional<Destination> to = destination_of(buf);
   check(to.has_value() || t.has_value(), "no destination without a TOPT line");
-  if (read.count >= kHeaderSize && to && match_addresses(selection.addresses, *to).selected) {
-    const std::optional<std::string> word =
-        change_attributes(buf, selection.action, selection.attach_only);
-    if (word) {
+  if (*read >= kHeaderSize && to && match_addresses(selection.addresses, *to).selected) {
+    const std::optional<Flavour> flavour =
+        decide_flavour(mail_state(buf), selection.action, selection.attach_only);
+    if (flavour) {
+      const std::optional<std::string> word = attribute_word(buf, *flavour);
       check(word->size() == 2, "the new attribute word is not 2 bytes");
       check((attr_low(buf) & (kAttrRecd | kAttrSent)) == 0, "a Recd or Sent message changes");
       // Crash and Hold are the only bits that change.
       check(((static_cast<uint8_t>((*word)[0]) ^ attr_low(buf)) & ~kAttrCrash) == 0 &&
                 ((static_cast<uint8_t>((*word)[1]) ^ attr_high(buf)) & ~kAttrHold) == 0,
             "a bit other than Crash or Hold changed");
-      written = opened.file->write_at(kAttrOffset, *word).complete;
+      const Result<std::size_t> put = opened.file->write_at(kAttrOffset, *word);
+      written = put.ok() && *put == 2;
       check(written, "the attribute write was not complete");
     }
   }

@@ -47,10 +47,10 @@ class Run {
       : platform_(platform), out_(out), options_(options) {}
 
   RunEnd run(const std::vector<std::string>& dos_args) {
-    const std::string start_time = time_of_day(platform_.clock);
+    const LocalTime start = platform_.clock.local_time();
     RunEnd end;
     const auto finish = [&](RunEnd done) {
-      print_summary(out_, platform_.clock, start_time, done.totals, options_.dry_run);
+      print_summary(out_, platform_.clock, start, done.totals, options_.dry_run);
       return done;
     };
 
@@ -269,11 +269,14 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
     const HeldLock lock(platform.files, taken.handle);
     return exit_status(Run(platform, out, options).run(parsed.dos_args), options.exit_status);
   } catch (const Failure& failure) {
+    // A signal held while the failure came takes effect only once the report is out.
     print_error_report(out, failure);
     out.flush();
+    platform.signals.release();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {
     out.diagnostic(std::string("internal error: ") + e.what());
+    platform.signals.release();
     return kStatusSoftware;
   }
 }

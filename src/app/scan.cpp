@@ -1,8 +1,11 @@
-// The scan: one turn per file found, a pause of 5 ticks after each.
+// The folder store: one turn per file found, a pause of 5 ticks after each. What a turn says and
+// decides is the ScanReport's; what is found, read, looked at again and written is this file's.
 #include "app/scan.h"
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/texts.h"
 #include "base/failure.h"
@@ -27,59 +30,66 @@ bool is_missing_folder(SysErr folder_error) {
   return folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder;
 }
 
-// Signals held for as long as the object lives.
+// Signals held for as long as the object lives. A failure that ends the run leaves them held:
+// the run lets them through once its error report is out.
 class HeldSignals {
  public:
-  explicit HeldSignals(Signals& signals) : signals_(signals) { signals_.hold(); }
-  ~HeldSignals() { signals_.release(); }
+  explicit HeldSignals(Signals& signals)
+      : signals_(signals), failures_(std::uncaught_exceptions()) {
+    signals_.hold();
+  }
+  ~HeldSignals() {
+    if (std::uncaught_exceptions() == failures_) signals_.release();
+  }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
  private:
   Signals& signals_;
+  int failures_;  // exceptions under way when the signals were held
+};
+
+// The two reads of a turn, the first look and the look again; kept from one turn to the next
+// so that a read needs no allocation.
+struct Looks {
+  std::string first;
+  std::string again;
 };
 
 // How one file's turn ends.
 enum class Turn { kNext, kSwitchConflict };
 
-class Scan {
+class FolderScan {
  public:
-  Scan(const Platform& platform, Output& out, const Selection& selection,
-       const ScanSettings& settings)
-      : out_(out),
-        clock_(platform.clock),
+  FolderScan(const Platform& platform, ScanReport& report)
+      : clock_(platform.clock),
         files_(platform.files),
         signals_(platform.signals),
-        selection_(selection),
-        settings_(settings),
-        notice_due_(selection.attach_only) {}
+        report_(report) {}
 
-  ScanResult run(std::string_view folder) {
+  ScanResult run(Output& out, std::string_view folder) {
     FolderSearch search(files_, std::string(folder) + "*.MSG");
     std::optional<FoundEntry> entry = next_entry(search);
     const SysErr folder_error = search.folder_error();
-    if (is_missing_folder(folder_error)) {
-      out_.diagnostic(texts::no_folder(folder, folder_error == SysErr::kNoEntry));
-    }
+    const bool missing = is_missing_folder(folder_error);
+    if (missing) out.diagnostic(texts::no_folder(folder, folder_error == SysErr::kNoEntry));
     if (!entry) {
-      out_.line(Say::kInfo, "");
-      out_.line(Say::kInfo, std::string(1, texts::kBell) + std::string(texts::kNoFiles));
-      out_.line(Say::kInfo, "");
-      return finished(ScanResult::End::kCompleted, folder_error);
+      report_.no_files();
+      return report_.finish(ScanResult::End::kCompleted, missing);
     }
+    Looks looks;
     while (entry) {
-      if (take_turn(search, *entry) == Turn::kSwitchConflict) {
-        return finished(ScanResult::End::kSwitchConflict, folder_error);
+      if (take_turn(search, *entry, looks) == Turn::kSwitchConflict) {
+        return report_.finish(ScanResult::End::kSwitchConflict, missing);
       }
-      if (settings_.pauses) {
-        out_.flush();
+      if (report_.pauses()) {
+        out.flush();
         delay_ticks(clock_, kTicksAfterEachFile);
       }
       entry = next_entry(search);
     }
-    out_.line(Say::kProgress, texts::progress_erase());
-    out_.line(Say::kInfo, texts::kEndOfScan);
-    return finished(ScanResult::End::kCompleted, folder_error);
+    report_.end_of_scan();
+    return report_.finish(ScanResult::End::kCompleted, missing);
   }
 
  private:
@@ -89,24 +99,9 @@ class Scan {
     return std::move(*step);
   }
 
-  ScanResult finished(ScanResult::End end, SysErr folder_error) {
-    if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped));
-    return {end, totals_, is_missing_folder(folder_error)};
-  }
-
-  // A message passed over, with its line; a failed write is an error, the rest are notes.
-  void print_skip(std::string_view number, std::string_view reason) {
-    ++totals_.skipped;
-    const Say say = reason == texts::kWriteFailed ? Say::kError : Say::kInfo;
-    out_.line(say, "");
-    out_.line(say, texts::skipping(number, reason));
-  }
-
-  void print_progress(std::string_view number) { out_.progress(number); }
-
   // The file's number decides whether it is opened at all, and what was opened whether it is
   // read.
-  Turn take_turn(const FolderSearch& search, const FoundEntry& entry) {
+  Turn take_turn(const FolderSearch& search, const FoundEntry& entry, Looks& looks) {
     // The name found always has a dot; its number is what stands before it.
     const std::string_view number = std::string_view(entry.name).substr(0, entry.name.find('.'));
     const MessageNumber value = message_number_value(number);
@@ -117,158 +112,125 @@ class Scan {
 
     // A file without a number is only looked at, for its read-only bit; in a dry run every one.
     MessageOpen opened = MessageFile::open(files_, search.folder(), search.folder_path(),
-                                           entry.real_name, numbered && !settings_.dry_run);
+                                           entry.real_name, numbered && !report_.dry_run());
     using Outcome = MessageOpen::Outcome;
     switch (opened.outcome) {
       case Outcome::kOpened:
         break;
       case Outcome::kReadOnly:
-        print_skip(number, texts::kReadOnly);
+        report_.skip(number, Skip::kReadOnly);
         return Turn::kNext;
       case Outcome::kFolder:
         return Turn::kNext;  // DOS finds no folders
       case Outcome::kSymbolicLink:
       case Outcome::kNotRegular:
         if (numbered) {
-          print_skip(number, opened.outcome == Outcome::kSymbolicLink ? texts::kSymbolicLink
-                                                                      : texts::kNotRegular);
+          report_.skip(number, opened.outcome == Outcome::kSymbolicLink ? Skip::kSymbolicLink
+                                                                        : Skip::kNotRegular);
         }
         return Turn::kNext;
       case Outcome::kNotWritable:
       case Outcome::kFailed:
         // Passed over, as DOS passes over a file it cannot open, unless the device failed; one
         // that may not be written is worth a word to the operator.
-        if (numbered) print_progress(number);
+        if (numbered) report_.progress(number);
         throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
-        if (!numbered) return Turn::kNext;
-        if (opened.outcome == Outcome::kNotWritable) {
-          ++totals_.skipped;
-          out_.diagnostic(texts::not_writable(search.folder_path() + entry.real_name, opened.err));
+        if (numbered && opened.outcome == Outcome::kNotWritable) {
+          report_.passed_over(
+              texts::not_writable(search.folder_path() + entry.real_name, opened.err));
         }
         return Turn::kNext;
     }
     if (!numbered) return Turn::kNext;
-    print_progress(number);
-    return examine(*opened.file, number);
+    report_.progress(number);
+    return examine(*opened.file, number, looks);
   }
 
-  // The first bytes of the message; none, with its line, when they hold no whole header:
-  // writing over a file shorter than its header would lengthen it.
-  std::optional<std::string> read_header(MessageFile& file, std::string_view number) {
-    std::string bytes = std::move(spare_);
+  // The first bytes of the message into `bytes`; false, with its line, when they hold no whole
+  // header: writing over a file shorter than its header would lengthen it.
+  bool read_header(MessageFile& file, std::string_view number, std::string& bytes) {
     const Result<std::size_t> read = file.read_start(kMessageReadSize, bytes);
     throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
-    if (!read.ok() || *read < kHeaderSize) {
-      print_skip(number, texts::kHeaderIncomplete);
-      return std::nullopt;
-    }
-    return bytes;
+    if (read.ok() && *read >= kHeaderSize) return true;
+    report_.skip(number, Skip::kHeaderIncomplete);
+    return false;
   }
 
   // The message's header decides; the file closes itself when the turn ends.
-  Turn examine(MessageFile& file, std::string_view number) {
-    std::optional<std::string> read = read_header(file, number);
-    if (!read) return Turn::kNext;
-
-    // The first message examined announces file-attach-only work, and meets a conflict.
-    if (notice_due_) {
-      out_.line(Say::kInfo, "");
-      out_.line(Say::kInfo, texts::kAttachNotice);
-      out_.line(Say::kInfo, "");
-    }
-    notice_due_ = false;
-    if (selection_.conflicting) {
-      out_.line(Say::kError, texts::kSwitchConflict);
-      return Turn::kSwitchConflict;
-    }
-    const Turn turn = decide(file, number, *read);
-    spare_ = std::move(*read);
-    return turn;
+  Turn examine(MessageFile& file, std::string_view number, Looks& looks) {
+    if (!read_header(file, number, looks.first)) return Turn::kNext;
+    if (!report_.examine_first()) return Turn::kSwitchConflict;
+    decide(file, number, looks);
+    return Turn::kNext;
   }
 
   // Tossers and editors rewrite headers without locks: right before the write the first bytes
   // are read again, and a message that changed is decided afresh on what it holds now.
-  Turn decide(MessageFile& file, std::string_view number, std::string& decided) {
+  void decide(MessageFile& file, std::string_view number, Looks& looks) {
     for (int look = 1;; ++look) {
+      const std::string& decided = looks.first;
       const std::optional<Destination> to = destination_of(decided);
       if (!to) {
-        print_skip(number, texts::kBadPointLine);
-        return Turn::kNext;
+        report_.skip(number, Skip::kBadPointLine);
+        return;
       }
-      const AddressMatch match = match_addresses(selection_.addresses, *to, settings_.own_zone);
-      if (match.zone_unknown && !zone_unknown_said_) {
-        zone_unknown_said_ = true;
-        out_.diagnostic(texts::zone_unknown(number));
+      const std::optional<Change> change = report_.decide(number, *to, mail_state(decided));
+      if (!change) return;
+      if (report_.dry_run()) {
+        report_.changed(number, *change);
+        return;
       }
-      if (!match.selected) return Turn::kNext;
-      const std::optional<std::string> attribute =
-          change_attributes(decided, selection_.action, selection_.attach_only);
-      if (!attribute) return Turn::kNext;
-      const std::string address =
-          (match.zone.empty() ? "" : match.zone + ":") + address_text(*to);
-      if (settings_.dry_run) {
-        ++totals_.modified;
-        out_.line(Say::kReport, texts::changed(selection_.action, number, texts::shown(address)) +
-                                    std::string(texts::kDryRun));
-        return Turn::kNext;
+      if (!read_header(file, number, looks.again)) return;
+      if (looks.again == decided) {
+        write(file, number, *change, attribute_word(decided, change->flavour));
+        return;
       }
-
-      std::optional<std::string> now = read_header(file, number);
-      if (!now) return Turn::kNext;
-      if (*now == decided) return write(file, number, *attribute, address);
       if (look == kLooksAtAChangingMessage) {
-        print_skip(number, texts::kKeptChanging);
-        return Turn::kNext;
+        report_.skip(number, Skip::kKeptChanging);
+        return;
       }
-      decided = std::move(*now);
+      std::swap(looks.first, looks.again);
     }
   }
 
   // Only the two bytes of the attribute word are written, and the change is counted and
   // reported once the file has taken them. Signals that end the run wait until its line is out.
-  Turn write(MessageFile& file, std::string_view number, std::string_view attribute,
-             std::string_view address) {
+  void write(MessageFile& file, std::string_view number, const Change& change,
+             std::string_view attribute) {
     const HeldSignals held(signals_);
     const Result<std::size_t> written = file.write_at(kAttrOffset, attribute);
     throw_if_critical(written.err(), DosCall::kWrite, Stage::kMessage);
     if (!written.ok() || *written != attribute.size()) {
-      print_skip(number, texts::kWriteFailed);
-      return Turn::kNext;
+      report_.skip(number, Skip::kWriteFailed);
+      return;
     }
     // A message renamed over meanwhile is another file now: what was written is no change.
     if (!file.still_named()) {
-      print_skip(number, texts::kReplaced);
-      return Turn::kNext;
+      report_.skip(number, Skip::kReplaced);
+      return;
     }
     // A close can be the first to tell that the bytes did not reach the disk.
     const SysErr closed = file.close();
     throw_if_critical(closed, DosCall::kWrite, Stage::kMessage);
     if (closed != SysErr::kNone) {
-      print_skip(number, texts::kWriteFailed);
-      return Turn::kNext;
+      report_.skip(number, Skip::kWriteFailed);
+      return;
     }
-    ++totals_.modified;
-    out_.line(Say::kReport, texts::changed(selection_.action, number, texts::shown(address)));
-    return Turn::kNext;
+    report_.changed(number, change);
   }
 
-  Output& out_;
   Clock& clock_;
   FileSystem& files_;
   Signals& signals_;
-  const Selection& selection_;
-  const ScanSettings& settings_;
-  bool notice_due_;  // "/F" was given and no message has been examined yet
-  bool zone_unknown_said_ = false;
-  Totals totals_;
-  std::string spare_;  // the buffer of a read no longer needed, for the next read
+  ScanReport& report_;
 };
 
 }  // namespace
 
 ScanResult scan_folder(const Platform& platform, Output& out, std::string_view folder,
                        const Selection& selection, const ScanSettings& settings) {
-  return Scan(platform, out, selection, settings).run(folder);
+  ScanReport report(out, selection, settings);
+  return FolderScan(platform, report).run(out, folder);
 }
 
 }  // namespace novra

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/output.h"
 #include "platform/platform.h"
@@ -17,16 +16,16 @@ struct Totals {
   int32_t skipped = 0;   // messages passed over with a skip line or a diagnostic
 };
 
-/// HH:MM:SS from one time-of-day text to another, with borrows, midnight passed by adding 24
-/// hours; "ERROR" and three blanks when either text is shorter than 8 characters.
-std::string elapsed(std::string_view start, std::string_view end);
+/// HH:MM:SS from one time of day to the other, each in whole seconds as the clock shows it,
+/// midnight passed by adding 24 hours.
+std::string elapsed(const LocalTime& start, const LocalTime& end);
 
 /// The exit code: the number of messages modified, at most 255.
 int exit_code_of(const Totals& totals);
 
 /// Prints the summary: an empty line, the count (marked in a dry run), the elapsed time since
-/// `start_time`.
-void print_summary(Output& out, Clock& clock, std::string_view start_time, const Totals& totals,
+/// `start`.
+void print_summary(Output& out, Clock& clock, const LocalTime& start, const Totals& totals,
                    bool dry_run);
 
 }  // namespace novra

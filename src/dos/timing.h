@@ -17,9 +17,11 @@ void delay_ticks(Clock& clock, uint32_t n);
 /// Waits n x 18 changes of the tick count (an exact 32-bit product): about n seconds.
 void delay_seconds(Clock& clock, uint16_t n);
 
-/// hh:mm:ss, the seconds rounded to the nearest whole second with the carry passed on, so that
-/// from 23:59:59.50 on the hours read 24.
-std::string time_of_day_text(const LocalTime& time);
-std::string time_of_day(Clock& clock);
+/// The time of day in whole seconds, rounded to the nearest one with the carry passed on, so
+/// that from 23:59:59.50 on it is 86,400 (24:00:00).
+int32_t seconds_of_day(const LocalTime& time);
+
+/// A number of seconds as hh:mm:ss.
+std::string clock_text(int32_t seconds);
 
 }  // namespace novra

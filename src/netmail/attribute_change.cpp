@@ -21,12 +21,9 @@ MailState mail_state(std::string_view bytes) {
           (low & kAttrRecd) != 0, (low & kAttrFileAttached) != 0};
 }
 
-std::optional<std::string> change_attributes(std::string_view bytes, Action action,
-                                             bool attach_only) {
-  const std::optional<Flavour> to = decide_flavour(mail_state(bytes), action, attach_only);
-  if (!to) return std::nullopt;
-  const uint8_t low = with_bit(attr_low(bytes), kAttrCrash, to->crash);
-  const uint8_t high = with_bit(attr_high(bytes), kAttrHold, to->hold);
+std::string attribute_word(std::string_view bytes, const Flavour& flavour) {
+  const uint8_t low = with_bit(attr_low(bytes), kAttrCrash, flavour.crash);
+  const uint8_t high = with_bit(attr_high(bytes), kAttrHold, flavour.hold);
   return std::string{static_cast<char>(low), static_cast<char>(high)};
 }
 

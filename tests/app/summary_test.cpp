@@ -6,19 +6,24 @@
 namespace novra {
 namespace {
 
+// From one time of day to the other as the clock shows them: whole seconds, rounded with the
+// carry, midnight passed by adding 24 hours.
 TEST(Elapsed, Table) {
   const struct {
-    const char* start;
-    const char* end;
+    LocalTime start;
+    LocalTime end;
     const char* elapsed;
   } cases[] = {
-      {"23:59:50", "00:00:10", "00:00:20"}, {"10:00:30", "10:01:15", "00:00:45"},
-      {"09:59:59", "10:00:00", "00:00:01"}, {"12:34:56", "12:34:56", "00:00:00"},
-      {"24:00:00", "00:00:05", "00:00:05"}, {"13:00:00", "12:00:00", "23:00:00"},
-      {"00:00:00", "23:59:59", "23:59:59"}, {"1:00:00", "10:00:00", "ERROR   "},
-      {"10:00:00", "", "ERROR   "},
+      {{23, 59, 50, 0}, {0, 0, 10, 0}, "00:00:20"},  {{10, 0, 30, 0}, {10, 1, 15, 0}, "00:00:45"},
+      {{9, 59, 59, 0}, {10, 0, 0, 0}, "00:00:01"},   {{12, 34, 56, 0}, {12, 34, 56, 0}, "00:00:00"},
+      {{23, 59, 59, 50}, {0, 0, 5, 0}, "00:00:05"},  {{13, 0, 0, 0}, {12, 0, 0, 0}, "23:00:00"},
+      {{0, 0, 0, 0}, {23, 59, 59, 0}, "23:59:59"},   {{10, 0, 0, 49}, {10, 0, 1, 50}, "00:00:02"},
+      {{0, 0, 0, 0}, {23, 59, 59, 50}, "24:00:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(elapsed(c.start, c.end), c.elapsed) << c.start;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.elapsed);
+    EXPECT_EQ(elapsed(c.start, c.end), c.elapsed);
+  }
 }
 
 TEST(ExitCode, TheCountAtMost255) {

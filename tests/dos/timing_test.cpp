@@ -58,7 +58,7 @@ TEST(TimeOfDay, RoundsToTheNearestSecondWithCarry) {
       {{9, 5, 7, 0}, "09:05:07"},   {{12, 0, 0, 49}, "12:00:00"}, {{12, 0, 0, 50}, "12:00:01"},
       {{12, 59, 59, 99}, "13:00:00"}, {{23, 59, 59, 50}, "24:00:00"}, {{0, 0, 0, 0}, "00:00:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(time_of_day_text(c.time), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(clock_text(seconds_of_day(c.time)), c.text) << c.text;
 }
 
 }  // namespace

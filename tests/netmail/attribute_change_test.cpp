@@ -1,5 +1,6 @@
-// The attribute change: which bits each action sets and strips, and which messages it leaves.
-// Only the word itself comes back: nothing else of a header is ever written.
+// The FTS-0001 attribute word onto the shared decision and back: which bits each action sets and
+// strips, and which messages it leaves. Only the word itself comes back: nothing else of a header
+// is ever written.
 #include "netmail/attribute_change.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,10 @@ TEST(ChangeAttributes, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     const std::string message = make_message({.attr = c.before, .text = std::string(900, 't')});
+    const std::string bytes = message.substr(0, kMessageReadSize);
+    const std::optional<Flavour> flavour = decide_flavour(mail_state(bytes), c.action, c.attach_only);
     const std::optional<std::string> word =
-        change_attributes(message.substr(0, kMessageReadSize), c.action, c.attach_only);
+        flavour ? std::optional(attribute_word(bytes, *flavour)) : std::nullopt;
     ASSERT_EQ(word.has_value(), c.after.has_value());
     if (!word) continue;
     ASSERT_EQ(word->size(), 2u);  // low byte, high byte

@@ -1,0 +1,96 @@
+// The lines and totals every store's scan shares.
+#include "app/scan_report.h"
+
+#include "app/texts.h"
+
+namespace novra {
+
+std::string_view skip_reason(Skip skip) {
+  switch (skip) {
+    case Skip::kReadOnly: return texts::kReadOnly;
+    case Skip::kHeaderIncomplete: return texts::kHeaderIncomplete;
+    case Skip::kWriteFailed: return texts::kWriteFailed;
+    case Skip::kSymbolicLink: return texts::kSymbolicLink;
+    case Skip::kNotRegular: return texts::kNotRegular;
+    case Skip::kBadPointLine: return texts::kBadPointLine;
+    case Skip::kKeptChanging: return texts::kKeptChanging;
+    case Skip::kReplaced: return texts::kReplaced;
+  }
+  return {};
+}
+
+Say skip_severity(Skip skip) { return skip == Skip::kWriteFailed ? Say::kError : Say::kInfo; }
+
+std::optional<Change> decide_change(const Selection& selection,
+                                    const std::optional<std::string>& own_zone,
+                                    const Destination& to, const MailState& state,
+                                    bool& zone_unknown) {
+  const AddressMatch match = match_addresses(selection.addresses, to, own_zone);
+  zone_unknown = match.zone_unknown;
+  if (!match.selected) return std::nullopt;
+  const std::optional<Flavour> flavour =
+      decide_flavour(state, selection.action, selection.attach_only);
+  if (!flavour) return std::nullopt;
+  return Change{*flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
+}
+
+bool ScanReport::examine_first() {
+  if (notice_due_) {
+    out_.line(Say::kInfo, "");
+    out_.line(Say::kInfo, texts::kAttachNotice);
+    out_.line(Say::kInfo, "");
+  }
+  notice_due_ = false;
+  if (!selection_.conflicting) return true;
+  out_.line(Say::kError, texts::kSwitchConflict);
+  return false;
+}
+
+std::optional<Change> ScanReport::decide(std::string_view number, const Destination& to,
+                                         const MailState& state) {
+  bool zone_unknown = false;
+  std::optional<Change> change =
+      decide_change(selection_, settings_.own_zone, to, state, zone_unknown);
+  if (zone_unknown && !zone_unknown_said_) {
+    zone_unknown_said_ = true;
+    out_.diagnostic(texts::zone_unknown(number));
+  }
+  return change;
+}
+
+void ScanReport::changed(std::string_view number, const Change& change) {
+  ++totals_.modified;
+  std::string line = texts::changed(selection_.action, number, texts::shown(change.address));
+  if (settings_.dry_run) line.append(texts::kDryRun);
+  out_.line(Say::kReport, line);
+}
+
+void ScanReport::skip(std::string_view number, Skip why) {
+  ++totals_.skipped;
+  const Say say = skip_severity(why);
+  out_.line(say, "");
+  out_.line(say, texts::skipping(number, skip_reason(why)));
+}
+
+void ScanReport::passed_over(std::string_view diagnostic) {
+  ++totals_.skipped;
+  out_.diagnostic(diagnostic);
+}
+
+void ScanReport::no_files() {
+  out_.line(Say::kInfo, "");
+  out_.line(Say::kInfo, std::string(1, texts::kBell) + std::string(texts::kNoFiles));
+  out_.line(Say::kInfo, "");
+}
+
+void ScanReport::end_of_scan() {
+  out_.line(Say::kProgress, texts::progress_erase());
+  out_.line(Say::kInfo, texts::kEndOfScan);
+}
+
+ScanResult ScanReport::finish(ScanResult::End end, bool folder_missing) {
+  if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped));
+  return {end, totals_, folder_missing};
+}
+
+}  // namespace novra

@@ -1,0 +1,109 @@
+// What a scan says and counts, whatever store it walks: the decision for one message, its
+// report line or skip line, the progress text, the notice and the switch conflict at the first
+// message examined, the unknown-zone diagnostic, and the totals. A store (the folder of *.MSG
+// files in scan.cpp) finds and reads its messages and hands each one's number, destination and
+// state to a ScanReport; it writes what the decision asks for in its own bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/output.h"
+#include "app/summary.h"
+#include "cli/command_line.h"
+#include "mail/destination.h"
+#include "mail/flavour.h"
+#include "platform/platform.h"
+
+namespace novra {
+
+/// How a scan goes about its work, beside the DOS command line.
+struct ScanSettings {
+  bool dry_run = false;                 // decide and report, but open nothing for writing
+  bool pauses = true;                   // the 5-tick pause after every message
+  std::optional<std::string> own_zone;  // for messages whose zone the store does not know
+};
+
+struct ScanResult {
+  enum class End {
+    kCompleted,       // "** No Files **" or "End of Scan " was printed
+    kSwitchConflict,  // "Switch conflict" was printed at the first message examined
+  };
+  End end = End::kCompleted;
+  Totals totals;
+  bool folder_missing = false;  // the store's folder does not exist or is no folder
+};
+
+/// Why a message is passed over with a skip line ("Skipping #17 DOS Read-Only bit set").
+enum class Skip : uint8_t {
+  kReadOnly,          // the DOS read-only bit
+  kHeaderIncomplete,  // fewer bytes than a header
+  kWriteFailed,       // the change did not reach the file: an error, not a note
+  kSymbolicLink,
+  kNotRegular,
+  kBadPointLine,      // a TOPT line that names no point
+  kKeptChanging,      // another program changed it at every look
+  kReplaced,          // renamed over while being updated
+};
+
+/// The reason text of a skip line, after the number.
+std::string_view skip_reason(Skip skip);
+/// What a skip line is to the operator: kError for a failed write, kInfo for the rest.
+Say skip_severity(Skip skip);
+
+/// What the decision for one message asks for: the flavour it is to have, and the address its
+/// report line shows (with the zone of the argument that selected it).
+struct Change {
+  Flavour flavour;
+  std::string address;
+};
+
+/// Whether the selection takes the message and what it makes of it; none when it is left alone.
+/// `zone_unknown` is set when a zoned argument met a message whose zone is not known.
+std::optional<Change> decide_change(const Selection& selection,
+                                    const std::optional<std::string>& own_zone,
+                                    const Destination& to, const MailState& state,
+                                    bool& zone_unknown);
+
+/// The lines and the totals of one scan, shared by every store.
+class ScanReport {
+ public:
+  ScanReport(Output& out, const Selection& selection, const ScanSettings& settings)
+      : out_(out), selection_(selection), settings_(settings), notice_due_(selection.attach_only) {}
+
+  /// The progress text of a message.
+  void progress(std::string_view number) { out_.progress(number); }
+  /// The first message examined prints the file-attach notice under /F; false, after "Switch
+  /// conflict", when the switches conflict: the scan ends there.
+  [[nodiscard]] bool examine_first();
+  /// The decision for a message (decide_change); the first zone left unknown is said once.
+  std::optional<Change> decide(std::string_view number, const Destination& to,
+                               const MailState& state);
+  /// A change the store has made (or, in a dry run, would make): counted, and its report line.
+  void changed(std::string_view number, const Change& change);
+  /// A message passed over with its skip line, counted.
+  void skip(std::string_view number, Skip why);
+  /// A message passed over with a diagnostic only, counted.
+  void passed_over(std::string_view diagnostic);
+  /// The end of a store that found no message: "** No Files **".
+  void no_files();
+  /// The end of a store's walk: the last progress text erased, "End of Scan ".
+  void end_of_scan();
+  /// The count of messages passed over said on standard error, and the scan's result.
+  ScanResult finish(ScanResult::End end, bool folder_missing);
+
+  bool dry_run() const { return settings_.dry_run; }
+  bool pauses() const { return settings_.pauses; }
+
+ private:
+  Output& out_;
+  const Selection& selection_;
+  const ScanSettings& settings_;
+  bool notice_due_;  // "/F" was given and no message has been examined yet
+  bool zone_unknown_said_ = false;
+  Totals totals_;
+};
+
+}  // namespace novra
