@@ -1,8 +1,11 @@
 // The console texts that are made from parts.
 #include "app/texts.h"
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "base/text.h"
+#include "cli/options.h"
 
 namespace novra::texts {
 
@@ -134,6 +137,32 @@ std::string lock_failed(std::string_view path, SysErr why) {
                                                                      : ": it cannot be opened");
 }
 
+namespace {
+
+// The options' lines of --help: the short form, the name and its value in a column of 18, then
+// the text; a text of more lines goes on under its first.
+std::string option_lines() {
+  constexpr std::size_t kNameColumn = 18;
+  const std::string indent(2 + 4 + kNameColumn, ' ');
+  std::string lines;
+  for (const OptionSpec& spec : kOptions) {
+    lines += spec.short_form != '\0' ? std::string("  -") + spec.short_form + ", " : "      ";
+    std::string name(spec.name);
+    if (!spec.value.empty()) name.append(" ").append(spec.value);
+    name.resize(std::max(name.size() + 1, kNameColumn), ' ');
+    lines += name;
+    std::string_view help = spec.help;
+    for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
+      lines.append(help.substr(0, end)).append("\n").append(indent);
+      help.remove_prefix(end + 1);
+    }
+    lines.append(help).append("\n");
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::string help() {
   return "Usage: novra [OPTION]... ADDRESS... /SWITCHES\n"
          "Sets or strips the Crash and Hold flags of unsent, unreceived netmail (*.MSG, FTS-0001)\n"
@@ -146,20 +175,8 @@ std::string help() {
          "  /H   set Hold (and clear Crash)      /XH  strip Hold\n"
          "  /F   file-attach messages only\n"
          "\n"
-         "Options, before the addresses (-- ends them):\n"
-         "  -n, --dry-run         show what would change; open no message for writing\n"
-         "      --no-pause        skip the fixed pauses (8 s at start, 1/4 s per message)\n"
-         "      --config FILE     read FILE instead of NOVRA.CFG in the current folder\n"
-         "      --netmail DIR     scan DIR; read no configuration file\n"
-         "      --zone N          the node's own zone, for messages without an INTL line\n"
-         "      --lock FILE       hold an exclusive lock (flock) on FILE for the run\n"
-         "      --lock-wait SECS  wait at most SECS for that lock (default 60)\n"
-         "      --plain           output for logs: LF line ends, no bells, backspaces, progress\n"
-         "  -q, --quiet           only report lines, errors and the summary\n"
-         "      --exit-status     exit 0 done, 1 messages passed over, 64 command line error,\n"
-         "                        74 run ended by an error, 78 configuration or folder error\n"
-         "  -h, --help            this text\n"
-         "  -V, --version         the name and version\n"
+         "Options, before the addresses (-- ends them):\n" +
+         option_lines() +
          "\n"
          "Without --exit-status the exit code is the number of messages modified (255 at most),\n"
          "so a script that runs under 'set -e' must not take a nonzero code for a failure.\n"

@@ -1,8 +1,7 @@
-// The Unix options.
+// The Unix options, read from the table.
 #include "cli/options.h"
 
 #include <charconv>
-#include <string_view>
 
 namespace novra {
 namespace {
@@ -14,6 +13,31 @@ std::optional<int> whole_number(std::string_view text, int low, int high) {
     return std::nullopt;
   }
   return value;
+}
+
+// The row an argument names: "--name" (the part before any "=") or exactly "-x".
+const OptionSpec* find_option(std::string_view arg) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_form != '\0' && arg.size() == 2 && arg[0] == '-' && arg[1] == spec.short_form) {
+      return &spec;
+    }
+    if (arg.starts_with("--") && arg.substr(0, arg.find('=')) == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+// Where an option that takes a text keeps it.
+std::optional<std::string>& text_option(Options& o, OptionId id) {
+  switch (id) {
+    case OptionId::kConfig: return o.config;
+    case OptionId::kNetmail: return o.netmail;
+    default: return o.lock;
+  }
+}
+
+bool is_short_option(std::string_view arg) {
+  const OptionSpec* spec = arg.starts_with("--") ? nullptr : find_option(arg);
+  return spec != nullptr;
 }
 
 }  // namespace
@@ -33,68 +57,60 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
       ++i;
       break;
     }
-    // A short option is one of these exactly: "-1/0" and the like stay addresses.
-    const bool is_short = arg == "-n" || arg == "-q" || arg == "-h" || arg == "-V";
-    if (!arg.starts_with("--") && !is_short) break;
+    if (!arg.starts_with("--") && !is_short_option(arg)) break;
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    std::optional<std::string> inline_value;
-    if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
-    // The value of an option that takes one.
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inline_value) return inline_value;
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    const auto takes_value = [&](std::optional<std::string>& target) -> bool {
-      target = value();
-      return target.has_value();
-    };
-    const auto flag = [&](bool& target) -> bool {
-      target = true;
-      return !inline_value;
-    };
-
-    bool ok = true;
-    if (name == "--dry-run" || name == "-n") {
-      ok = flag(o.dry_run);
-    } else if (name == "--no-pause") {
-      ok = flag(o.no_pause);
-    } else if (name == "--plain") {
-      ok = flag(o.plain);
-    } else if (name == "--quiet" || name == "-q") {
-      ok = flag(o.quiet);
-    } else if (name == "--exit-status") {
-      ok = flag(o.exit_status);
-    } else if (name == "--help" || name == "-h") {
+    const OptionSpec* spec = find_option(arg);
+    if (spec == nullptr) return fail("unknown option " + name);
+    if (spec->id == OptionId::kHelp) {
       parsed.request = ParsedArguments::Request::kHelp;
       return parsed;
-    } else if (name == "--version" || name == "-V") {
+    }
+    if (spec->id == OptionId::kVersion) {
       parsed.request = ParsedArguments::Request::kVersion;
       return parsed;
-    } else if (name == "--config") {
-      ok = takes_value(o.config) && !o.config->empty();
-    } else if (name == "--netmail") {
-      ok = takes_value(o.netmail) && !o.netmail->empty();
-    } else if (name == "--lock") {
-      ok = takes_value(o.lock) && !o.lock->empty();
-    } else if (name == "--zone") {
-      const std::optional<std::string> text = value();
-      const std::optional<int> zone = text ? whole_number(*text, 1, 32767) : std::nullopt;
-      if (!zone) return fail("option " + name + " needs a zone number from 1 to 32767");
-      o.zone = static_cast<int16_t>(*zone);
-    } else if (name == "--lock-wait") {
-      const std::optional<std::string> text = value();
-      const std::optional<int> seconds = text ? whole_number(*text, 0, 86400) : std::nullopt;
-      if (!seconds) return fail("option " + name + " needs a number of seconds from 0 to 86400");
-      o.lock_wait_seconds = *seconds;
-    } else {
-      return fail("unknown option " + name);
     }
-    if (!ok) {
-      return fail(inline_value && (name != "--config" && name != "--netmail" && name != "--lock")
-                      ? "option " + name + " takes no value"
-                      : "option " + name + " needs a value");
+    const bool inline_value = equals != std::string::npos;
+    if (spec->value.empty()) {
+      if (inline_value) return fail("option " + name + " takes no value");
+      switch (spec->id) {
+        case OptionId::kDryRun: o.dry_run = true; break;
+        case OptionId::kNoPause: o.no_pause = true; break;
+        case OptionId::kPlain: o.plain = true; break;
+        case OptionId::kQuiet: o.quiet = true; break;
+        case OptionId::kExitStatus: o.exit_status = true; break;
+        default: break;
+      }
+      continue;
+    }
+    // The value: after "=", else the next argument, whatever it is.
+    std::optional<std::string> value;
+    if (inline_value) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    }
+    switch (spec->id) {
+      case OptionId::kZone: {
+        const std::optional<int> zone = value ? whole_number(*value, 1, 32767) : std::nullopt;
+        if (!zone) return fail("option " + name + " needs a zone number from 1 to 32767");
+        o.zone = static_cast<int16_t>(*zone);
+        break;
+      }
+      case OptionId::kLockWait: {
+        const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
+        if (!seconds) return fail("option " + name + " needs a number of seconds from 0 to 86400");
+        o.lock_wait_seconds = *seconds;
+        break;
+      }
+      case OptionId::kConfig:
+      case OptionId::kNetmail:
+      case OptionId::kLock: {
+        if (!value || value->empty()) return fail("option " + name + " needs a value");
+        text_option(o, spec->id) = std::move(value);
+        break;
+      }
+      default: break;
     }
   }
   if (o.config && o.netmail) return fail("--config and --netmail cannot go together");

@@ -1,10 +1,13 @@
 // The Unix options that come before the DOS command line: every leading argument that begins
-// with "--" (and -n, -q, -h, -V), up to "--". What follows them makes the DOS command tail.
+// with "--", or is one of the short forms, up to "--". What follows them makes the DOS command
+// tail. Every option is a row of one table, which both the parser and --help read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace novra {
@@ -22,6 +25,50 @@ struct Options {
   int lock_wait_seconds = 60;          // --lock-wait SECONDS
 };
 
+/// Which option a row of the table is.
+enum class OptionId : uint8_t {
+  kDryRun,
+  kNoPause,
+  kConfig,
+  kNetmail,
+  kZone,
+  kLock,
+  kLockWait,
+  kPlain,
+  kQuiet,
+  kExitStatus,
+  kHelp,
+  kVersion,
+};
+
+/// One option: its long name, its short form ('\0' for none), the name of its value (empty for
+/// an option that takes none) and its line of --help (a line feed starts another line of it).
+struct OptionSpec {
+  OptionId id;
+  std::string_view name;
+  char short_form;
+  std::string_view value;
+  std::string_view help;
+};
+
+/// Every option, in the order --help lists them.
+inline constexpr std::array<OptionSpec, 12> kOptions{{
+    {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
+    {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
+    {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
+    {OptionId::kNetmail, "--netmail", '\0', "DIR", "scan DIR; read no configuration file"},
+    {OptionId::kZone, "--zone", '\0', "N", "the node's own zone, for messages without an INTL line"},
+    {OptionId::kLock, "--lock", '\0', "FILE", "hold an exclusive lock (flock) on FILE for the run"},
+    {OptionId::kLockWait, "--lock-wait", '\0', "SECS", "wait at most SECS for that lock (default 60)"},
+    {OptionId::kPlain, "--plain", '\0', "", "output for logs: LF line ends, no bells, backspaces, progress"},
+    {OptionId::kQuiet, "--quiet", 'q', "", "only report lines, errors and the summary"},
+    {OptionId::kExitStatus, "--exit-status", '\0', "",
+     "exit 0 done, 1 messages passed over, 64 command line error,\n"
+     "74 run ended by an error, 78 configuration or folder error"},
+    {OptionId::kHelp, "--help", 'h', "", "this text"},
+    {OptionId::kVersion, "--version", 'V', "", "the name and version"},
+}};
+
 struct ParsedArguments {
   enum class Request { kRun, kHelp, kVersion, kError };
   Request request = Request::kRun;
@@ -31,7 +78,8 @@ struct ParsedArguments {
 };
 
 /// Takes the options from the front of the arguments. An option's value follows it as the next
-/// argument or after "=" (--config=FILE).
+/// argument or after "=" (--config=FILE). A short form is an argument of its own ("-n"): "-1/0"
+/// and the like stay addresses.
 ParsedArguments parse_arguments(const std::vector<std::string>& args);
 
 }  // namespace novra
