@@ -2,7 +2,6 @@
 #include "app/output.h"
 
 #include "app/texts.h"
-#include "dos/console.h"
 
 namespace novra {
 namespace {
@@ -28,23 +27,29 @@ bool Output::shows(Say say) const {
   return true;
 }
 
-// A log gets the same lines without the bytes that only move a terminal's cursor or ring it.
-std::string Output::for_log(std::string_view text) const {
-  std::string kept;
-  kept.reserve(text.size());
-  for (const char c : text) {
-    if (c != '\a' && c != '\b') kept += c;
+void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
+                  ConsoleRule rule) {
+  if (!shows(say)) return;
+  std::string& to = keeping_ ? kept_ : pending_;
+  const std::size_t at = to.size();
+  for (const std::string_view part : parts) {
+    if (!plain_) {
+      to.append(part);
+      continue;
+    }
+    // A log gets the same lines without the bytes that only move a terminal's cursor or ring it.
+    for (const char c : part) {
+      if (c != '\a' && c != '\b') to += c;
+    }
   }
-  return kept;
-}
-
-void Output::put(std::string_view bytes) {
+  apply_rule(to, at, rule);
+  if (line_end) to.append(plain_ ? "\n" : "\r\n");
   if (!keeping_) {
-    write_bytes(console_, bytes);
+    write_bytes(console_, to);
+    to.clear();
     return;
   }
-  kept_.append(bytes);
-  if (kept_.size() >= kKeepAtMost) flush();
+  if (say == Say::kReport || kept_.size() >= kKeepAtMost) flush();
 }
 
 void Output::flush() {
@@ -53,23 +58,10 @@ void Output::flush() {
   kept_.clear();
 }
 
-void Output::line(Say say, std::string_view text) {
-  if (!shows(say)) return;
-  if (plain_) {
-    put_dos(for_log(text), "\n");
-  } else {
-    put_dos(text, "\r\n");
-  }
-  if (say == Say::kReport) flush();
-}
+void Output::line(Say say, std::string_view text) { emit(say, {text}, true, ConsoleRule::kDirect); }
 
 void Output::text(Say say, std::string_view text) {
-  if (!shows(say)) return;
-  if (plain_) {
-    put_dos(for_log(text), "");
-  } else {
-    put_dos(text, "");
-  }
+  emit(say, {text}, false, ConsoleRule::kDirect);
 }
 
 void Output::progress(std::string_view number) {
@@ -79,33 +71,14 @@ void Output::progress(std::string_view number) {
     const uint32_t tick = clock_.ticks();
     if (progress_tick_ == tick) return;
     progress_tick_ = tick;
-    put_dos(texts::progress(number), "");
-    return;
   }
-  // Kept: the parts go straight where they are kept (a name holds no 0xFF).
-  kept_.append(texts::kFourteenBlanks).append(texts::kBackspaces).append("Reading ");
-  kept_.append(number).append(texts::kBackspaces);
-  if (kept_.size() >= kKeepAtMost) flush();
-}
-
-// The text as DOS direct console output writes it (0xFF as a blank) and its line end, kept or
-// written as one.
-void Output::put_dos(std::string_view text, std::string_view end) {
-  if (!keeping_) {
-    write_bytes(console_, dos_bytes(std::string(text).append(end)));
-    return;
-  }
-  const std::size_t at = kept_.size();
-  kept_.append(text).append(end);
-  for (std::size_t i = kept_.find('\xFF', at); i != std::string::npos; i = kept_.find('\xFF', i)) {
-    kept_[i] = ' ';
-  }
-  if (kept_.size() >= kKeepAtMost) flush();
+  emit(Say::kProgress,
+       {texts::kFourteenBlanks, texts::kBackspaces, texts::kReading, number, texts::kBackspaces},
+       false, ConsoleRule::kDirect);
 }
 
 void Output::plain_line(Say say, std::string_view text) {
-  if (!shows(say)) return;
-  put(std::string(text) + (plain_ ? "\n" : "\r\n"));
+  emit(say, {text}, true, ConsoleRule::kLineOutput);
 }
 
 void Output::diagnostic(std::string_view text) {

@@ -2,17 +2,21 @@
 // (--plain) with LF line ends and no bells, backspaces or progress; or only the report lines,
 // errors and the summary (--quiet). Diagnostics go to standard error.
 //
-// A terminal gets every text at once, as DOS wrote it, but the progress text no more often than
-// once a clock tick (about 55 ms), which only a run without pauses comes near. A file or a pipe
-// gets the same bytes in fewer writes: they are kept and written out before every pause and
-// every wait, after every report line, and at the end.
+// Every text goes through one writer (emit), which applies the DOS console rule and the log's
+// rule the same way in every mode. A terminal gets every text at once, as DOS wrote it, but the
+// progress text no more often than once a clock tick (about 55 ms), which only a run without
+// pauses comes near. A file or a pipe gets the same bytes in fewer writes: they are kept and
+// written out before every pause and every wait, after every report line, at 64 KiB, and at the
+// end.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "dos/console.h"
 #include "platform/platform.h"
 
 namespace novra {
@@ -39,8 +43,7 @@ class Output {
   void line(Say say, std::string_view text);
   /// A text without a line end.
   void text(Say say, std::string_view text);
-  /// The progress text of a file, made of its parts (texts::progress_parts): on a terminal not
-  /// twice within one clock tick.
+  /// The progress text of a file: on a terminal not twice within one clock tick.
   void progress(std::string_view number);
   /// A line through the ordinary line output of standard output ("Command line error").
   void plain_line(Say say, std::string_view text);
@@ -51,9 +54,10 @@ class Output {
 
  private:
   bool shows(Say say) const;
-  std::string for_log(std::string_view text) const;
-  void put(std::string_view bytes);
-  void put_dos(std::string_view text, std::string_view end);
+  /// The one writer: the parts of a text, with the console rule and, for a log, without the
+  /// bytes that only move a terminal's cursor or ring it; then the line end, if any.
+  void emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
+            ConsoleRule rule);
 
   Console& console_;
   Console& errors_;
@@ -61,7 +65,8 @@ class Output {
   bool plain_;
   bool quiet_;
   bool keeping_;                         // standard output is no terminal: bytes are kept
-  std::string kept_;
+  std::string kept_;                     // a file or a pipe: what is not written out yet
+  std::string pending_;                  // a terminal: the text being written, its buffer kept
   std::optional<uint32_t> progress_tick_;  // the tick of the last progress text shown
 };
 

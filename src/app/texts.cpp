@@ -9,12 +9,6 @@
 
 namespace novra::texts {
 
-std::string progress(std::string_view number) {
-  std::string text;
-  text.append(kFourteenBlanks).append(kBackspaces).append("Reading ").append(number);
-  return text.append(kBackspaces);
-}
-
 std::string progress_erase() {
   std::string text;
   return text.append(kBackspaces).append(kFourteenBlanks).append(kBackspaces);

@@ -54,8 +54,9 @@ inline constexpr std::string_view kReplaced = " replaced while being updated";
 /// The mark of a report line and of the count in a dry run.
 inline constexpr std::string_view kDryRun = " (dry run)";
 
-/// The progress text of one file: it blanks out the one before and stays on the same line.
-std::string progress(std::string_view number);
+/// The progress text of one file is 14 blanks, the backspaces, "Reading ", its number and the
+/// backspaces: it blanks out the one before and stays on the same line.
+inline constexpr std::string_view kReading = "Reading ";
 /// The line that blanks out the last progress text before "End of Scan ".
 std::string progress_erase();
 /// "Skipping #" with the number and the reason, after the bell.

@@ -1,9 +1,20 @@
 // Console output over the platform's console.
 #include "dos/console.h"
 
-#include <string>
+#include <cstring>
 
 namespace novra {
+
+void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule) {
+  if (rule != ConsoleRule::kDirect || from >= bytes.size()) return;
+  // Most texts hold no 0xFF: memchr finds that at once.
+  char* at = bytes.data() + from;
+  char* const end = bytes.data() + bytes.size();
+  while ((at = static_cast<char*>(std::memchr(at, '\xFF', static_cast<std::size_t>(end - at)))) !=
+         nullptr) {
+    *at++ = ' ';
+  }
+}
 
 void write_bytes(Console& console, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -12,36 +23,6 @@ void write_bytes(Console& console, std::string_view bytes) {
     if (!r.ok() || *r == 0) return;
     bytes.remove_prefix(*r);
   }
-}
-
-std::string dos_bytes(std::string_view text) {
-  std::string converted(text);
-  for (char& c : converted) {
-    if (c == '\xFF') c = ' ';
-  }
-  return converted;
-}
-
-void print_text(Console& console, std::string_view text) {
-  if (text.find('\xFF') == std::string_view::npos) {
-    write_bytes(console, text);
-    return;
-  }
-  write_bytes(console, dos_bytes(text));
-}
-
-void print_line(Console& console, std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 2);
-  line.append(text);
-  line.append("\r\n");
-  print_text(console, line);
-}
-
-void print_plain_line(Console& console, std::string_view text) {
-  std::string line(text);
-  line.append("\r\n");
-  write_bytes(console, line);
 }
 
 void print_diagnostic(Console& errors, std::string_view text) {

@@ -1,30 +1,26 @@
-// Console output as DOS gave it: every text goes out whole and unbuffered, before the next step
-// begins, in the bytes it holds; CR LF ends a line.
+// Console output as DOS gave it: every text goes out whole, in the bytes it holds, but for the
+// one rule of DOS direct console output; CR LF ends a line.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
 namespace novra {
 
-/// Writes the text through DOS direct console output: every byte unchanged but 0xFF, which goes
-/// out as a blank (0xFF asks that service for input). One write, repeated only for what a
-/// partial or interrupted write left; a console that cannot be written to is not noticed.
-void print_text(Console& console, std::string_view text);
+/// How DOS wrote a text to the console.
+enum class ConsoleRule : uint8_t {
+  kDirect,      // direct console output: 0xFF (which asks that service for input) goes out as a blank
+  kLineOutput,  // the ordinary line output of standard output ("Command line error"): as it is
+};
 
-/// The text and CR LF, as one text.
-void print_line(Console& console, std::string_view text);
-
-/// A line through the ordinary line output of standard output ("Command line error"): the text
-/// and CR LF, with no 0xFF rule.
-void print_plain_line(Console& console, std::string_view text);
-
-/// The bytes DOS direct console output writes for a text: 0xFF as a blank.
-std::string dos_bytes(std::string_view text);
+/// Applies the rule to the bytes of `bytes` from `from` on, in place.
+void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule);
 
 /// Writes the bytes as they are, finishing a partial or interrupted write; a console that cannot
-/// be written to is not noticed.
+/// be written to is not noticed, as on DOS.
 void write_bytes(Console& console, std::string_view bytes);
 
 /// A diagnostic for standard error: "novra: ", the text and a line feed, as Unix tools write.

@@ -20,9 +20,10 @@ struct Outcome {
   int exit_code = 0;
 };
 
-Outcome run(bool terminal, const std::vector<std::string>& args) {
+Outcome run(bool terminal, const std::vector<std::string>& args,
+            const std::vector<std::string>& names = {"1.MSG", "2.MSG", "3.MSG"}) {
   MemoryFileSystem fs;
-  for (const char* name : {"1.MSG", "2.MSG", "3.MSG"}) fs.add_file(name, make_message({}));
+  for (const std::string& name : names) fs.add_file(name, make_message({}));
   fs.add_file("NOVRA.CFG", ".\r\n");
   FakeConsole console;
   if (!terminal) console.be_a_pipe();
@@ -64,6 +65,34 @@ TEST(Output, ATerminalSeesTheProgressTextOnceATickWithoutPauses) {
   // With its pauses every file's text is drawn, as on DOS.
   const Outcome paused = run(true, {"250/10", "/C"});
   for (const char* n : {"1", "2", "3"}) EXPECT_NE(paused.out.find(progress(n)), std::string::npos);
+}
+
+// A Linux name can hold 0xFF, which DOS direct console output shows as a blank: in the progress
+// text and the report line alike, whether the bytes go to a terminal or are kept for a pipe.
+TEST(Output, ANameWithFFShowsABlankInEveryMode) {
+  const std::string bs(15, '\b');
+  const std::vector<std::string> names = {"7\xff.msg", "8.msg"};
+  const Outcome terminal = run(true, {"250/10", "/C"}, names);
+  const Outcome pipe = run(false, {"250/10", "/C"}, names);
+  EXPECT_EQ(pipe.out, terminal.out);
+  EXPECT_EQ(terminal.out.find('\xff'), std::string::npos);
+  EXPECT_NE(terminal.out.find(std::string(14, ' ') + bs + "Reading 7 " + bs), std::string::npos);
+  EXPECT_NE(terminal.out.find("CRASHing #7  to 250/10.0\r\n"), std::string::npos);
+  EXPECT_EQ(run(false, {"--no-pause", "250/10", "/C"}, names).out,
+            run(true, {"250/10", "/C"}, names).out);
+}
+
+// A long run without pauses and without report lines still streams: what is kept goes out
+// whenever it reaches 64 KiB, not only at the end.
+TEST(Output, WhatIsKeptGoesOutAt64KiB) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 3000; ++i) names.push_back(std::to_string(i) + ".MSG");
+  const Outcome pipe = run(false, {"--no-pause", "999/1", "/C"}, names);
+  // About 45 bytes of progress text a message, no report line: a write each 64 KiB, and the end.
+  const std::size_t size = pipe.out.size();
+  ASSERT_GT(size, 2u * 64 * 1024);
+  EXPECT_EQ(pipe.writes, static_cast<int>(size / (64 * 1024)) + 1);
+  EXPECT_EQ(pipe.exit_code, 0);
 }
 
 }  // namespace

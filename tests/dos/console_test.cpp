@@ -1,4 +1,4 @@
-// Console output: bytes unchanged but 0xFF, each text in one write, partial writes finished.
+// Console output: the rule of DOS direct console output, partial and failing writes.
 #include "dos/console.h"
 
 #include <gtest/gtest.h>
@@ -8,47 +8,45 @@
 namespace novra {
 namespace {
 
-TEST(PrintText, WritesEveryByteButFFUnchangedInOneWrite) {
-  FakeConsole console;
-  const std::string text("\a\b\r\n\x01\x7f\x80\xfe\xff" "x", 10);
-  print_text(console, text);
-  EXPECT_EQ(console.out(), std::string("\a\b\r\n\x01\x7f\x80\xfe x", 10));
-  EXPECT_EQ(console.writes(), 1);
+TEST(ConsoleRule, DirectOutputShowsFFAsABlankAndEveryOtherByteAsItIs) {
+  const std::string text("\a\b\r\n\x01\x7f\x80\xfe\xff" "x\xff", 11);
+  const struct {
+    ConsoleRule rule;
+    std::size_t from;
+    std::string bytes;
+  } cases[] = {
+      {ConsoleRule::kDirect, 0, std::string("\a\b\r\n\x01\x7f\x80\xfe x ", 11)},
+      {ConsoleRule::kDirect, 9, std::string("\a\b\r\n\x01\x7f\x80\xfe\xffx ", 11)},  // only from there
+      {ConsoleRule::kLineOutput, 0, text},
+      {ConsoleRule::kDirect, 11, text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    std::string bytes = text;
+    apply_rule(bytes, c.from, c.rule);
+    EXPECT_EQ(bytes, c.bytes);
+  }
 }
 
-TEST(PrintText, EmptyTextWritesNothing) {
-  FakeConsole console;
-  print_text(console, "");
-  EXPECT_EQ(console.writes(), 0);
-}
-
-TEST(PrintText, FinishesPartialAndInterruptedWrites) {
+TEST(WriteBytes, FinishesPartialAndInterruptedWrites) {
   FakeConsole console;
   console.take_at_most(3);
   console.interrupt_every_other(true);
-  print_text(console, "Reading 17");
+  write_bytes(console, "Reading 17");
   EXPECT_EQ(console.out(), "Reading 17");
 }
 
-TEST(PrintText, AConsoleThatFailsIsNotNoticed) {
+TEST(WriteBytes, AConsoleThatFailsIsNotNoticed) {
   FakeConsole console;
   console.fail_all(true);
-  print_line(console, "Messages modified - 1");
+  write_bytes(console, "Messages modified - 1\r\n");
   EXPECT_EQ(console.writes(), 1);  // one try, no retry loop, no failure
 }
 
-TEST(PrintLine, AddsCrLfAsOneText) {
+TEST(WriteBytes, NothingToWriteIsNoWrite) {
   FakeConsole console;
-  print_line(console, "");
-  print_line(console, "End of Scan ");
-  EXPECT_EQ(console.out(), "\r\nEnd of Scan \r\n");
-  EXPECT_EQ(console.writes(), 2);
-}
-
-TEST(PlainLine, KeepsFFAsItIs) {
-  FakeConsole console;
-  print_plain_line(console, "Command line error\xff");
-  EXPECT_EQ(console.out(), "Command line error\xff\r\n");
+  write_bytes(console, "");
+  EXPECT_EQ(console.writes(), 0);
 }
 
 TEST(Diagnostic, OneLineWithTheProgramsNameAndALineFeed) {
