@@ -34,6 +34,9 @@ install(FILES ${_novra_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/NOVRA.CFG
               ${PROJECT_SOURCE_DIR}/packaging/copyright ${_novra_changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The event-script recipe the README points to, as the pipeline test runs it.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/pipeline/crash-and-poll.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME novra)

@@ -72,6 +72,7 @@ cat >"$work/files.expected" <<EOF
 ./usr/share/doc/novra/README.md
 ./usr/share/doc/novra/changelog.gz
 ./usr/share/doc/novra/copyright
+./usr/share/doc/novra/examples/crash-and-poll.sh
 ./usr/share/man/man1/novra.1.gz
 EOF
 if [ -z "$depends" ]; then
@@ -89,6 +90,8 @@ cmp "$root/usr/share/doc/novra/copyright" "$source/packaging/copyright" ||
 cmp "$root/usr/share/doc/novra/README.md" "$source/README.md" || fail "packaged README differs"
 cmp "$root/usr/share/doc/novra/NOVRA.CFG" "$source/examples/NOVRA.CFG" ||
   fail "packaged NOVRA.CFG differs"
+cmp "$root/usr/share/doc/novra/examples/crash-and-poll.sh" \
+  "$source/examples/pipeline/crash-and-poll.sh" || fail "packaged event script differs"
 
 if [ -z "$depends" ] && readelf -d "$root/usr/bin/novra" 2>/dev/null | grep -q NEEDED; then
   fail "Depends is empty, but the packaged novra needs shared libraries"

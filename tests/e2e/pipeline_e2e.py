@@ -3,14 +3,17 @@
 delivers by it, CrashMail at the other end tosses what arrived.
 
 Two nodes of zone 2, A (2:250/1) and B (2:250/2), each with its own binkd (a port chosen at run
-time), BSO outbound, inbound and CrashMail configuration; the recipe they use is the one in
-examples/pipeline/ (its @NAMES@ filled in):
-1. A's netmail holds messages to B and one to 2:250/3 as a control. `novra 250/2 /C` crashes
-   B's; `crashmail SCAN` packs them as crash (00fa0002.cut) and the control as normal
-   (00fa0003.out). A's mailer run calls B for it; B's binkd takes the crash packet;
-   `crashmail TOSS` at B brings
-   the messages into B's netmail folder with their texts. The control stays in A's outbound.
-   Of the changed files only bytes 186-187 differ; the control is untouched.
+time), BSO outbound, inbound and CrashMail configuration from examples/pipeline/ (its @NAMES@
+filled in). A's event is the file examples/pipeline/crash-and-poll.sh itself, which the README
+gives operators, run with its settings in the environment:
+0. While another program holds the lock file, A's event waits LOCK_WAIT seconds, fails with
+   NOVRA's status 75 and does nothing more: no message changed, nothing packed, no call.
+1. A's netmail holds messages to B and one to 2:250/3 as a control. A's event crashes B's
+   (`novra 250/2 /C`, its report lines in the log), CrashMail packs them as crash
+   (00fa0002.cut, seen by binkd when it starts) and the control as normal (00fa0003.out),
+   setting Sent on all three, and binkd calls B and delivers the crash packet; `crashmail TOSS` at B brings the messages into
+   B's netmail folder with their texts. The control stays in A's outbound. Of A's messages
+   only bytes 186-187 differ, and Crash is set in those to B alone.
 2. A new message to B: `novra 250/2 /H` holds it; SCAN packs it as hold (00fa0002.hut). A's
    own mailer run does not send it (hold mail is no reason to call). B polls A and picks it up;
    B tosses it.
@@ -21,6 +24,7 @@ crashmail.
 """
 
 import argparse
+import fcntl
 import os
 import shutil
 import signal
@@ -31,11 +35,18 @@ import sys
 import tempfile
 import time
 
-from crashmail_node import ATTR_OFFSET, LOCAL, fail, snapshot
+from crashmail_node import ATTR_OFFSET, CRASH, LOCAL, SENT, fail, snapshot
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECIPE = os.path.join(HERE, "..", "..", "examples", "pipeline")
+EVENT = os.path.join(RECIPE, "crash-and-poll.sh")
+# Stands in for binkd in the event: notes what the outbound holds when the mailer starts, then
+# is binkd.
+BINKD_SEEING_OUTBOUND = """#!/bin/sh
+echo $(ls "$OUTBOUND") >>"$SEEN"
+exec binkd "$@"
+"""
 
 
 def free_port():
@@ -72,7 +83,7 @@ class Node:
             "DIR": self.dir, "NODE": str(self.node), "PORT": str(self.port),
             "PEER_NODE": str(self.peer_node), "PEER_PORT": str(peer.port), "NAME": self.name,
         }
-        for template, target in (("binkd.conf.in", "binkd.conf"),
+        for template, target in (("binkd.cfg.in", "binkd.cfg"),
                                  ("crashmail.prefs.in", "crashmail.prefs")):
             with open(os.path.join(RECIPE, template)) as f:
                 text = f.read()
@@ -80,6 +91,9 @@ class Node:
                 text = text.replace(f"@{key}@", value)
             with open(os.path.join(self.dir, target), "w") as f:
                 f.write(text)
+        # The netmail folder relative to the node's folder, where the event starts NOVRA.
+        with open(self.path("NOVRA.CFG"), "wb") as f:
+            f.write(b"netmail\r\n")
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -97,7 +111,7 @@ class Node:
 
     def serve(self):
         """binkd as a server only, in its own process group, ended by stop()."""
-        self.daemon = subprocess.Popen(["binkd", "-s", self.path("binkd.conf")], cwd=self.dir,
+        self.daemon = subprocess.Popen(["binkd", "-s", self.path("binkd.cfg")], cwd=self.dir,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                        start_new_session=True)
         deadline = time.time() + 20
@@ -123,12 +137,38 @@ class Node:
     def mailer_run(self):
         """binkd as the mailer's event runs it: client only, it calls every node it has mail
         to send to (hold mail is no reason to call) and ends when its queue is empty."""
-        self.run(["binkd", "-p", self.path("binkd.conf")], "binkd -p", timeout=60)
+        self.run(["binkd", "-p", self.path("binkd.cfg")], "binkd -p", timeout=60)
 
     def poll(self, peer):
         """A client-only binkd that polls the peer and picks up what waits there for it."""
-        self.run(["binkd", "-p", "-P", f"2:250/{peer.node}", self.path("binkd.conf")],
+        self.run(["binkd", "-p", "-P", f"2:250/{peer.node}", self.path("binkd.cfg")],
                  f"binkd's poll of {peer.name}", timeout=60)
+
+    def event(self, program, address, lock_wait=60):
+        """The event script as the README gives it, with this node's paths and programs; binkd
+        is seen through BINKD_SEEING_OUTBOUND."""
+        spy = self.path("binkd-seeing-outbound")
+        with open(spy, "w") as f:
+            f.write(BINKD_SEEING_OUTBOUND)
+        os.chmod(spy, 0o755)
+        env = dict(os.environ, ADDRESS=address, FTN_DIR=self.dir,
+                   LOCK_FILE=self.path("ftn.lock"), LOCK_WAIT=str(lock_wait),
+                   LOG_FILE=self.path("novra.log"), BINKD_CFG=self.path("binkd.cfg"),
+                   NOVRA=program, CRASHMAIL="crashmail", BINKD=spy,
+                   OUTBOUND=self.path("outbound"), SEEN=self.path("outbound-seen"))
+        env.pop("CRASHMAIL_PREFS", None)
+        return subprocess.run(["sh", EVENT], cwd="/", env=env, capture_output=True, timeout=120)
+
+    def seen_by_mailer(self):
+        """What the outbound held each time the event started binkd."""
+        if not os.path.exists(self.path("outbound-seen")):
+            return []
+        with open(self.path("outbound-seen")) as f:
+            return [set(call.split()) for call in f.read().splitlines()]
+
+    def log(self):
+        with open(self.path("novra.log"), "rb") as f:
+            return f.read()
 
     def outbound(self):
         found = set()
@@ -183,23 +223,45 @@ def pipeline(program, root):
         with open(a.path("netmail", name), "wb") as f:
             f.write(message(3 if subject == "Control" else 2, subject, text))
 
-    # 1. Crash to B.
+    # 0. The lock held elsewhere: the event gives up with NOVRA's status, touching nothing.
     before = snapshot(a.path("netmail"))
-    out = novra(program, a, ["250/2", "/C"])
-    for line in (b"CRASHing #2 to 250/2.0", b"CRASHing #3 to 250/2.0"):
-        if line not in out:
-            fail(f"novra did not report {line!r}: {out!r}")
-    only_attribute_changed(before, snapshot(a.path("netmail")), {"2.msg", "3.msg"})
-    a.crashmail("SCAN")
-    if a.outbound() != {"00fa0002.cut", "00fa0003.out"}:
-        fail(f"CrashMail packed {sorted(a.outbound())}, not crash for B and normal for 250/3")
+    with open(a.path("ftn.lock"), "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        done = a.event(program, "250/2", lock_wait=1)
+    if done.returncode != 75 or b"novra failed with status 75" not in done.stderr:
+        fail(f"A's event under a held lock exited {done.returncode}, not 75:\n"
+             f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
+    only_attribute_changed(before, snapshot(a.path("netmail")), set())
+    if a.outbound() or a.seen_by_mailer():
+        fail(f"A's event went on after the lock was not had: outbound {sorted(a.outbound())}, "
+             f"mailer runs {a.seen_by_mailer()}")
+    print("ok: with the lock held elsewhere A's event failed with 75 and did nothing")
+
+    # 1. Crash to B, by A's event.
     b.serve()
     try:
-        a.mailer_run()
+        done = a.event(program, "250/2")
     finally:
         b.stop()
+    if done.returncode != 0 or any(line.startswith(b"novra") for line in done.stderr.splitlines()):
+        fail(f"A's event exited {done.returncode}:\n"
+             f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
+    log = a.log()
+    for line in (b"CRASHing #2 to 250/2.0", b"CRASHing #3 to 250/2.0"):
+        if line not in log:
+            fail(f"novra did not report {line!r} in the log: {log!r}")
+    # CrashMail set Sent on all three when it packed them: only their attribute words differ,
+    # and Crash stands in those to B alone.
+    after = snapshot(a.path("netmail"))
+    only_attribute_changed(before, after, set(texts))
+    for name in texts:
+        attr = struct.unpack_from("<H", after[name], ATTR_OFFSET)[0]
+        if attr & SENT == 0 or bool(attr & CRASH) != (name != "4.msg"):
+            fail(f"{name} has the attribute word {attr:#06x} after A's event")
+    if a.seen_by_mailer() != [{"00fa0002.cut", "00fa0003.out"}]:
+        fail(f"the mailer found {a.seen_by_mailer()}, not crash for B and normal for 250/3")
     if a.outbound() != {"00fa0003.out"}:
-        fail(f"after A's mailer run its outbound holds {sorted(a.outbound())}")
+        fail(f"after A's event its outbound holds {sorted(a.outbound())}")
     b.crashmail("TOSS")
     arrived = {subject: text for subject, text in b.subjects().values()}
     for subject, text in (texts["2.msg"], texts["3.msg"]):
@@ -207,7 +269,8 @@ def pipeline(program, root):
             fail(f"{subject!r} did not arrive at B with its text: {sorted(arrived)}")
     if "Control" in arrived:
         fail("the control message reached B")
-    print("ok: crash mail went out on A's mailer run and B tossed it; the control stayed")
+    print("ok: A's event crashed the mail for B, packed it as crash and delivered it; "
+          "B tossed it; the control stayed")
 
     # 2. Hold for B.
     with open(a.path("netmail", "5.msg"), "wb") as f:
