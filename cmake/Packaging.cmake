@@ -65,7 +65,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 if(NOVRA_STATIC AND NOT NOVRA_SANITIZE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
-       "# novra is linked statically on purpose: a run starts in half the time.\n"
+       "# novra is linked statically on purpose: it starts as fast as true (0.68 ms),\n"
+       "# where linked dynamically it took 1.29 ms (bench/README.md).\n"
        "novra: statically-linked-binary [usr/bin/novra]\n")
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME novra)
