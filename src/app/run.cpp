@@ -67,7 +67,7 @@ class Run {
         return finish(end);
     }
     const Selection& selection = split.selection;
-    if (split.bare_node_rejected) out_.plain_line(Say::kError, texts::kCommandLineError);
+    if (!split.dropped.empty()) out_.plain_line(Say::kError, texts::kCommandLineError);
     end.command_line_error = say_what_is_odd(split);
 
     const std::optional<std::string> folder = netmail_folder();
@@ -102,7 +102,7 @@ class Run {
   // holds a mistake.
   bool say_what_is_odd(const SplitResult& split) {
     const Selection& selection = split.selection;
-    bool odd = split.bare_node_rejected;
+    bool odd = !split.dropped.empty();
     for (const auto& [token, dropped] : late_addresses(split)) {
       out_.diagnostic(texts::late_address(token, dropped));
       odd = true;

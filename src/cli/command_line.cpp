@@ -59,7 +59,6 @@ SplitResult split_command_line(std::string_view tail) {
     if (const std::size_t slash = token.find('/'); slash != std::string::npos) {
       net = token.substr(0, slash);
     } else if (net.empty()) {
-      result.bare_node_rejected = true;
       result.dropped.push_back(token);
       for (std::string_view rest_tokens = rest; !rest_tokens.empty();) {
         const std::size_t next = rest_tokens.find(' ');

@@ -40,9 +40,8 @@ struct SplitResult {
   Status status = Status::kSplit;
   Selection selection;
   /// A bare node came where no net stands before it ("Command line error"): it and every token
-  /// after it were dropped.
-  bool bare_node_rejected = false;
-  std::vector<std::string> dropped;  // those tokens
+  /// after it were dropped, and stand here.
+  std::vector<std::string> dropped;
 };
 
 /// Parts of the switch token (the last one, when it begins with "/") that are none of C, H, XC,

@@ -50,7 +50,6 @@ struct Number {
   bool huge = false;       // the magnitude passes 2^40
   int64_t whole = 0;       // the magnitude rounded half to even
   int64_t truncated = 0;   // for the range tests of the type marks
-  bool exact = true;       // no fraction
 };
 
 constexpr int64_t kSaturate = int64_t{1} << 40;
@@ -100,7 +99,6 @@ Number decimal_value(const std::string& digits, long exponent) {
     rest_nonzero = rest_nonzero || digits.find_first_not_of('0') != std::string::npos;
   }
   n.truncated = whole;
-  n.exact = first <= 0 && !rest_nonzero;
   const bool up = first > 5 || (first == 5 && (rest_nonzero || whole % 2 == 1));
   n.whole = whole + (up ? 1 : 0);
   return n;

@@ -46,7 +46,7 @@ TEST(SplitCommandLine, Table) {
     EXPECT_EQ(r.status, SplitResult::Status::kSplit);
     EXPECT_EQ(r.selection.tail, c.tail);
     EXPECT_EQ(r.selection.addresses, c.addresses);
-    EXPECT_EQ(r.bare_node_rejected, c.rejected);
+    EXPECT_EQ(!r.dropped.empty(), c.rejected);
   }
 }
 
