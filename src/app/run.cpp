@@ -275,7 +275,7 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
     platform.signals.release();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {
-    out.diagnostic(std::string("internal error: ") + e.what());
+    out.diagnostic(texts::internal_error(e.what()));
     platform.signals.release();
     return kStatusSoftware;
   }

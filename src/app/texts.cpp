@@ -157,6 +157,10 @@ std::string option_lines() {
 
 }  // namespace
 
+std::string internal_error(std::string_view what) {
+  return std::string("internal error: ").append(what);
+}
+
 std::string help() {
   return "Usage: novra [OPTION]... ADDRESS... /SWITCHES\n"
          "Sets or strips the Crash and Hold flags of unsent, unreceived netmail (*.MSG, FTS-0001)\n"

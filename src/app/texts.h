@@ -82,6 +82,7 @@ std::string config_lines_joined(std::string_view name);
 std::string config_unreadable(std::string_view path, int16_t failure);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
+std::string internal_error(std::string_view what);
 
 /// The usage for Unix (--help) and the version line (--version).
 std::string help();

@@ -86,7 +86,7 @@ class PosixSystem {
   explicit PosixSystem(Guards guards = Guards::kOn);
 
   Platform platform() { return platform_with(clock_); }
-  /// The same with another clock (an instant one, for benchmarks and long end-to-end tests).
+  /// The same with another clock (an instant one, for whole runs of the real program in tests).
   Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_}; }
 
  private:

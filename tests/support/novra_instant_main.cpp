@@ -1,5 +1,5 @@
 // The real program with an instant clock: the same logic and POSIX file services as `novra`, but
-// its pauses cost nothing. For benchmarks and long end-to-end runs, never installed.
+// its pauses cost nothing. For whole runs of the real program in tests, never installed.
 #include "app/run.h"
 #include "platform/posix_platform.h"
 #include "support/fake_clock.h"
