@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -285,6 +286,25 @@ TEST(Faults, HardErrorsEndTheRunWithTheirNumberAndStage) {
       EXPECT_EQ(fs.files(), before);
     }
   }
+}
+
+// A signal that comes while the header is written waits; when the write ends the run, it must
+// not end the process before the error report is out.
+TEST(Faults, SignalsHeldWhenAWriteEndsTheRunWaitForTheErrorReport) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  FaultyFileSystem faulty(fs);
+  faulty.add(on(FsCall::kWrite, SysErr::kIo));
+  FakeConsole console;
+  FakeSignals signals;
+  std::vector<std::string> out_at_release;
+  signals.on_release([&] { out_at_release.push_back(console.out()); });
+  const RunResult r = run_whole(faulty, {"250/10", "/C"}, {.console = &console, .signals = &signals});
+  const std::string report = header_lines("") + progress("1") + error_report("25", "1090");
+  EXPECT_EQ(r.out, report);
+  EXPECT_EQ(signals.holds(), 1);
+  EXPECT_FALSE(signals.held());
+  EXPECT_EQ(out_at_release, std::vector<std::string>{report});
 }
 
 TEST(Faults, AReadOnlyMediumIsFineWhileNothingMustBeWritten) {

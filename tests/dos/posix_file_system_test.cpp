@@ -117,5 +117,20 @@ TEST_F(PosixFilesTest, WriteOnAReadOnlyDescriptorIsABadHandle) {
   EXPECT_EQ(posix.close(*r), SysErr::kNone);
 }
 
+// The --lock file takes a real flock(2) lock: another open file (as another process has) cannot
+// take it until the holder's handle is closed, and a missing file is made.
+TEST_F(PosixFilesTest, ALockIsExclusiveUntilItsHandleCloses) {
+  const Result<int> first = posix.try_lock("ftn.lock");
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE(std::filesystem::exists(dir.at("ftn.lock")));
+  PosixFileSystem other(dir.path());
+  EXPECT_EQ(other.try_lock("ftn.lock").err(), SysErr::kLocked);
+  EXPECT_EQ(posix.close(*first), SysErr::kNone);
+  const Result<int> again = other.try_lock("ftn.lock");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(other.close(*again), SysErr::kNone);
+  EXPECT_EQ(other.try_lock("no/such/folder/ftn.lock").err(), SysErr::kNoEntry);
+}
+
 }  // namespace
 }  // namespace novra

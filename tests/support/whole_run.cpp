@@ -7,10 +7,15 @@
 
 namespace novra {
 
-RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, FakeClock& clock) {
-  FakeConsole console;
+RunResult run_whole(FileSystem& files, const std::vector<std::string>& args,
+                    const RunWith& with) {
+  FakeClock own_clock;
+  FakeConsole own_console;
+  FakeSignals own_signals;
+  FakeClock& clock = with.clock != nullptr ? *with.clock : own_clock;
+  FakeConsole& console = with.console != nullptr ? *with.console : own_console;
+  FakeSignals& signals = with.signals != nullptr ? *with.signals : own_signals;
   FakeConsole errors;
-  FakeSignals signals;
   RunResult result;
   result.exit_code = run_novra(Platform{console, errors, clock, files, signals}, args);
   result.out = console.out();
@@ -19,9 +24,8 @@ RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, Fak
   return result;
 }
 
-RunResult run_whole(FileSystem& files, const std::vector<std::string>& args) {
-  FakeClock clock;
-  return run_whole(files, args, clock);
+RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, FakeClock& clock) {
+  return run_whole(files, args, RunWith{.clock = &clock});
 }
 
 std::string check_only_attributes_changed(const std::map<std::string, std::string>& before,

@@ -21,8 +21,18 @@ struct RunResult {
   std::vector<uint32_t> pauses;
 };
 
+class FakeSignals;
+
+/// Fakes a test wants to set up or look at during a run; the others are made for the run.
+struct RunWith {
+  FakeClock* clock = nullptr;
+  FakeConsole* console = nullptr;  // standard output
+  FakeSignals* signals = nullptr;
+};
+
 /// Runs NOVRA with the arguments on the given file system.
-RunResult run_whole(FileSystem& files, const std::vector<std::string>& args);
+RunResult run_whole(FileSystem& files, const std::vector<std::string>& args,
+                    const RunWith& with = {});
 RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, FakeClock& clock);
 
 /// What a run may do to files: keep every file and its length, create none, and change no byte
