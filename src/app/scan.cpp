@@ -104,11 +104,10 @@ class FolderScan {
   Turn take_turn(const FolderSearch& search, const FoundEntry& entry, Looks& looks) {
     // The name found always has a dot; its number is what stands before it.
     const std::string_view number = std::string_view(entry.name).substr(0, entry.name.find('.'));
-    const MessageNumber value = message_number_value(number);
+    const std::optional<int64_t> value = message_number_value(number);
     // A type mark the number does not fit passes the file over without a word.
-    if (value.failure == kTypeMismatch) return Turn::kNext;
-    if (value.failure != 0) throw Failure{value.failure, Stage::kScan};
-    const bool numbered = value.value > 0;
+    if (!value) return Turn::kNext;
+    const bool numbered = *value > 0;
 
     // A file without a number is only looked at, for its read-only bit; in a dry run every one.
     MessageOpen opened = MessageFile::open(files_, search.folder(), search.folder_path(),

@@ -12,7 +12,7 @@
 namespace novra {
 
 /// Scans `folder` (empty, or ending in a backslash) for the messages the selection names. A
-/// failing device or a message number past 16 bits throws the failure that ends the run.
+/// failing device throws the failure that ends the run.
 ScanResult scan_folder(const Platform& platform, Output& out, std::string_view folder,
                        const Selection& selection, const ScanSettings& settings);
 

@@ -6,8 +6,6 @@
 namespace novra {
 
 // Failure numbers, as the DOS program's error report shows them.
-inline constexpr int16_t kOverflow = 6;           // a number does not fit 16 bits
-inline constexpr int16_t kTypeMismatch = 13;      // a "%" or "&" type mark the value does not fit
 inline constexpr int16_t kOutOfTextSpace = 14;    // a text would grow past 32,767 bytes
 inline constexpr int16_t kWriteFault = 25;        // critical error: write fault
 inline constexpr int16_t kFileNotFound = 53;      // NOVRA.CFG does not exist

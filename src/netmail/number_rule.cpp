@@ -2,9 +2,8 @@
 // to the even neighbour and no large exponent can overflow.
 #include "netmail/number_rule.h"
 
+#include <algorithm>
 #include <string>
-
-#include "base/failure.h"
 
 namespace novra {
 namespace {
@@ -52,8 +51,6 @@ struct Number {
   int64_t truncated = 0;   // for the range tests of the type marks
 };
 
-constexpr int64_t kSaturate = int64_t{1} << 40;
-
 Number read_radix(Cursor& in, int base) {
   Number n;
   while (true) {
@@ -62,7 +59,7 @@ Number read_radix(Cursor& in, int base) {
     in.next();
     if (!n.huge) {
       n.whole = n.whole * base + v;
-      if (n.whole > kSaturate) n.huge = true;
+      if (n.whole > kNumberCeiling) n.huge = true;
     }
   }
   n.truncated = n.whole;
@@ -145,13 +142,13 @@ Number read_decimal(Cursor& in, bool& any) {
 
 }  // namespace
 
-MessageNumber message_number_value(std::string_view text) {
+std::optional<int64_t> message_number_value(std::string_view text) {
   // Most names are plain decimal numbers: their value needs none of the rules below.
   if (!text.empty() && text.size() <= 4 &&
       text.find_first_not_of("0123456789") == std::string_view::npos) {
-    int16_t value = 0;
-    for (const char c : text) value = static_cast<int16_t>(value * 10 + (c - '0'));
-    return {value, 0};
+    int64_t value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value;
   }
   Cursor in(text);
   Number n;
@@ -173,21 +170,19 @@ MessageNumber message_number_value(std::string_view text) {
   } else {
     n = read_decimal(in, any);
   }
-  if (!any) return {};
+  if (!any) return 0;
 
   const int64_t sign = n.negative ? -1 : 1;
   const int64_t truncated = sign * n.truncated;
   const char mark = in.peek();
   if (mark == '%') {
     const bool fits = !n.huge && !n.has_exponent && truncated >= -32768 && truncated <= 32767;
-    if (!fits) return {0, kTypeMismatch};
+    if (!fits) return std::nullopt;
   } else if (mark == '&') {
     const bool fits = !n.huge && !n.has_exponent && truncated >= kInt32Min && truncated <= kInt32Max;
-    if (!fits) return {0, kTypeMismatch};
+    if (!fits) return std::nullopt;
   }
-  const int64_t value = sign * n.whole;
-  if (n.huge || value < -32768 || value > 32767) return {0, kOverflow};
-  return {static_cast<int16_t>(value), 0};
+  return sign * (n.huge ? kNumberCeiling : std::min(n.whole, kNumberCeiling));
 }
 
 }  // namespace novra

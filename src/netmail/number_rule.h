@@ -2,22 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace novra {
 
-/// The value of a message number text, or the failure it meets: 13 (type mismatch) or 6
-/// (overflow).
-struct MessageNumber {
-  int16_t value = 0;
-  int16_t failure = 0;
-};
+/// The magnitude at which a value stops growing: far past any number a file name can hold that
+/// matters here, so that "1E99999" is simply a large positive number.
+inline constexpr int64_t kNumberCeiling = int64_t{1} << 40;
 
 /// "&H" hexadecimal, "&O" or "&" and a digit octal; otherwise sign, digits and an "E" or "D"
 /// exponent, blanks and tabs between characters ignored. Reading stops at the first byte that
-/// does not fit (no number at all is 0). The value is rounded half to even. A "%" type mark the
-/// value does not fit (an exponent, or outside 16 bits) or an "&" one (an exponent, or outside 32
-/// bits) is failure 13; a result outside 16 bits is failure 6.
-MessageNumber message_number_value(std::string_view text);
+/// does not fit (no number at all is 0). The value is rounded half to even and held within
+/// kNumberCeiling either way; a message's number is any value, 16 bits or not. None when a type
+/// mark does not fit the value: a "%" after an exponent or a value outside 16 bits, an "&" after
+/// an exponent or a value outside 32 bits.
+std::optional<int64_t> message_number_value(std::string_view text);
 
 }  // namespace novra

@@ -211,16 +211,42 @@ TEST(MemoryFolder, AReadOnlyNameThatIsNoNumberIsStillReported) {
                        end_of_scan() + summary(0));
 }
 
-TEST(MemoryFolder, ANumberAbove32767EndsTheRun) {
+// A message's number is the name before the dot, however many bits its value needs: tossers
+// that never renumber get past 32767. Positive values are examined, the rest passed over without
+// a word, and a type mark keeps its rule.
+TEST(MemoryFolder, NumbersPast16BitsAreMessagesLikeAnyOther) {
+  const struct {
+    const char* name;
+    bool examined;
+  } cases[] = {
+      {"4", true},         {"40000", true},      {"2", true},        {"1E5", true},
+      {"99999999", true},  {"&H8000", true},     {"40000&", true},   {"1E99999", true},
+      {"-40000", false},   {"-32769", false},    {"-1E99999", false}, {"40000%", false},
+      {"1E5%", false},     {"17", true},
+  };
   MemoryFileSystem fs;
-  fs.add_file("1.MSG", make_message({}));
-  fs.add_file("40000.MSG", make_message({}));
-  fs.add_file("2.MSG", make_message({}));
+  for (const auto& c : cases) fs.add_file(std::string(c.name) + ".MSG", make_message({}));
+  const auto before = fs.files();
   const RunResult r = run_whole(fs, {"250/10", "/C"});
-  EXPECT_EQ(r.out, header_lines("") + progress("1") + "CRASHing #1 to 250/10.0\r\n" +
-                       "\r\n\a Unexpected Error  6 at  2\r\n\r\n");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(attribute_of(fs.file("2.MSG")), 0x0100);
+  std::string expected = header_lines("");
+  int changed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) + ".MSG";
+    if (c.examined) {
+      expected += progress(c.name) + "CRASHing #" + c.name + " to 250/10.0\r\n";
+      ++changed;
+      EXPECT_EQ(attribute_of(fs.file(file)), 0x0102);
+    } else {
+      EXPECT_EQ(fs.file(file), before.at(file));
+      EXPECT_EQ(fs.opened_for_writing().count(file), 0u);
+    }
+  }
+  EXPECT_EQ(r.out, expected + end_of_scan() + summary(changed));
+  EXPECT_EQ(r.err, "novra: no NOVRA.CFG in the current folder: scanning the current folder (see "
+                   "--config and --netmail)\n");
+  EXPECT_EQ(r.exit_code, changed);
+  EXPECT_EQ(check_only_attributes_changed(before, fs.files()), "");
 }
 
 TEST(MemoryFolder, ASwitchConflictEndsAtTheFirstMessageWithItsFileClosed) {

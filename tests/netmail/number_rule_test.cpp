@@ -7,17 +7,16 @@
 namespace novra {
 namespace {
 
-int outcome(const std::string& text) {
-  const MessageNumber n = message_number_value(text);
-  return n.failure != 0 ? -100000 - n.failure : n.value;  // a failure, told apart from any value
+constexpr int64_t kPassedOver = -1'000'000'000'000'000;  // a type mark the value does not fit
+
+int64_t outcome(const std::string& text) {
+  return message_number_value(text).value_or(kPassedOver);
 }
-constexpr int kFails13 = -100013;
-constexpr int kFails6 = -100006;
 
 TEST(NumberRule, Table) {
   const struct {
     const char* text;
-    int value;
+    int64_t value;
   } cases[] = {
       {"17", 17},        {"00017", 17},      {"12ABC", 12},     {"ABC", 0},
       {"0", 0},          {"-5", -5},         {"+7", 7},         {"1E2", 100},
@@ -28,10 +27,24 @@ TEST(NumberRule, Table) {
       {"15E-1", 2},      {"1E-99999", 0},    {"1E", 1},         {"1E+", 1},
       {"E5", 0},         {"-", 0},           {"17!", 17},       {"17#", 17},
       {"17%", 17},       {"17&", 17},        {"1E2!", 100},     {"%", 0},
-      {"40000", kFails6},   {"-32769", kFails6},   {"&H8000", kFails6},
-      {"1E5", kFails6},     {"99999999", kFails6}, {"1E99999", kFails6},
-      {"40000&", kFails6},  {"40000%", kFails13},  {"1E2%", kFails13},
-      {"1E2&", kFails13},   {"3000000000&", kFails13}, {"32767%", 32767},
+      {"40000%", kPassedOver},  {"1E2%", kPassedOver},  {"1E2&", kPassedOver},
+      {"3000000000&", kPassedOver},  {"32767%", 32767},  {"-32768%", -32768},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(c.text), c.value) << c.text;
+}
+
+// Past 16 bits a number is as good as any: only its sign decides whether the file is examined.
+TEST(NumberRule, ValuesPast16BitsAreValues) {
+  const struct {
+    const char* text;
+    int64_t value;
+  } cases[] = {
+      {"40000", 40000},       {"32768", 32768},        {"-32769", -32769},
+      {"-40000", -40000},     {"&H8000", 32768},       {"&HFFFF", 65535},
+      {"1E5", 100000},        {"99999999", 99999999},  {"40000&", 40000},
+      {"1234567890123", kNumberCeiling},
+      {"1E99999", kNumberCeiling},  {"-1E99999", -kNumberCeiling},
+      {"&H1234567890AB", kNumberCeiling},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.text), c.value) << c.text;
 }

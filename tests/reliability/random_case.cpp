@@ -83,7 +83,7 @@ std::vector<std::string> command_line(Choices& c) {
   return args;
 }
 
-std::string number_part(Choices& c, bool overflow_allowed) {
+std::string number_part(Choices& c) {
   const uint32_t k = c.below(100);
   const std::string d = std::to_string(1 + c.below(300));
   if (k < 55) return d;
@@ -95,14 +95,14 @@ std::string number_part(Choices& c, bool overflow_allowed) {
   if (k < 75) return c.pick({"&H1F", "&O17", "&17", "&HFFFF"});
   if (k < 77) return c.pick({"1E2", "15E-1", "2D1", "25E-1"});
   if (k < 79) return c.pick({"7%", "99999%", "1E2%", "7&", "7!", "7#", "1E2&"});
-  if (k < 80) return overflow_allowed ? c.pick({"40000", "99999", "-40000"}) : d;
+  if (k < 80) return c.pick({"40000", "99999", "-40000", "1E5", "99999999"});
   if (k < 85) return "+" + d;
   if (k < 90) return random_bytes(c, 1 + c.below(8), "0123456789ABCDEF&%!#+-EDH");
   return std::to_string(1 + c.below(32767));
 }
 
-std::string file_name(Choices& c, bool overflow_allowed) {
-  std::string name = number_part(c, overflow_allowed).substr(0, 8);
+std::string file_name(Choices& c) {
+  std::string name = number_part(c).substr(0, 8);
   const uint32_t k = c.below(100);
   if (k < 80) return name + ".MSG";
   if (k < 90) return name + ".msg";
@@ -186,11 +186,11 @@ std::string config_text(Choices& c, const std::string& folder, std::optional<std
 }
 
 void add_messages(Choices& c, MemoryFileSystem& files, const std::string& folder, uint32_t count,
-                  bool overflow_allowed, RunCase& rc) {
+                  RunCase& rc) {
   const std::string prefix = folder.empty() ? "" : folder + "/";
   std::set<std::string> used;
   for (uint32_t i = 0; i < count; ++i) {
-    const std::string name = file_name(c, overflow_allowed);
+    const std::string name = file_name(c);
     if (!used.insert(name).second) continue;
     if (c.percent(3)) {
       files.add_folder(prefix + name);  // a folder named like a message
@@ -233,7 +233,6 @@ uint32_t ByteChoices::below(uint32_t n) {
 RunCase make_random_case(Choices& c, MemoryFileSystem& files) {
   RunCase rc;
   rc.args = command_line(c);
-  const bool overflow_allowed = c.percent(5);
 
   const std::string folder = c.pick({"", "", "NETMAIL", "NETMAIL", "netmail", "MAIL/NET"});
   std::string cfg;
@@ -249,11 +248,11 @@ RunCase make_random_case(Choices& c, MemoryFileSystem& files) {
   }
   if (!folder.empty()) files.add_folder(folder);
 
-  add_messages(c, files, folder, c.below(20), overflow_allowed, rc);
+  add_messages(c, files, folder, c.below(20), rc);
   // Files the run must never touch: other kinds in the scanned folder, messages elsewhere.
   const std::string prefix = folder.empty() ? "" : folder + "/";
   if (c.percent(30)) files.add_file(prefix + c.pick({"README.TXT", "17.PKT", "AREAS.BBS"}), "keep me\r\n");
-  if (c.percent(20)) add_messages(c, files, folder.empty() ? "OTHER" : "", 1 + c.below(4), false, rc);
+  if (c.percent(20)) add_messages(c, files, folder.empty() ? "OTHER" : "", 1 + c.below(4), rc);
 
   rc.description = "args:" + [&] {
     std::string joined;
