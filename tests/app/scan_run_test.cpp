@@ -268,18 +268,10 @@ TEST(MemoryFolder, NoConflictIsSeenWithoutAMessage) {
   EXPECT_EQ(run_whole(fs, {"250/10", "/C/H"}).out, header_lines("") + kNoFiles + summary(0));
 }
 
-// Faults of the file system, one kind at a time, through the fault-injecting wrapper.
-Fault on(FsCall call, SysErr err) {
-  Fault f;
-  f.call = call;
-  f.path = "1.MSG";
-  f.err = err;
-  f.nth = 0;
-  return f;
-}
-
+// Faults of the file system, one kind at a time, through the fault-injecting wrapper: every
+// call of the kind on 1.MSG fails.
 Fault read_only_medium() {
-  Fault f = on(FsCall::kOpen, SysErr::kReadOnlyFs);
+  Fault f = fails(FsCall::kOpen, SysErr::kReadOnlyFs, "1.MSG");
   f.writing_only = true;
   return f;
 }
@@ -289,12 +281,12 @@ TEST(Faults, HardErrorsEndTheRunWithTheirNumberAndStage) {
     Fault fault;
     std::string report;
   } cases[] = {
-      {on(FsCall::kOpen, SysErr::kIo), error_report("57", "2")},
-      {on(FsCall::kRead, SysErr::kIo), error_report("57", "1090")},
-      {on(FsCall::kWrite, SysErr::kIo), error_report("25", "1090")},
+      {fails(FsCall::kOpen, SysErr::kIo, "1.MSG"), error_report("57", "2")},
+      {fails(FsCall::kRead, SysErr::kIo, "1.MSG"), error_report("57", "1090")},
+      {fails(FsCall::kWrite, SysErr::kIo, "1.MSG"), error_report("25", "1090")},
       {read_only_medium(), error_report("70", "1090")},
       // The close is the first to tell that the header did not reach the disk.
-      {on(FsCall::kClose, SysErr::kIo), error_report("25", "1090")},
+      {fails(FsCall::kClose, SysErr::kIo, "1.MSG"), error_report("25", "1090")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
@@ -320,7 +312,7 @@ TEST(Faults, SignalsHeldWhenAWriteEndsTheRunWaitForTheErrorReport) {
   MemoryFileSystem fs;
   fs.add_file("1.MSG", make_message({}));
   FaultyFileSystem faulty(fs);
-  faulty.add(on(FsCall::kWrite, SysErr::kIo));
+  faulty.add(fails(FsCall::kWrite, SysErr::kIo, "1.MSG"));
   FakeConsole console;
   FakeSignals signals;
   std::vector<std::string> out_at_release;
@@ -348,7 +340,7 @@ TEST(Faults, AShortHeaderWriteIsNotCounted) {
   fs.add_file("2.MSG", make_message({.node = 11}));
   FaultyFileSystem faulty(fs);
   for (const char* name : {"1.MSG", "2.MSG"}) {
-    Fault f = on(FsCall::kWrite, SysErr::kNoSpace);
+    Fault f = fails(FsCall::kWrite, SysErr::kNoSpace, "1.MSG");
     f.path = name;
     f.short_count = 1;  // one byte of the attribute word, then the disk is full
     faulty.add(f);
@@ -365,9 +357,8 @@ TEST(Faults, AFaultOfTheProgramItselfEndsWithOneLineOnStandardError) {
   MemoryFileSystem fs;
   fs.add_file("1.MSG", make_message({}));
   FaultyFileSystem faulty(fs);
-  Fault f = on(FsCall::kOpen, SysErr::kNone);
-  f.before = [](const std::string&) { throw std::bad_alloc(); };
-  faulty.add(f);
+  faulty.add(file_changes_before(FsCall::kOpen, 0, "1.MSG",
+                                 [](const std::string&) { throw std::bad_alloc(); }));
   const RunResult r = run_whole(faulty, {"250/10", "/C"});
   EXPECT_EQ(r.out, header_lines(""));
   EXPECT_EQ(r.err, "novra: no NOVRA.CFG in the current folder: scanning the current folder (see "

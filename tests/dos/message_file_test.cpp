@@ -131,13 +131,12 @@ TEST(MessageFile, WhatWasOpenedDecides) {
   fs.add_file("3.MSG", "x");
   const struct {
     const char* name;
-    Fault fault;
+    std::optional<Fault> fault;
     Outcome outcome;
     SysErr err;
   } cases[] = {
-      {"1.MSG", first_fails(FsCall::kCloseFolder, SysErr::kNone), Outcome::kOpened, SysErr::kNone},
-      {"2.MSG", first_fails(FsCall::kCloseFolder, SysErr::kNone), Outcome::kReadOnly,
-       SysErr::kAccessDenied},
+      {"1.MSG", std::nullopt, Outcome::kOpened, SysErr::kNone},
+      {"2.MSG", std::nullopt, Outcome::kReadOnly, SysErr::kAccessDenied},
       {"3.MSG", writing(first_fails(FsCall::kOpen, SysErr::kLocked)), Outcome::kNotWritable,
        SysErr::kLocked},
       {"3.MSG", first_fails(FsCall::kOpen, SysErr::kNoEntry), Outcome::kFailed, SysErr::kNoEntry},
@@ -148,9 +147,11 @@ TEST(MessageFile, WhatWasOpenedDecides) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.outcome)));
     FaultyFileSystem faulty(fs);
-    Fault f = c.fault;
-    f.nth = 0;
-    faulty.add(f);
+    if (c.fault) {
+      Fault f = *c.fault;
+      f.nth = 0;
+      faulty.add(f);
+    }
     Opened o(faulty, c.name);
     ASSERT_TRUE(o.entry);
     EXPECT_EQ(o.result.outcome, c.outcome);

@@ -38,33 +38,18 @@ std::string write_failed(const std::string& n) {
 }
 const std::string kHeader = header_lines("NETMAIL\\");
 
-Fault on(FsCall call, std::string path, SysErr err = SysErr::kIo) {
-  Fault f;
-  f.call = call;
-  f.path = std::move(path);
-  f.err = err;
-  return f;
-}
-
 Fault every_open_for_writing(SysErr err) {
-  Fault f = on(FsCall::kOpen, "", err);
+  Fault f = fails(FsCall::kOpen, err);
   f.writing_only = true;
-  f.nth = 0;
   return f;
 }
 
 Fault short_write(const std::string& path, std::size_t k) {
-  Fault f = on(FsCall::kWrite, path, SysErr::kNoSpace);
+  Fault f = first_fails(FsCall::kWrite, SysErr::kNoSpace, path);
   f.short_count = k;
   return f;
 }
 
-// Another program's work on the file, just before NOVRA's call reaches it.
-Fault meanwhile(FsCall call, const std::string& path, std::function<void(const std::string&)> act) {
-  Fault f = on(call, path, SysErr::kNone);
-  f.before = std::move(act);
-  return f;
-}
 const std::string kClean =
     kHeader + crashed("17") + crashed("18") + progress("19") + end_of_scan() + summary(2);
 
@@ -150,39 +135,39 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
     std::vector<std::string> changed;
   } cases[] = {
       // Hard errors: the report with the number and the stage, and the end of the run.
-      {"EIO opening a message", on(FsCall::kOpen, "17.MSG"),
+      {"EIO opening a message", first_fails(FsCall::kOpen, SysErr::kIo, "17.MSG"),
        kHeader + progress("17") + report("57", "2"), 0, {}},
-      {"EIO reading a message", on(FsCall::kRead, "17.MSG"),
+      {"EIO reading a message", first_fails(FsCall::kRead, SysErr::kIo, "17.MSG"),
        kHeader + progress("17") + report("57", "1090"), 0, {}},
-      {"EIO writing a header", on(FsCall::kWrite, "17.MSG"),
+      {"EIO writing a header", first_fails(FsCall::kWrite, SysErr::kIo, "17.MSG"),
        kHeader + progress("17") + report("25", "1090"), 0, {}},
-      {"EIO writing the second header", on(FsCall::kWrite, "18.MSG"),
+      {"EIO writing the second header", first_fails(FsCall::kWrite, SysErr::kIo, "18.MSG"),
        kHeader + crashed("17") + progress("18") + report("25", "1090"), 0, {kM17}},
-      {"EIO reading NOVRA.CFG", on(FsCall::kRead, "NOVRA.CFG"),
+      {"EIO reading NOVRA.CFG", first_fails(FsCall::kRead, SysErr::kIo, "NOVRA.CFG"),
        report("57", "2", false), 0, {}},
       // A write-protected medium: opened for reading as DOS does, and the write gives 70.
       {"EROFS opening for writing",
        every_open_for_writing(SysErr::kReadOnlyFs),
        kHeader + progress("17") + report("70", "1090"), 0, {}},
-      {"EROFS writing", on(FsCall::kWrite, "17.MSG", SysErr::kReadOnlyFs),
+      {"EROFS writing", first_fails(FsCall::kWrite, SysErr::kReadOnlyFs, "17.MSG"),
        kHeader + progress("17") + report("70", "1090"), 0, {}},
       // A full disk: fewer bytes written, the message is not counted and the scan goes on.
-      {"ENOSPC", on(FsCall::kWrite, "17.MSG", SysErr::kNoSpace),
+      {"ENOSPC", first_fails(FsCall::kWrite, SysErr::kNoSpace, "17.MSG"),
        kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
        1, {kM18}},
       // A header that cannot be put in its place is not written anywhere else.
-      {"an ordinary write error", on(FsCall::kWrite, "17.MSG", SysErr::kOther),
+      {"an ordinary write error", first_fails(FsCall::kWrite, SysErr::kOther, "17.MSG"),
        kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
        1, {kM18}},
       // Ordinary open errors pass the file over without a word.
       {"EMFILE opening a message",
-       on(FsCall::kOpen, "17.MSG", SysErr::kTooManyOpen),
+       first_fails(FsCall::kOpen, SysErr::kTooManyOpen, "17.MSG"),
        kHeader + progress("17") + crashed("18") + progress("19") + end_of_scan() + summary(1), 1,
        {kM18}},
-      {"EMFILE opening the folder", on(FsCall::kOpenFolder, "", SysErr::kTooManyOpen),
+      {"EMFILE opening the folder", first_fails(FsCall::kOpenFolder, SysErr::kTooManyOpen, ""),
        kHeader + "\r\n\a** No Files **\r\n\r\n" + summary(0), 0, {}},
       {"EMFILE opening NOVRA.CFG",
-       on(FsCall::kOpen, "NOVRA.CFG", SysErr::kTooManyOpen),
+       first_fails(FsCall::kOpen, SysErr::kTooManyOpen, "NOVRA.CFG"),
        report("75", "2", false), 0, {}},
   };
   for (const auto& c : cases) {
@@ -227,7 +212,7 @@ TEST_F(FaultTest, InterruptionsAndOneByteTransfersOnEveryCallChangeNothing) {
 
 TEST_F(FaultTest, AMessageDeletedBetweenTheSearchAndTheOpenIsPassedOver) {
   const Outcome o = run([this](FaultyFileSystem& f) {
-    f.add(meanwhile(FsCall::kOpen, "17.MSG", [this](const std::string& path) { fs.remove(path); }));
+    f.add(file_changes_before(FsCall::kOpen, 1, "17.MSG", [this](const std::string& path) { fs.remove(path); }));
   });
   EXPECT_EQ(o.out, kHeader + progress("17") + crashed("18") + progress("19") + end_of_scan() +
                        summary(1));
@@ -239,7 +224,7 @@ TEST_F(FaultTest, AMessageDeletedBetweenTheSearchAndTheOpenIsPassedOver) {
 
 TEST_F(FaultTest, TextAppendedBetweenTheReadAndTheWriteSurvives) {
   const Outcome o = run([this](FaultyFileSystem& f) {
-    f.add(meanwhile(FsCall::kWrite, "17.MSG",
+    f.add(file_changes_before(FsCall::kWrite, 1, "17.MSG",
                     [this](const std::string& path) { fs.append(path, kAppended); }));
   });
   EXPECT_EQ(o.out, kClean);
@@ -273,13 +258,13 @@ TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
     std::string out;
     std::vector<std::string> changed;
   } cases[] = {
-      {"EIO opening the folder", on(FsCall::kOpenFolder, ""), kHeader + report("57", "2"), {}},
+      {"EIO opening the folder", first_fails(FsCall::kOpenFolder, SysErr::kIo, ""), kHeader + report("57", "2"), {}},
       // The status call of an open file judges what it is, as the search's did on DOS.
-      {"EIO judging the first file", on(FsCall::kStat, "17.MSG"),
+      {"EIO judging the first file", first_fails(FsCall::kStat, SysErr::kIo, "17.MSG"),
        kHeader + progress("17") + report("57", "2"), {}},
-      {"EIO judging the second file", on(FsCall::kStat, "18.MSG"),
+      {"EIO judging the second file", first_fails(FsCall::kStat, SysErr::kIo, "18.MSG"),
        kHeader + crashed("17") + progress("18") + report("57", "2"), {kM17}},
-      {"EIO reading the folder", on(FsCall::kReadFolder, ""), kHeader + report("57", "2"), {}},
+      {"EIO reading the folder", first_fails(FsCall::kReadFolder, SysErr::kIo, ""), kHeader + report("57", "2"), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
