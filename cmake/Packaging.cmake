@@ -62,7 +62,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # package test runs dpkg-shlibdeps on the packaged program and fails when this no longer covers
 # it. The static link is deliberate (start-up time), so lintian is told so.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-if(NOVRA_STATIC AND NOT NOVRA_SANITIZE)
+if(NOVRA_STATIC AND NOT NOVRA_SANITIZED)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
        "# novra is linked statically on purpose: it starts as fast as true (0.68 ms),\n"

@@ -128,6 +128,7 @@ std::string lock_busy(std::string_view path, int seconds) {
 std::string lock_failed(std::string_view path, SysErr why) {
   return "cannot lock " + shown(path) + (why == SysErr::kAccessDenied ? ": permission denied"
                                          : why == SysErr::kNoEntry   ? ": no such folder"
+                                         : why == SysErr::kLinkLoop  ? ": it is a symbolic link"
                                                                      : ": it cannot be opened");
 }
 

@@ -177,8 +177,10 @@ Result<FileStatus> PosixFileSystem::stat(const std::string& path) {
 }
 
 Result<int> PosixFileSystem::try_lock(const std::string& path) {
-  // As flock(1) does it: the file is made when missing, and the lock is the descriptor's.
-  const int fd = ::openat(base_fd_, path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  // As flock(1) does it: the file is made when missing, and the lock is the descriptor's. A
+  // link in its place is never followed: it could make root create or lock any file.
+  const int fd = ::openat(base_fd_, path.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) return from_errno(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;

@@ -146,6 +146,25 @@ TEST_F(HostileFilesTest, AConfigurationThatIsNoRegularFileIsRefused) {
   }
 }
 
+// The lock file is made or opened by root from a mailer's script: a link in its place, to a
+// file that exists or not, is refused and nothing is made or locked through it.
+TEST_F(HostileFilesTest, TheLockFileIsNeverALink) {
+  dir.write("netmail/7.MSG", make_message({.attr = 0x0000}));
+  dir.write("passwd", "root:x:0:0\n");
+  for (const char* target : {"passwd", "made-through-the-link"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(dir.at("ftn.lock"));
+    std::filesystem::create_symlink(target, dir.at("ftn.lock"));
+    const BoundedRun r = run({"--lock", "ftn.lock", "250/10", "/C"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "novra: cannot lock ftn.lock: it is a symbolic link\n");
+    EXPECT_EQ(r.exit_code, 73);
+    EXPECT_FALSE(std::filesystem::exists(dir.at("made-through-the-link")));
+    EXPECT_EQ(dir.read("passwd"), "root:x:0:0\n");
+    EXPECT_EQ(dir.read("netmail/7.MSG"), make_message({.attr = 0x0000}));
+  }
+}
+
 TEST_F(HostileFilesTest, AConfigurationIsReadNoFurtherThanItsFirstMiB) {
   // Blanks only, past the limit, then a path: the first item is not reached.
   dir.write("NOVRA.CFG", std::string(2 << 20, ' ') + "netmail\r\n");
