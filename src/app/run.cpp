@@ -258,7 +258,7 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
       out.text(Say::kUsage, texts::version());
       return kStatusDone;
     case ParsedArguments::Request::kError:
-      out.diagnostic(parsed.error);
+      out.diagnostic(texts::shown(parsed.error));  // it names the argument
       return kStatusUsage;
   }
   try {

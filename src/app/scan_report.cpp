@@ -4,6 +4,18 @@
 #include "app/texts.h"
 
 namespace novra {
+namespace {
+
+// A message's number is the start of its file name, which may hold any byte but a control: a
+// terminal control in its UTF-8 form is shown escaped (most numbers need no copy).
+template <typename Use>
+auto with_number_shown(std::string_view number, Use use) {
+  if (!texts::needs_showing(number)) return use(number);
+  const std::string shown = texts::shown(number);
+  return use(std::string_view(shown));
+}
+
+}  // namespace
 
 std::string_view skip_reason(Skip skip) {
   switch (skip) {
@@ -34,6 +46,10 @@ std::optional<Change> decide_change(const Selection& selection,
   return Change{*flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
 }
 
+void ScanReport::progress(std::string_view number) {
+  with_number_shown(number, [&](std::string_view n) { out_.progress(n); });
+}
+
 bool ScanReport::examine_first() {
   if (notice_due_) {
     out_.line(Say::kInfo, "");
@@ -53,14 +69,15 @@ std::optional<Change> ScanReport::decide(std::string_view number, const Destinat
       decide_change(selection_, settings_.own_zone, to, state, zone_unknown);
   if (zone_unknown && !zone_unknown_said_) {
     zone_unknown_said_ = true;
-    out_.diagnostic(texts::zone_unknown(number));
+    out_.diagnostic(texts::zone_unknown(texts::shown(number)));
   }
   return change;
 }
 
 void ScanReport::changed(std::string_view number, const Change& change) {
   ++totals_.modified;
-  std::string line = texts::changed(selection_.action, number, texts::shown(change.address));
+  std::string line = texts::changed(selection_.action, texts::shown(number),
+                                    texts::shown(change.address));
   if (settings_.dry_run) line.append(texts::kDryRun);
   out_.line(Say::kReport, line);
 }
@@ -69,7 +86,7 @@ void ScanReport::skip(std::string_view number, Skip why) {
   ++totals_.skipped;
   const Say say = skip_severity(why);
   out_.line(say, "");
-  out_.line(say, texts::skipping(number, skip_reason(why)));
+  out_.line(say, texts::skipping(texts::shown(number), skip_reason(why)));
 }
 
 void ScanReport::passed_over(std::string_view diagnostic) {

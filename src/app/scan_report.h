@@ -74,7 +74,7 @@ class ScanReport {
       : out_(out), selection_(selection), settings_(settings), notice_due_(selection.attach_only) {}
 
   /// The progress text of a message.
-  void progress(std::string_view number) { out_.progress(number); }
+  void progress(std::string_view number);
   /// The first message examined prints the file-attach notice under /F; false, after "Switch
   /// conflict", when the switches conflict: the scan ends there.
   [[nodiscard]] bool examine_first();

@@ -46,17 +46,63 @@ std::string changed(Action action, std::string_view number, std::string_view add
   return text.append(number).append(joint).append(address);
 }
 
+namespace {
+
+// The length of a terminal control that starts `text` in its UTF-8 form, 0 for none: a C1
+// control (U+0080-U+009F, C2 80-C2 9F; C2 9B is CSI, C2 9D OSC) or a bidirectional embedding,
+// override or isolate (U+202A-U+202E, E2 80 AA-AE; U+2066-U+2069, E2 81 A6-A9), which reorders
+// what a terminal shows after it. A byte 0x80-0xFF on its own is a character of the DOS code
+// page and stays.
+std::size_t control_sequence(std::string_view text) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() >= 2 && at(0) == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;
+  if (text.size() >= 3 && at(0) == 0xE2) {
+    if (at(1) == 0x80 && at(2) >= 0xAA && at(2) <= 0xAE) return 3;
+    if (at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;
+  }
+  return 0;
+}
+
+bool is_c0_control(unsigned char byte) { return byte < 32 || byte == 127; }
+
+}  // namespace
+
+bool needs_showing(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_c0_control(static_cast<unsigned char>(text[i])) || control_sequence(text.substr(i)) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string shown(std::string_view text_from_file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(text_from_file.size());
-  for (const char c : text_from_file) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
+  for (std::size_t i = 0; i < text_from_file.size();) {
+    const auto byte = static_cast<unsigned char>(text_from_file[i]);
+    if (is_c0_control(byte)) {
       text += '^';
       text += static_cast<char>(byte ^ 0x40);
-    } else {
-      text += c;
+      ++i;
+      continue;
     }
+    const std::size_t length = control_sequence(text_from_file.substr(i));
+    if (length == 0) {
+      text += text_from_file[i++];
+      continue;
+    }
+    // The code point, as "<U+202E>".
+    const auto next = [&](std::size_t k) {
+      return static_cast<unsigned>(static_cast<unsigned char>(text_from_file[i + k]) & 0x3F);
+    };
+    const unsigned code = length == 2 ? ((byte & 0x1Fu) << 6) | next(1)
+                                      : ((byte & 0x0Fu) << 12) | (next(1) << 6) | next(2);
+    text += "<U+";
+    for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(code >> shift) & 0xF];
+    text += '>';
+    i += length;
   }
   return text;
 }

@@ -65,9 +65,13 @@ std::string skipping(std::string_view number, std::string_view reason);
 /// "Crash bit stripped from #17 for 250/10.0", and so on.
 std::string changed(Action action, std::string_view number, std::string_view address);
 
-/// A text from a file (a TOPT point, the NOVRA.CFG path) as the console may show it: a control
-/// byte (0-31, 127) as "^" and its letter, never raw.
+/// A text from a file, a name or an argument (a TOPT point, the NOVRA.CFG path, a message
+/// number) as the console may show it, never raw: a control byte (0-31, 127) as "^" and its
+/// letter; a C1 control or a bidirectional override or isolate in its UTF-8 form as its code
+/// point ("<U+009B>", "<U+202E>"). Other bytes 0x80-0xFF are DOS code page characters and stay.
 std::string shown(std::string_view text_from_file);
+/// Whether shown() changes the text.
+bool needs_showing(std::string_view text);
 
 // Diagnostics: one line each on standard error, after "novra: ".
 std::string not_writable(std::string_view path, SysErr why);

@@ -142,6 +142,63 @@ TEST(ControlBytes, TextFromFilesIsShownNeverRaw) {
                        " HOLDing #17 for 250/10.5^[]0;owned^G\r\n" + end_of_scan() + summary(1));
 }
 
+// A terminal control in its UTF-8 form (a C1 control, a bidirectional override or isolate) from
+// a file, a name or an argument is shown escaped in every output mode; a DOS code page byte
+// 0x80-0xFF on its own stays as it is.
+TEST(ControlBytes, UnicodeTerminalControlsAreShownEscapedInEveryMode) {
+  const struct {
+    const char* name;
+    std::string config;  // NOVRA.CFG, when there is one
+    std::string file;    // a message to 250/10, its point in a TOPT line when `point` is set
+    std::string point;
+    std::vector<std::string> args;
+    std::string raw;    // what must not reach the console
+    std::string shown;  // what stands there instead
+  } cases[] = {
+      {"CSI in the folder", "NET\xC2\x9BMAIL\r\n", "NET\xC2\x9BMAIL/17.MSG", "",
+       {"250/10", "/C"}, "\xC2\x9B", "Scanning NET<U+009B>MAIL\\ ..."},
+      {"a right-to-left override in a TOPT point", "NET\r\n", "NET/17.MSG", "5\xE2\x80\xAE",
+       {"250/10.ALL", "/H"}, "\xE2\x80\xAE", "250/10.5<U+202E>"},
+      {"an isolate in a message's name", "NET\r\n", "NET/1\xE2\x81\xA6.MSG", "",
+       {"250/10", "/C"}, "\xE2\x81\xA6", "CRASHing #1<U+2066> to 250/10.0"},
+      {"OSC in the configuration named", "", "", "", {"--config", "N\xC2\x9D.CFG", "250/10", "/C"},
+       "\xC2\x9D", "cannot use N<U+009D>.CFG as the configuration"},
+      {"a pop of the direction in a switch", "NET\r\n", "NET/17.MSG", "",
+       {"250/10", "/C/\xE2\x80\xAC"}, "\xE2\x80\xAC", "unknown switch /<U+202C>"},
+      {"CSI in an option", "", "", "", {"--lock\xC2\x9B", "250/10", "/C"}, "\xC2\x9B",
+       "unknown option --lock<U+009B>"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"", "--plain", "--quiet"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      MemoryFileSystem fs;
+      if (!c.config.empty()) fs.add_file("NOVRA.CFG", c.config);
+      if (!c.file.empty()) {
+        fs.add_file(c.file, c.point.empty() ? make_message({}) : make_point_message({}, c.point));
+      }
+      std::vector<std::string> args = c.args;
+      if (*mode != '\0') args.insert(args.begin(), mode);
+      const RunResult r = run_whole(fs, args);
+      const std::string console = r.out + r.err;
+      EXPECT_EQ(console.find(c.raw), std::string::npos) << console;
+      // --quiet leaves out the header lines.
+      if (std::string(mode) != "--quiet" || !c.shown.starts_with("Scanning")) {
+        EXPECT_NE(console.find(c.shown), std::string::npos) << console;
+      }
+    }
+  }
+}
+
+TEST(ControlBytes, DosCodePageBytesStayAsTheyAre) {
+  MemoryFileSystem fs;
+  fs.add_file("NOVRA.CFG", "N\x9B\xC2T\xE2\x80\r\n");
+  fs.add_file("N\x9B\xC2T\xE2\x80/17.MSG", make_point_message({}, "5\xC2\xA0\xE2\x80\xAF"));
+  const RunResult r = run_whole(fs, {"250/10.ALL", "/H"});
+  EXPECT_EQ(r.out, header_lines("N\x9B\xC2T\xE2\x80\\") + progress("17") +
+                       " HOLDing #17 for 250/10.5\xC2\xA0\xE2\x80\xAF\r\n" + end_of_scan() +
+                       summary(1));
+}
+
 // A signal that ends the run waits while a header is written and its line printed.
 TEST(Signals, AreHeldFromTheWriteToItsReportLine) {
   MemoryFileSystem fs;
