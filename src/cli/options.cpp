@@ -15,15 +15,29 @@ std::optional<int> whole_number(std::string_view text, int low, int high) {
   return value;
 }
 
-// The row an argument names: "--name" (the part before any "=") or exactly "-x".
-const OptionSpec* find_option(std::string_view arg) {
+// The row of a long option: "--name", the part before any "=".
+const OptionSpec* long_option(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
   for (const OptionSpec& spec : kOptions) {
-    if (spec.short_form != '\0' && arg.size() == 2 && arg[0] == '-' && arg[1] == spec.short_form) {
-      return &spec;
-    }
-    if (arg.starts_with("--") && arg.substr(0, arg.find('=')) == spec.name) return &spec;
+    if (name == spec.name) return &spec;
   }
   return nullptr;
+}
+
+// The row of a short form.
+const OptionSpec* short_option(char letter) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_form != '\0' && letter == spec.short_form) return &spec;
+  }
+  return nullptr;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A dash and a letter begin short options, as getopt takes them ("-n", "-nq"); a dash and
+// anything else is a DOS argument: "-1/0" is an address.
+bool is_short_options(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && is_ascii_letter(arg[1]);
 }
 
 // Where an option that takes a text keeps it.
@@ -35,84 +49,99 @@ std::optional<std::string>& text_option(Options& o, OptionId id) {
   }
 }
 
-bool is_short_option(std::string_view arg) {
-  const OptionSpec* spec = arg.starts_with("--") ? nullptr : find_option(arg);
-  return spec != nullptr;
+// What an option of the table does to the options: none, or what is wrong. `shown` is the
+// option as the operator wrote it, for that text; `value` is given when the row takes one and
+// the arguments had one.
+std::optional<std::string> apply(const OptionSpec& spec, const std::string& shown,
+                                 std::optional<std::string> value, ParsedArguments& parsed) {
+  Options& o = parsed.options;
+  switch (spec.id) {
+    case OptionId::kHelp: parsed.request = ParsedArguments::Request::kHelp; break;
+    case OptionId::kVersion: parsed.request = ParsedArguments::Request::kVersion; break;
+    case OptionId::kDryRun: o.dry_run = true; break;
+    case OptionId::kNoPause: o.no_pause = true; break;
+    case OptionId::kPlain: o.plain = true; break;
+    case OptionId::kQuiet: o.quiet = true; break;
+    case OptionId::kExitStatus: o.exit_status = true; break;
+    case OptionId::kZone: {
+      const std::optional<int> zone = value ? whole_number(*value, 1, 32767) : std::nullopt;
+      if (!zone) return "option " + shown + " needs a zone number from 1 to 32767";
+      o.zone = static_cast<int16_t>(*zone);
+      break;
+    }
+    case OptionId::kLockWait: {
+      const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
+      if (!seconds) return "option " + shown + " needs a number of seconds from 0 to 86400";
+      o.lock_wait_seconds = *seconds;
+      break;
+    }
+    case OptionId::kConfig:
+    case OptionId::kNetmail:
+    case OptionId::kLock:
+      if (!value || value->empty()) return "option " + shown + " needs a value";
+      text_option(o, spec.id) = std::move(value);
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  Options& o = parsed.options;
   const auto fail = [&](std::string why) {
     parsed.request = ParsedArguments::Request::kError;
     parsed.error = std::move(why) + " (see novra --help)";
     return parsed;
   };
+  // The next argument as an option's value, whatever it is.
   std::size_t i = 0;
-  for (; i < args.size(); ++i) {
+  const auto next_argument = [&]() -> std::optional<std::string> {
+    if (i + 1 < args.size()) return args[++i];
+    return std::nullopt;
+  };
+  for (; i < args.size() && parsed.request == ParsedArguments::Request::kRun; ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
       ++i;
       break;
     }
-    if (!arg.starts_with("--") && !is_short_option(arg)) break;
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = find_option(arg);
-    if (spec == nullptr) return fail("unknown option " + name);
-    if (spec->id == OptionId::kHelp) {
-      parsed.request = ParsedArguments::Request::kHelp;
-      return parsed;
-    }
-    if (spec->id == OptionId::kVersion) {
-      parsed.request = ParsedArguments::Request::kVersion;
-      return parsed;
-    }
-    const bool inline_value = equals != std::string::npos;
-    if (spec->value.empty()) {
-      if (inline_value) return fail("option " + name + " takes no value");
-      switch (spec->id) {
-        case OptionId::kDryRun: o.dry_run = true; break;
-        case OptionId::kNoPause: o.no_pause = true; break;
-        case OptionId::kPlain: o.plain = true; break;
-        case OptionId::kQuiet: o.quiet = true; break;
-        case OptionId::kExitStatus: o.exit_status = true; break;
-        default: break;
+    if (arg.starts_with("--")) {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(0, equals);
+      const OptionSpec* spec = long_option(arg);
+      if (spec == nullptr) return fail("unknown option " + name);
+      std::optional<std::string> value;
+      if (equals != std::string::npos) {
+        if (spec->value.empty()) return fail("option " + name + " takes no value");
+        value = arg.substr(equals + 1);
+      } else if (!spec->value.empty()) {
+        value = next_argument();
+      }
+      if (std::optional<std::string> wrong = apply(*spec, name, std::move(value), parsed)) {
+        return fail(std::move(*wrong));
       }
       continue;
     }
-    // The value: after "=", else the next argument, whatever it is.
-    std::optional<std::string> value;
-    if (inline_value) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    }
-    switch (spec->id) {
-      case OptionId::kZone: {
-        const std::optional<int> zone = value ? whole_number(*value, 1, 32767) : std::nullopt;
-        if (!zone) return fail("option " + name + " needs a zone number from 1 to 32767");
-        o.zone = static_cast<int16_t>(*zone);
-        break;
+    if (!is_short_options(arg)) break;
+    // Each letter is an option; one that takes a value takes the rest of the argument, or the
+    // next argument when nothing follows it.
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+      const std::string shown = std::string("-") + arg[at];
+      const OptionSpec* spec = short_option(arg[at]);
+      if (spec == nullptr) {
+        return fail("unknown option " + shown + (arg.size() > 2 ? " in " + arg : ""));
       }
-      case OptionId::kLockWait: {
-        const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
-        if (!seconds) return fail("option " + name + " needs a number of seconds from 0 to 86400");
-        o.lock_wait_seconds = *seconds;
-        break;
+      std::optional<std::string> value;
+      if (!spec->value.empty()) value = at + 1 < arg.size() ? arg.substr(at + 1) : next_argument();
+      if (std::optional<std::string> wrong = apply(*spec, shown, std::move(value), parsed)) {
+        return fail(std::move(*wrong));
       }
-      case OptionId::kConfig:
-      case OptionId::kNetmail:
-      case OptionId::kLock: {
-        if (!value || value->empty()) return fail("option " + name + " needs a value");
-        text_option(o, spec->id) = std::move(value);
-        break;
-      }
-      default: break;
+      if (!spec->value.empty() || parsed.request != ParsedArguments::Request::kRun) break;
     }
   }
+  if (parsed.request != ParsedArguments::Request::kRun) return parsed;
+  const Options& o = parsed.options;
   if (o.config && o.netmail) return fail("--config and --netmail cannot go together");
   parsed.dos_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return parsed;

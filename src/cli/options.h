@@ -1,6 +1,7 @@
 // The Unix options that come before the DOS command line: every leading argument that begins
-// with "--", or is one of the short forms, up to "--". What follows them makes the DOS command
-// tail. Every option is a row of one table, which both the parser and --help read.
+// with "--", or with a dash and a letter (short forms, which combine as getopt's do: "-nq"), up
+// to "--". What follows them makes the DOS command tail. Every option is a row of one table,
+// which both the parser and --help read.
 #pragma once
 
 #include <array>
@@ -77,9 +78,10 @@ struct ParsedArguments {
   std::string error;                  // kError: what is wrong, as one line
 };
 
-/// Takes the options from the front of the arguments. An option's value follows it as the next
-/// argument or after "=" (--config=FILE). A short form is an argument of its own ("-n"): "-1/0"
-/// and the like stay addresses.
+/// Takes the options from the front of the arguments. A long option's value follows it as the
+/// next argument or after "=" (--config=FILE). A dash and a letter begin short forms, any number
+/// of them in one argument ("-nq"); a letter that is no short form is an option error. A dash and
+/// anything else ("-1/0", "-") is where the DOS command line begins.
 ParsedArguments parse_arguments(const std::vector<std::string>& args);
 
 }  // namespace novra

@@ -76,6 +76,34 @@ TEST(Options, HelpVersionAndOptionErrors) {
   });
 }
 
+// A dash and a letter are options, combined as getopt combines them; a dash and a digit begin
+// an address.
+TEST(Options, ShortOptionGrammar) {
+  const std::string quiet_dry_run = "CRASHing #1 to 250/10.0 (dry run)\r\n"
+                                    "\r\nMessages modified - 1 (dry run)\r\n"
+                                    "Elapsed Time      - 00:00:00\r\n";
+  const auto unknown = [](const std::string& what) {
+    return "novra: unknown option " + what + " (see novra --help)\n";
+  };
+  check({
+      {"combined", {"-nq", "250/10", "/C"}, quiet_dry_run, kOnePassedOver, 1},
+      {"combined the other way", {"-qn", "250/10", "/C"}, quiet_dry_run, kOnePassedOver, 1},
+      {"apart", {"-q", "-n", "250/10", "/C"}, quiet_dry_run, kOnePassedOver, 1},
+      {"with a long one between", {"-q", "--no-pause", "-n", "250/10", "/C"}, quiet_dry_run,
+       kOnePassedOver, 1},
+      {"unknown", {"-x", "250/10", "/C"}, "", unknown("-x"), 64},
+      {"lower-case v", {"-v"}, "", unknown("-v"), 64},
+      {"unknown upper case", {"-Q", "250/10", "/C"}, "", unknown("-Q"), 64},
+      {"unknown in a cluster", {"-nx", "250/10", "/C"}, "", unknown("-x in -nx"), 64},
+      {"a word", {"-crash", "250/10", "/C"}, "", unknown("-c in -crash"), 64},
+      {"version in a cluster", {"-nV", "250/10", "/C"}, "novra 1.0.0\n", "", 0},
+      {"after the options end", {"--", "-nq", "250/10", "/C"},
+       "Command line error\r\n" + header_lines("NETMAIL\\") + usage_screen() + summary(0), "",
+       0},
+      {"a dash and a digit", {"-q", "-1/0", "/C"}, summary(0), kOnePassedOver, 0},
+  });
+}
+
 TEST(Options, EachOptionAndTheCombinationsThatMatter) {
   const std::string scan = header_lines("NETMAIL\\") + kCrashed1 + progress("2") + kReadOnly3 +
                            end_of_scan();
