@@ -41,6 +41,13 @@ struct RunEnd {
   bool folder_error = false;        // the netmail folder does not exist or is no folder
 };
 
+// The folder to scan: its path as the scan takes it (empty, or ending in a backslash), and as
+// the operator named it.
+struct NetmailFolder {
+  std::string path;
+  std::string named;
+};
+
 class Run {
  public:
   Run(const Platform& platform, Output& out, const Options& options)
@@ -70,12 +77,12 @@ class Run {
     if (!split.dropped.empty()) out_.plain_line(Say::kError, texts::kCommandLineError);
     end.command_line_error = say_what_is_odd(split);
 
-    const std::optional<std::string> folder = netmail_folder();
+    const std::optional<NetmailFolder> folder = netmail_folder();
     if (!folder) {
       end.way = RunEnd::Way::kRefusedConfig;
       return end;
     }
-    print_header_lines(*folder);
+    print_header_lines(folder->path);
     if (selection.tail.empty()) {
       show_usage();
       end.command_line_error = true;
@@ -86,7 +93,8 @@ class Run {
     settings.dry_run = options_.dry_run;
     settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
-    const ScanResult scan = scan_folder(platform_, out_, *folder, selection, settings);
+    settings.folder_named = folder->named;
+    const ScanResult scan = scan_folder(platform_, out_, folder->path, selection, settings);
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;
     if (scan.end == ScanResult::End::kSwitchConflict) {
@@ -119,11 +127,11 @@ class Run {
 
   // The folder to scan: --netmail DIR, the --config FILE's, NOVRA.CFG's, or the current one
   // ("") when there is no NOVRA.CFG. None when the --config FILE cannot be used.
-  std::optional<std::string> netmail_folder() {
+  std::optional<NetmailFolder> netmail_folder() {
     if (options_.netmail) {
       std::optional<std::string> folder = folder_of_item(*options_.netmail);
       if (!folder) throw Failure{kOutOfTextSpace, Stage::kSetUp};
-      return folder;
+      return NetmailFolder{std::move(*folder), *options_.netmail};
     }
     ConfigResult config = options_.config ? read_config_file(platform_.files, *options_.config)
                                           : read_config(platform_.files);
@@ -132,10 +140,10 @@ class Run {
         if (config.lines_joined) {
           out_.diagnostic(texts::config_lines_joined(options_.config.value_or("NOVRA.CFG")));
         }
-        return std::move(config.folder);
+        return NetmailFolder{std::move(config.folder), std::move(config.item)};
       case ConfigResult::Status::kMissing:
         out_.diagnostic(texts::no_config());
-        return "";
+        return NetmailFolder{};
       case ConfigResult::Status::kFailed:
         break;
     }

@@ -67,12 +67,12 @@ class FolderScan {
         signals_(platform.signals),
         report_(report) {}
 
-  ScanResult run(Output& out, std::string_view folder) {
+  ScanResult run(Output& out, std::string_view folder, std::string_view folder_named) {
     FolderSearch search(files_, std::string(folder) + "*.MSG");
     std::optional<FoundEntry> entry = next_entry(search);
     const SysErr folder_error = search.folder_error();
     const bool missing = is_missing_folder(folder_error);
-    if (missing) out.diagnostic(texts::no_folder(folder, folder_error == SysErr::kNoEntry));
+    if (missing) out.diagnostic(texts::no_folder(folder_named, folder_error == SysErr::kNoEntry));
     if (!entry) {
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, missing);
@@ -229,7 +229,7 @@ class FolderScan {
 ScanResult scan_folder(const Platform& platform, Output& out, std::string_view folder,
                        const Selection& selection, const ScanSettings& settings) {
   ScanReport report(out, selection, settings);
-  return FolderScan(platform, report).run(out, folder);
+  return FolderScan(platform, report).run(out, folder, settings.folder_named);
 }
 
 }  // namespace novra

@@ -24,6 +24,7 @@ struct ScanSettings {
   bool dry_run = false;                 // decide and report, but open nothing for writing
   bool pauses = true;                   // the 5-tick pause after every message
   std::optional<std::string> own_zone;  // for messages whose zone the store does not know
+  std::string folder_named;             // the store's folder as the operator named it
 };
 
 struct ScanResult {

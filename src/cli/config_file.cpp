@@ -92,7 +92,9 @@ std::string FirstItemReader::item() const {
 
 namespace {
 
-ConfigResult failed(int16_t failure) { return {ConfigResult::Status::kFailed, "", failure, false}; }
+ConfigResult failed(int16_t failure) {
+  return {ConfigResult::Status::kFailed, "", "", failure, false};
+}
 
 ConfigResult read_opened(FileSystem& files, int handle) {
   // Only a regular file is read: a pipe, a device or a folder is refused like a file that
@@ -128,9 +130,10 @@ ConfigResult read_opened(FileSystem& files, int handle) {
 
   std::string item = reader.item();
   if (item.empty()) return failed(kInputPastEnd);
-  std::optional<std::string> folder = folder_of_item(std::move(item));
+  std::optional<std::string> folder = folder_of_item(item);
   if (!folder) return failed(kOutOfTextSpace);
-  return {ConfigResult::Status::kFound, std::move(*folder), 0, reader.lines_joined()};
+  return {ConfigResult::Status::kFound, std::move(*folder), std::move(item), 0,
+          reader.lines_joined()};
 }
 
 }  // namespace
@@ -143,7 +146,7 @@ std::optional<std::string> folder_of_item(std::string item) {
 
 ConfigResult read_config(FileSystem& files) {
   const Result<int> opened = open_config(files);
-  if (opened.err() == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", 0, false};
+  if (opened.err() == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", "", 0, false};
   if (!opened.ok()) return failed(text_file_error(opened.err()));
   return read_opened(files, *opened);
 }

@@ -49,6 +49,7 @@ struct ConfigResult {
   };
   Status status = Status::kFound;
   std::string folder;  // the first item, ending in one backslash
+  std::string item;    // the first item as the file holds it, for what is said of the folder
   int16_t failure = 0;
   bool lines_joined = false;  // see FirstItemReader::lines_joined
 };

@@ -142,7 +142,7 @@ TEST(Options, EachOptionAndTheCombinationsThatMatter) {
        "novra: cannot use missing.cfg as the configuration: no such file\n", 78},
       {"a netmail folder that is not there", {"--netmail", "nowhere", "250/10", "/C"},
        header_lines("nowhere\\") + kNoFiles + summary(0),
-       "novra: netmail folder \"nowhere\\\" does not exist: no message is found\n", 0},
+       "novra: netmail folder \"nowhere\" does not exist: no message is found\n", 0},
   });
 }
 
@@ -163,7 +163,7 @@ TEST(Options, ExitStatusesForScripts) {
        64},
       {"conflict", {"--exit-status", "-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 64},
       {"missing folder", {"--exit-status", "-q", "--netmail", "gone", "250/10", "/C"},
-       summary(0), "novra: netmail folder \"gone\\\" does not exist: no message is found\n", 78},
+       summary(0), "novra: netmail folder \"gone\" does not exist: no message is found\n", 78},
       {"a folder as the configuration", {"--exit-status", "--config", "NETMAIL", "250/10", "/C"},
        "", "novra: cannot use NETMAIL as the configuration: it cannot be read as a text file\n",
        78},
@@ -252,8 +252,35 @@ TEST(Diagnostics, TheDosCommandLineAsItWasWithAWordOnStandardError) {
   EXPECT_EQ(run_whole(fs, {"-q", "250/10", "/C"}).err,
             "novra: NOVRA.CFG: its first line ends in a line feed alone, so the next line was "
             "joined to the folder name: end the line with CR LF, or write the folder in double "
-            "quotes\nnovra: netmail folder \"NETMAIL\\\" does not exist: no message is found\n");
+            "quotes\nnovra: netmail folder \"NETMAIL\" does not exist: no message is found\n");
   EXPECT_EQ(run_whole(fs, {"250/10", "/C"}).out, header_lines("NETMAIL\\") + kNoFiles + summary(0));
+}
+
+TEST(Diagnostics, TheMissingFolderAsTheOperatorNamedIt) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* cfg;  // nullptr: none
+    std::string err;
+  } cases[] = {
+      {"from NOVRA.CFG", {"-q", "250/10", "/C"}, "/srv/nm\r\n",
+       "novra: netmail folder \"/srv/nm\" does not exist: no message is found\n"},
+      {"with its own backslash", {"-q", "250/10", "/C"}, "C:\\NM\\, the netmail\r\n",
+       "novra: netmail folder \"C:\\NM\\\" does not exist: no message is found\n"},
+      {"from --netmail", {"-q", "--netmail", "gone/", "250/10", "/C"}, nullptr,
+       "novra: netmail folder \"gone/\" does not exist: no message is found\n"},
+      {"a file", {"-q", "--netmail", "afile", "250/10", "/C"}, nullptr,
+       "novra: netmail folder \"afile\" is not a folder: no message is found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    if (c.cfg != nullptr) fs.add_file("NOVRA.CFG", c.cfg);
+    fs.add_file("afile", "");
+    const RunResult r = run_whole(fs, c.args);
+    EXPECT_EQ(r.out, summary(0));
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace
