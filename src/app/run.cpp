@@ -115,8 +115,11 @@ class Run {
       out_.diagnostic(texts::late_address(token, dropped));
       odd = true;
     }
+    for (const std::string& token : addresses_holding_switches(selection)) {
+      out_.diagnostic(texts::address_holds_switch(token, switches_held(token)));
+    }
     for (const std::string& part : unknown_switches(selection)) {
-      out_.diagnostic(texts::unknown_switch(part));
+      out_.diagnostic(texts::unknown_switch(part, switches_held("/" + part)));
     }
     if (!selection.tail.empty() && selection.action == Action::kNone) {
       out_.diagnostic(texts::no_action_switch());

@@ -130,8 +130,33 @@ std::string zone_unknown(std::string_view number) {
       "(give the node's own zone with --zone N)");
 }
 
-std::string unknown_switch(std::string_view part) {
-  return "unknown switch /" + shown(part) + " (the switches are /C /H /XC /XH /F)";
+namespace {
+
+// "/C", "/C and /H", ...
+std::string switch_list(const std::vector<std::string_view>& switches) {
+  std::string list;
+  for (std::size_t i = 0; i < switches.size(); ++i) {
+    if (i > 0) list += " and ";
+    list += switches[i];
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held) {
+  const std::string text = "unknown switch /" + shown(part) + ": ";
+  if (held.empty()) return text + "it holds none of the switches /C /H /XC /XH /F, so it does nothing";
+  const std::string list = switch_list(held);
+  return text + "it holds " + list + ", so it counts as " + list +
+         ", as on DOS (the switches are /C /H /XC /XH /F)";
+}
+
+std::string address_holds_switch(std::string_view token,
+                                 const std::vector<std::string_view>& held) {
+  const std::string list = switch_list(held);
+  return "address " + shown(token) + " holds " + list + ", so it counts as " + list +
+         " too, as on DOS: write node numbers as digits";
 }
 
 std::string no_action_switch() {

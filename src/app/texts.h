@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mail/action.h"
 #include "platform/platform.h"
@@ -78,7 +79,9 @@ std::string not_writable(std::string_view path, SysErr why);
 std::string no_folder(std::string_view folder, bool missing);
 std::string skipped_count(int32_t count);
 std::string zone_unknown(std::string_view number);
-std::string unknown_switch(std::string_view part);
+/// A part of the switch token that is no switch, with the switches its text holds.
+std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held);
+std::string address_holds_switch(std::string_view token, const std::vector<std::string_view>& held);
 std::string no_action_switch();
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();

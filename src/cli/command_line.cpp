@@ -90,6 +90,22 @@ SplitResult split_command_line(std::string_view tail) {
   return result;
 }
 
+std::vector<std::string_view> switches_held(std::string_view text) {
+  std::vector<std::string_view> held;
+  for (const std::string_view known : {"/XC", "/XH", "/C", "/H", "/F"}) {
+    if (has_switch(text, known)) held.push_back(known);
+  }
+  return held;
+}
+
+std::vector<std::string> addresses_holding_switches(const Selection& selection) {
+  std::vector<std::string> holding;
+  for (const std::string& token : selection.addresses) {
+    if (!token.starts_with('/') && !switches_held(token).empty()) holding.push_back(token);
+  }
+  return holding;
+}
+
 std::vector<std::string> unknown_switches(const Selection& selection) {
   std::vector<std::string> unknown;
   const std::size_t last = selection.tail.rfind(' ');

@@ -48,6 +48,14 @@ struct SplitResult {
 /// XH and F: "/C/Q" gives "Q". Such a part still counts by the substring rule ("CRASH" is "/C").
 std::vector<std::string> unknown_switches(const Selection& selection);
 
+/// The switches (/XC, /XH, /C, /H, /F) whose text occurs in `text`, which the substring rule
+/// counts as given: "/CRASH" holds "/C", "275/H" holds "/H".
+std::vector<std::string_view> switches_held(std::string_view text);
+
+/// Address tokens (every token but the last that does not begin with "/") that hold a switch
+/// text and so count as that switch too: a bare node "H" after 275/100 is "275/H", which is "/H".
+std::vector<std::string> addresses_holding_switches(const Selection& selection);
+
 /// Address tokens that came after a switch token: taken as the switch token, or dropped. Each
 /// with whether it was dropped.
 std::vector<std::pair<std::string, bool>> late_addresses(const SplitResult& split);

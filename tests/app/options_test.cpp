@@ -151,13 +151,15 @@ TEST(Options, ExitStatusesForScripts) {
       {"passed over", {"--exit-status", "-q", "250/10", "/C"},
        "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOver, 1},
       {"no action switch after all", {"--exit-status", "-q", "250/11", "/XQ"}, summary(0),
-       "novra: unknown switch /XQ (the switches are /C /H /XC /XH /F)\n"
+       "novra: unknown switch /XQ: it holds none of the switches /C /H /XC /XH /F, so it does "
+       "nothing\n"
        "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
            kOnePassedOver,
        64},
       {"one word", {"--exit-status", "250/10"}, usage_screen() + summary(0), "", 64},
       {"no action switch", {"--exit-status", "-q", "250/10", "/Q"}, summary(0),
-       "novra: unknown switch /Q (the switches are /C /H /XC /XH /F)\n"
+       "novra: unknown switch /Q: it holds none of the switches /C /H /XC /XH /F, so it does "
+       "nothing\n"
        "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
            kOnePassedOver,
        64},
@@ -245,7 +247,8 @@ TEST(Diagnostics, TheDosCommandLineAsItWasWithAWordOnStandardError) {
        "Command line error\r\nCRASHing #1 to 250/10.0\r\n" + summary(1),
        dropped + kOnePassedOver, 1},
       {"unknown switch", {"-q", "250/10", "/C/Z"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
-       "novra: unknown switch /Z (the switches are /C /H /XC /XH /F)\n" + kOnePassedOver, 1},
+       "novra: unknown switch /Z: it holds none of the switches /C /H /XC /XH /F, so it does "
+       "nothing\n" + kOnePassedOver, 1},
   });
   MemoryFileSystem fs;
   fs.add_file("NOVRA.CFG", "NET\nMAIL\n");
@@ -254,6 +257,44 @@ TEST(Diagnostics, TheDosCommandLineAsItWasWithAWordOnStandardError) {
             "joined to the folder name: end the line with CR LF, or write the folder in double "
             "quotes\nnovra: netmail folder \"NETMAIL\" does not exist: no message is found\n");
   EXPECT_EQ(run_whole(fs, {"250/10", "/C"}).out, header_lines("NETMAIL\\") + kNoFiles + summary(0));
+}
+
+// A token that is no switch still counts by the DOS substring rule: the line says as what.
+TEST(Diagnostics, WhatATokenThatIsNoSwitchIsTakenAs) {
+  const std::string none = ": it holds none of the switches /C /H /XC /XH /F, so it does nothing\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"/CRASH", {"-q", "250/10", "/CRASH"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
+       "novra: unknown switch /CRASH: it holds /C, so it counts as /C, as on DOS (the switches "
+       "are /C /H /XC /XH /F)\n"},
+      {"/HOLD", {"-q", "250/10", "/HOLD"}, " HOLDing #1 for 250/10.0\r\n" + summary(1),
+       "novra: unknown switch /HOLD: it holds /H, so it counts as /H, as on DOS (the switches are "
+       "/C /H /XC /XH /F)\n"},
+      {"/XCH", {"-q", "250/10", "/XCH"}, "Crash bit stripped from #1 for 250/10.0\r\n" + summary(1),
+       "novra: unknown switch /XCH: it holds /XC, so it counts as /XC, as on DOS (the switches "
+       "are /C /H /XC /XH /F)\n"},
+      {"/C/FILES", {"-q", "250/10", "/C/FILES"}, summary(0),
+       "novra: unknown switch /FILES: it holds /F, so it counts as /F, as on DOS (the switches "
+       "are /C /H /XC /XH /F)\n"},
+      {"/C/Q", {"-q", "250/10", "/C/Q"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
+       "novra: unknown switch /Q" + none},
+      {"a bare node H", {"-q", "250/11", "H", "/C"}, "Switch conflict\r\n",
+       "novra: address 250/H holds /H, so it counts as /H too, as on DOS: write node numbers as "
+       "digits\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.add_file("NOVRA.CFG", "NETMAIL\r\n");
+    fs.add_file("NETMAIL/1.MSG", make_message({}));
+    const RunResult r = run_whole(fs, c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(Diagnostics, TheMissingFolderAsTheOperatorNamedIt) {
