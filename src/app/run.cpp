@@ -94,6 +94,7 @@ class Run {
     settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
     settings.folder_named = folder->named;
+    settings.name_passed_over = options_.quiet;
     const ScanResult scan = scan_folder(platform_, out_, folder->path, selection, settings);
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;

@@ -136,7 +136,7 @@ class FolderScan {
         throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
         if (numbered && opened.outcome == Outcome::kNotWritable) {
           report_.passed_over(
-              texts::not_writable(search.folder_path() + entry.real_name, opened.err));
+              number, texts::not_writable(search.folder_path() + entry.real_name, opened.err));
         }
         return Turn::kNext;
     }

@@ -82,15 +82,29 @@ void ScanReport::changed(std::string_view number, const Change& change) {
   out_.line(Say::kReport, line);
 }
 
-void ScanReport::skip(std::string_view number, Skip why) {
+namespace {
+
+// How many messages passed over the count names; past that it says how many more there were.
+constexpr std::size_t kPassedOverNamed = 10;
+
+}  // namespace
+
+void ScanReport::count_passed_over(std::string_view number) {
   ++totals_.skipped;
+  if (settings_.name_passed_over && passed_over_.size() < kPassedOverNamed) {
+    passed_over_.emplace_back(number);
+  }
+}
+
+void ScanReport::skip(std::string_view number, Skip why) {
+  count_passed_over(number);
   const Say say = skip_severity(why);
   out_.line(say, "");
   out_.line(say, texts::skipping(texts::shown(number), skip_reason(why)));
 }
 
-void ScanReport::passed_over(std::string_view diagnostic) {
-  ++totals_.skipped;
+void ScanReport::passed_over(std::string_view number, std::string_view diagnostic) {
+  count_passed_over(number);
   out_.diagnostic(diagnostic);
 }
 
@@ -106,7 +120,7 @@ void ScanReport::end_of_scan() {
 }
 
 ScanResult ScanReport::finish(ScanResult::End end, bool folder_missing) {
-  if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped));
+  if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_));
   return {end, totals_, folder_missing};
 }
 

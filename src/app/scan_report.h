@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/output.h"
 #include "app/summary.h"
@@ -25,6 +26,8 @@ struct ScanSettings {
   bool pauses = true;                   // the 5-tick pause after every message
   std::optional<std::string> own_zone;  // for messages whose zone the store does not know
   std::string folder_named;             // the store's folder as the operator named it
+  bool name_passed_over = false;        // the count of messages passed over names them (the
+                                        // skip lines are not shown: --quiet)
 };
 
 struct ScanResult {
@@ -87,7 +90,7 @@ class ScanReport {
   /// A message passed over with its skip line, counted.
   void skip(std::string_view number, Skip why);
   /// A message passed over with a diagnostic only, counted.
-  void passed_over(std::string_view diagnostic);
+  void passed_over(std::string_view number, std::string_view diagnostic);
   /// The end of a store that found no message: "** No Files **".
   void no_files();
   /// The end of a store's walk: the last progress text erased, "End of Scan ".
@@ -99,12 +102,16 @@ class ScanReport {
   bool pauses() const { return settings_.pauses; }
 
  private:
+  void count_passed_over(std::string_view number);
+
   Output& out_;
   const Selection& selection_;
   const ScanSettings& settings_;
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
   Totals totals_;
+  std::vector<std::string> passed_over_;  // the numbers of the first messages passed over
+
 };
 
 }  // namespace novra

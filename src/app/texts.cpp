@@ -118,9 +118,14 @@ std::string no_folder(std::string_view folder, bool missing) {
          (missing ? "does not exist" : "is not a folder") + ": no message is found";
 }
 
-std::string skipped_count(int32_t count) {
-  return std::to_string(count) + (count == 1 ? " message was" : " messages were") +
-         " passed over";
+std::string skipped_count(int32_t count, const std::vector<std::string>& named) {
+  std::string text = std::to_string(count) + (count == 1 ? " message was" : " messages were") +
+                     " passed over";
+  if (named.empty()) return text;
+  for (std::size_t i = 0; i < named.size(); ++i) text.append(i == 0 ? ": #" : ", #").append(shown(named[i]));
+  const auto more = static_cast<std::size_t>(count) - named.size();
+  if (more > 0) text.append(" and ").append(std::to_string(more)).append(" more");
+  return text;
 }
 
 std::string zone_unknown(std::string_view number) {

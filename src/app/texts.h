@@ -77,7 +77,8 @@ bool needs_showing(std::string_view text);
 // Diagnostics: one line each on standard error, after "novra: ".
 std::string not_writable(std::string_view path, SysErr why);
 std::string no_folder(std::string_view folder, bool missing);
-std::string skipped_count(int32_t count);
+/// The count of messages passed over, naming the first of them when `named` holds them.
+std::string skipped_count(int32_t count, const std::vector<std::string>& named);
 std::string zone_unknown(std::string_view number);
 /// A part of the switch token that is no switch, with the switches its text holds.
 std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held);

@@ -17,6 +17,8 @@ const std::string kNoConfig =
     "novra: no NOVRA.CFG in the current folder: scanning the current folder (see --config and "
     "--netmail)\n";
 const std::string kOnePassedOver = "novra: 1 message was passed over\n";
+// Under --quiet, where the skip line is not shown, the count names the message.
+const std::string kOnePassedOverNamed = "novra: 1 message was passed over: #3\n";
 const std::string kCrashed1 = progress("1") + "CRASHing #1 to 250/10.0\r\n";
 const std::string kReadOnly3 = skipping("3", " DOS Read-Only bit set");
 
@@ -86,11 +88,11 @@ TEST(Options, ShortOptionGrammar) {
     return "novra: unknown option " + what + " (see novra --help)\n";
   };
   check({
-      {"combined", {"-nq", "250/10", "/C"}, quiet_dry_run, kOnePassedOver, 1},
-      {"combined the other way", {"-qn", "250/10", "/C"}, quiet_dry_run, kOnePassedOver, 1},
-      {"apart", {"-q", "-n", "250/10", "/C"}, quiet_dry_run, kOnePassedOver, 1},
+      {"combined", {"-nq", "250/10", "/C"}, quiet_dry_run, kOnePassedOverNamed, 1},
+      {"combined the other way", {"-qn", "250/10", "/C"}, quiet_dry_run, kOnePassedOverNamed, 1},
+      {"apart", {"-q", "-n", "250/10", "/C"}, quiet_dry_run, kOnePassedOverNamed, 1},
       {"with a long one between", {"-q", "--no-pause", "-n", "250/10", "/C"}, quiet_dry_run,
-       kOnePassedOver, 1},
+       kOnePassedOverNamed, 1},
       {"unknown", {"-x", "250/10", "/C"}, "", unknown("-x"), 64},
       {"lower-case v", {"-v"}, "", unknown("-v"), 64},
       {"unknown upper case", {"-Q", "250/10", "/C"}, "", unknown("-Q"), 64},
@@ -100,7 +102,7 @@ TEST(Options, ShortOptionGrammar) {
       {"after the options end", {"--", "-nq", "250/10", "/C"},
        "Command line error\r\n" + header_lines("NETMAIL\\") + usage_screen() + summary(0), "",
        0},
-      {"a dash and a digit", {"-q", "-1/0", "/C"}, summary(0), kOnePassedOver, 0},
+      {"a dash and a digit", {"-q", "-1/0", "/C"}, summary(0), kOnePassedOverNamed, 0},
   });
 }
 
@@ -129,12 +131,12 @@ TEST(Options, EachOptionAndTheCombinationsThatMatter) {
        "Messages modified - 1\nElapsed Time      - 00:00:00\n",
        kOnePassedOver, 1},
       {"quiet", {"--quiet", "250/10", "/C"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
-       kOnePassedOver, 1},
+       kOnePassedOverNamed, 1},
       {"quiet plain dry run",
        {"-q", "--plain", "-n", "250/10", "/C"},
        "CRASHing #1 to 250/10.0 (dry run)\n\nMessages modified - 1 (dry run)\n"
        "Elapsed Time      - 00:00:00\n",
-       kOnePassedOver, 1},
+       kOnePassedOverNamed, 1},
       {"quiet keeps errors", {"-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 0},
       {"netmail", {"--netmail", "NETMAIL", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
       {"config", {"--config", "NOVRA.CFG", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
@@ -149,19 +151,19 @@ TEST(Options, EachOptionAndTheCombinationsThatMatter) {
 TEST(Options, ExitStatusesForScripts) {
   check({
       {"passed over", {"--exit-status", "-q", "250/10", "/C"},
-       "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOver, 1},
+       "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOverNamed, 1},
       {"no action switch after all", {"--exit-status", "-q", "250/11", "/XQ"}, summary(0),
        "novra: unknown switch /XQ: it holds none of the switches /C /H /XC /XH /F, so it does "
        "nothing\n"
        "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
-           kOnePassedOver,
+           kOnePassedOverNamed,
        64},
       {"one word", {"--exit-status", "250/10"}, usage_screen() + summary(0), "", 64},
       {"no action switch", {"--exit-status", "-q", "250/10", "/Q"}, summary(0),
        "novra: unknown switch /Q: it holds none of the switches /C /H /XC /XH /F, so it does "
        "nothing\n"
        "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
-           kOnePassedOver,
+           kOnePassedOverNamed,
        64},
       {"conflict", {"--exit-status", "-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 64},
       {"missing folder", {"--exit-status", "-q", "--netmail", "gone", "250/10", "/C"},
@@ -186,6 +188,37 @@ TEST(Options, ExitStatusOfAnErrorReportAndOfNothingPassedOver) {
   EXPECT_EQ(r.exit_code, 74);
   fs.add_file("NOVRA.CFG", "");
   EXPECT_EQ(run_whole(fs, {"--exit-status", "250/10", "/C"}).exit_code, 78);
+}
+
+// --quiet shows no skip line: the count names the messages passed over, the first ten of them.
+TEST(Options, QuietNamesTheMessagesPassedOver) {
+  const struct {
+    int read_only;
+    std::string err;
+  } cases[] = {
+      {2, "novra: 3 messages were passed over: #1R, #2R, #9SHORT\n"},
+      {9, "novra: 10 messages were passed over: #1R, #2R, #3R, #4R, #5R, #6R, #7R, #8R, #9R, "
+          "#9SHORT\n"},
+      {11, "novra: 12 messages were passed over: #1R, #2R, #3R, #4R, #5R, #6R, #7R, #8R, #9R, "
+           "#10R and 2 more\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read_only);
+    MemoryFileSystem fs;
+    fs.add_file("NOVRA.CFG", "NETMAIL\r\n");
+    for (int i = 1; i <= c.read_only; ++i) {
+      fs.add_file("NETMAIL/" + std::to_string(i) + "R.MSG", make_message({}), false);
+    }
+    fs.add_file("NETMAIL/1.MSG", make_message({}));
+    fs.add_file("NETMAIL/9short.MSG", "too short for a header");
+    const RunResult quiet = run_whole(fs, {"-q", "250/10", "/C"});
+    EXPECT_EQ(quiet.out, "CRASHing #1 to 250/10.0\r\n" + summary(1));
+    EXPECT_EQ(quiet.err, c.err);
+    // Shown, the skip lines name them.
+    const RunResult shown = run_whole(fs, {"250/10", "/C"});
+    EXPECT_EQ(shown.err, "novra: " + std::to_string(c.read_only + 1) +
+                             " messages were passed over\n");
+  }
 }
 
 TEST(Options, NoPauseSkipsEveryFixedPause) {
@@ -245,10 +278,10 @@ TEST(Diagnostics, TheDosCommandLineAsItWasWithAWordOnStandardError) {
        after_switches + kOnePassedOver, 0},
       {"dropped after the switch", {"-q", "250/10", "/C", "300"},
        "Command line error\r\nCRASHing #1 to 250/10.0\r\n" + summary(1),
-       dropped + kOnePassedOver, 1},
+       dropped + kOnePassedOverNamed, 1},
       {"unknown switch", {"-q", "250/10", "/C/Z"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
        "novra: unknown switch /Z: it holds none of the switches /C /H /XC /XH /F, so it does "
-       "nothing\n" + kOnePassedOver, 1},
+       "nothing\n" + kOnePassedOverNamed, 1},
   });
   MemoryFileSystem fs;
   fs.add_file("NOVRA.CFG", "NET\nMAIL\n");
