@@ -45,7 +45,7 @@ void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool l
   apply_rule(to, at, rule);
   if (line_end) to.append(plain_ ? "\n" : "\r\n");
   if (!keeping_) {
-    write_bytes(console_, to);
+    write_out(to);
     to.clear();
     return;
   }
@@ -54,8 +54,16 @@ void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool l
 
 void Output::flush() {
   if (kept_.empty()) return;
-  write_bytes(console_, kept_);
+  write_out(kept_);
   kept_.clear();
+}
+
+// The run goes on as DOS went on past a console it could not write; the operator is told once.
+void Output::write_out(std::string_view bytes) {
+  const SysErr err = write_bytes(console_, bytes);
+  if (err == SysErr::kNone || lost_ != SysErr::kNone) return;
+  lost_ = err;
+  print_diagnostic(errors_, texts::output_lost(err));
 }
 
 void Output::line(Say say, std::string_view text) { emit(say, {text}, true, ConsoleRule::kDirect); }

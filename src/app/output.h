@@ -51,9 +51,13 @@ class Output {
   void diagnostic(std::string_view text);
   /// Writes out what is kept: before a pause or a wait, after a report line, at the end.
   void flush();
+  /// Whether standard output failed to take some of its bytes (said once on standard error).
+  bool lost_output() const { return lost_ != SysErr::kNone; }
 
  private:
   bool shows(Say say) const;
+  /// Writes bytes to standard output; the first that it does not take is said on standard error.
+  void write_out(std::string_view bytes);
   /// The one writer: the parts of a text, with the console rule and, for a log, without the
   /// bytes that only move a terminal's cursor or ring it; then the line end, if any.
   void emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
@@ -68,6 +72,7 @@ class Output {
   std::string kept_;                     // a file or a pipe: what is not written out yet
   std::string pending_;                  // a terminal: the text being written, its buffer kept
   std::optional<uint32_t> progress_tick_;  // the tick of the last progress text shown
+  SysErr lost_ = SysErr::kNone;            // why standard output first failed to take bytes
 };
 
 }  // namespace novra

@@ -38,7 +38,8 @@ struct RunEnd {
   Totals totals;
   bool command_line_error = false;  // the usage screen for a bad command line, dropped tokens,
                                     // no action switch, or a switch conflict
-  bool folder_error = false;        // the netmail folder does not exist or is no folder
+  bool folder_error = false;        // the netmail folder does not exist, is no folder or cannot
+                                    // be read
 };
 
 // The folder to scan: its path as the scan takes it (empty, or ending in a backslash), and as
@@ -279,7 +280,15 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
                                          : LockTaken{};
     if (taken.status) return *taken.status;
     const HeldLock lock(platform.files, taken.handle);
-    return exit_status(Run(platform, out, options).run(parsed.dos_args), options.exit_status);
+    const int status =
+        exit_status(Run(platform, out, options).run(parsed.dos_args), options.exit_status);
+    out.flush();
+    // For a script, console output that was lost makes an error of a run that had none.
+    if (options.exit_status && out.lost_output() &&
+        (status == kStatusDone || status == kStatusPassedOver)) {
+      return kStatusIoError;
+    }
+    return status;
   } catch (const Failure& failure) {
     // A signal held while the failure came takes effect only once the report is out.
     print_error_report(out, failure);

@@ -25,11 +25,6 @@ constexpr uint32_t kTicksAfterEachFile = 5;
 // How often a message that changes under NOVRA is read again before it is given up.
 constexpr int kLooksAtAChangingMessage = 3;
 
-// The netmail folder named is not there, or is no folder.
-bool is_missing_folder(SysErr folder_error) {
-  return folder_error == SysErr::kNoEntry || folder_error == SysErr::kNotFolder;
-}
-
 // Signals held for as long as the object lives. A failure that ends the run leaves them held:
 // the run lets them through once its error report is out.
 class HeldSignals {
@@ -70,9 +65,11 @@ class FolderScan {
   ScanResult run(Output& out, std::string_view folder, std::string_view folder_named) {
     FolderSearch search(files_, std::string(folder) + "*.MSG");
     std::optional<FoundEntry> entry = next_entry(search);
+    // A folder that is not there, is no folder or cannot be read has no message to find; a
+    // device that failed has ended the run already.
     const SysErr folder_error = search.folder_error();
-    const bool missing = is_missing_folder(folder_error);
-    if (missing) out.diagnostic(texts::no_folder(folder_named, folder_error == SysErr::kNoEntry));
+    const bool missing = folder_error != SysErr::kNone;
+    if (missing) out.diagnostic(texts::no_folder(folder_named, folder_error));
     if (!entry) {
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, missing);
@@ -193,29 +190,32 @@ class FolderScan {
   }
 
   // Only the two bytes of the attribute word are written, and the change is counted and
-  // reported once the file has taken them. Signals that end the run wait until its line is out.
+  // reported once the file has taken them.
   void write(MessageFile& file, std::string_view number, const Change& change,
              std::string_view attribute) {
-    const HeldSignals held(signals_);
-    const Result<std::size_t> written = file.write_at(kAttrOffset, attribute);
-    throw_if_critical(written.err(), DosCall::kWrite, Stage::kMessage);
-    if (!written.ok() || *written != attribute.size()) {
-      report_.skip(number, Skip::kWriteFailed);
-      return;
-    }
-    // A message renamed over meanwhile is another file now: what was written is no change.
-    if (!file.still_named()) {
-      report_.skip(number, Skip::kReplaced);
-      return;
-    }
-    // A close can be the first to tell that the bytes did not reach the disk.
-    const SysErr closed = file.close();
-    throw_if_critical(closed, DosCall::kWrite, Stage::kMessage);
-    if (closed != SysErr::kNone) {
-      report_.skip(number, Skip::kWriteFailed);
+    const std::optional<Skip> failed = write_held(file, attribute);
+    if (failed) {
+      report_.skip(number, *failed);
       return;
     }
     report_.changed(number, change);
+  }
+
+  // Signals that end the run wait for the write and the close, and for nothing else: never for
+  // a console that does not take its line (a full pipe nobody reads). One that came meanwhile
+  // takes effect before the line is written: the change is on disk, its line is missing.
+  std::optional<Skip> write_held(MessageFile& file, std::string_view attribute) {
+    const HeldSignals held(signals_);
+    const Result<std::size_t> written = file.write_at(kAttrOffset, attribute);
+    throw_if_critical(written.err(), DosCall::kWrite, Stage::kMessage);
+    if (!written.ok() || *written != attribute.size()) return Skip::kWriteFailed;
+    // A message renamed over meanwhile is another file now: what was written is no change.
+    if (!file.still_named()) return Skip::kReplaced;
+    // A close can be the first to tell that the bytes did not reach the disk.
+    const SysErr closed = file.close();
+    throw_if_critical(closed, DosCall::kWrite, Stage::kMessage);
+    if (closed != SysErr::kNone) return Skip::kWriteFailed;
+    return std::nullopt;
   }
 
   Clock& clock_;

@@ -37,7 +37,7 @@ struct ScanResult {
   };
   End end = End::kCompleted;
   Totals totals;
-  bool folder_missing = false;  // the store's folder does not exist or is no folder
+  bool folder_missing = false;  // the store's folder does not exist, is no folder or cannot be read
 };
 
 /// Why a message is passed over with a skip line ("Skipping #17 DOS Read-Only bit set").

@@ -113,9 +113,18 @@ std::string not_writable(std::string_view path, SysErr why) {
          "): passed over";
 }
 
-std::string no_folder(std::string_view folder, bool missing) {
-  return "netmail folder \"" + shown(folder) + "\" " +
-         (missing ? "does not exist" : "is not a folder") + ": no message is found";
+std::string no_folder(std::string_view folder, SysErr why) {
+  std::string_view what;
+  switch (why) {
+    case SysErr::kNoEntry: what = "does not exist"; break;
+    case SysErr::kNotFolder: what = "is not a folder"; break;
+    case SysErr::kAccessDenied: what = "cannot be read (permission denied)"; break;
+    case SysErr::kNameTooLong: what = "cannot be read (its path is too long)"; break;
+    case SysErr::kLinkLoop: what = "cannot be read (its path has a loop of links)"; break;
+    case SysErr::kTooManyOpen: what = "cannot be read (too many files are open)"; break;
+    default: what = "cannot be read"; break;
+  }
+  return "netmail folder \"" + shown(folder) + "\" " + std::string(what) + ": no message is found";
 }
 
 std::string skipped_count(int32_t count, const std::vector<std::string>& named) {
@@ -206,6 +215,18 @@ std::string lock_failed(std::string_view path, SysErr why) {
                                          : why == SysErr::kNoEntry   ? ": no such folder"
                                          : why == SysErr::kLinkLoop  ? ": it is a symbolic link"
                                                                      : ": it cannot be opened");
+}
+
+std::string output_lost(SysErr why) {
+  std::string_view what;
+  switch (why) {
+    case SysErr::kNoSpace: what = "the disk is full"; break;
+    case SysErr::kIo: what = "the device failed"; break;
+    case SysErr::kBadHandle: what = "it is closed"; break;
+    default: what = "it refused the write"; break;
+  }
+  return "cannot write to standard output (" + std::string(what) +
+         "): the console output is incomplete";
 }
 
 namespace {

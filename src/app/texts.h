@@ -76,7 +76,8 @@ bool needs_showing(std::string_view text);
 
 // Diagnostics: one line each on standard error, after "novra: ".
 std::string not_writable(std::string_view path, SysErr why);
-std::string no_folder(std::string_view folder, bool missing);
+/// The netmail folder cannot be searched: it does not exist, is no folder, or cannot be read.
+std::string no_folder(std::string_view folder, SysErr why);
 /// The count of messages passed over, naming the first of them when `named` holds them.
 std::string skipped_count(int32_t count, const std::vector<std::string>& named);
 std::string zone_unknown(std::string_view number);
@@ -90,6 +91,7 @@ std::string config_lines_joined(std::string_view name);
 std::string config_unreadable(std::string_view path, int16_t failure);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
+std::string output_lost(SysErr why);
 std::string internal_error(std::string_view what);
 
 /// The usage for Unix (--help) and the version line (--version).

@@ -16,20 +16,21 @@ void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule) {
   }
 }
 
-void write_bytes(Console& console, std::string_view bytes) {
+SysErr write_bytes(Console& console, std::string_view bytes) {
   while (!bytes.empty()) {
     const Result<std::size_t> r = unless_interrupted([&] { return console.write(bytes); });
-    // A closed pipe or a full disk is not noticed, as on DOS: the run goes on.
-    if (!r.ok() || *r == 0) return;
+    if (!r.ok()) return r.err();
+    if (*r == 0) return SysErr::kNoSpace;
     bytes.remove_prefix(*r);
   }
+  return SysErr::kNone;
 }
 
 void print_diagnostic(Console& errors, std::string_view text) {
   std::string line = "novra: ";
   line.append(text);
   line.append("\n");
-  write_bytes(errors, line);
+  (void)write_bytes(errors, line);  // where diagnostics cannot go, nothing more can be said
 }
 
 }  // namespace novra

@@ -19,9 +19,10 @@ enum class ConsoleRule : uint8_t {
 /// Applies the rule to the bytes of `bytes` from `from` on, in place.
 void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule);
 
-/// Writes the bytes as they are, finishing a partial or interrupted write; a console that cannot
-/// be written to is not noticed, as on DOS.
-void write_bytes(Console& console, std::string_view bytes);
+/// Writes the bytes as they are, finishing a partial or interrupted write. A console that cannot
+/// be written to does not stop the run, as on DOS: the error is given back (kNoSpace for a
+/// write that took nothing), kNone when every byte went out.
+SysErr write_bytes(Console& console, std::string_view bytes);
 
 /// A diagnostic for standard error: "novra: ", the text and a line feed, as Unix tools write.
 void print_diagnostic(Console& errors, std::string_view text);

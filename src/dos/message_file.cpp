@@ -58,6 +58,7 @@ MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& 
     case SysErr::kNone: break;
     case SysErr::kLinkLoop: return failed(Outcome::kSymbolicLink, r.err());
     case SysErr::kIsFolder: return failed(Outcome::kFolder, r.err());
+    case SysErr::kNoDevice: return failed(Outcome::kNotRegular, r.err());  // a socket
     case SysErr::kAccessDenied:
     case SysErr::kLocked: return failed(Outcome::kNotWritable, r.err());
     default: return failed(Outcome::kFailed, r.err());

@@ -36,6 +36,7 @@ SysErr from_errno(int e) {
     case EAGAIN:  // also EWOULDBLOCK: a lease or a mandatory lock
     case EBUSY:
     case ETXTBSY: return SysErr::kLocked;
+    case ENXIO: return SysErr::kNoDevice;  // what open gives for a socket
     default: return SysErr::kOther;
   }
 }

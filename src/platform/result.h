@@ -26,6 +26,7 @@ enum class SysErr : uint8_t {
   kInterrupted,    // a signal came; the call may be made again
   kBadHandle,
   kLocked,         // another program holds a lock or a lease on the file
+  kNoDevice,       // nothing that opens stands behind the name: a socket, a device without driver
   kOther,
 };
 

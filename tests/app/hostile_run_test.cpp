@@ -133,6 +133,18 @@ TEST_F(BusyFolderTest, AMessageThatMayNotBeWrittenIsNamedOnStandardError) {
   }
 }
 
+// A folder the user may not read (root reads every folder: the real one is tried only as
+// another user) is told as a missing one, with the status of a folder error.
+TEST_F(BusyFolderTest, AFolderThatMayNotBeReadIsTold) {
+  const RunResult r =
+      run(first_fails(FsCall::kOpenFolder, SysErr::kAccessDenied), {"--exit-status", "250/10", "/C"});
+  EXPECT_EQ(r.out, kHeader + kNoFiles + summary(0));
+  EXPECT_EQ(r.err,
+            "novra: netmail folder \"NETMAIL\" cannot be read (permission denied): no message "
+            "is found\n");
+  EXPECT_EQ(r.exit_code, 78);
+}
+
 TEST(ControlBytes, TextFromFilesIsShownNeverRaw) {
   MemoryFileSystem fs;
   fs.add_file("NOVRA.CFG", "NET\x1b[2JMAIL\r\n");
@@ -199,8 +211,9 @@ TEST(ControlBytes, DosCodePageBytesStayAsTheyAre) {
                        summary(1));
 }
 
-// A signal that ends the run waits while a header is written and its line printed.
-TEST(Signals, AreHeldFromTheWriteToItsReportLine) {
+// A signal that ends the run waits while a header is written and the file closed, and is let
+// through before the report line, which a console may block on.
+TEST(Signals, AreHeldFromTheWriteToTheClose) {
   MemoryFileSystem fs;
   fs.add_file("17.MSG", make_message({}));
   fs.add_file("18.MSG", make_message({.node = 11}));
@@ -208,6 +221,8 @@ TEST(Signals, AreHeldFromTheWriteToItsReportLine) {
   FakeSignals signals;
   faulty.add(file_changes_before(FsCall::kWrite, 0, "",
                                  [&](auto&) { EXPECT_TRUE(signals.held()) << "a write unheld"; }));
+  faulty.add(file_changes_before(FsCall::kClose, 0, "17.MSG",
+                                 [&](auto&) { EXPECT_TRUE(signals.held()) << "a close unheld"; }));
   FakeConsole console;
   FakeConsole errors;
   FakeClock clock;
@@ -216,7 +231,9 @@ TEST(Signals, AreHeldFromTheWriteToItsReportLine) {
   EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
   EXPECT_EQ(signals.holds(), 1);
   EXPECT_FALSE(signals.held());
-  EXPECT_TRUE(out_at_release.ends_with("CRASHing #17 to 250/10.0\r\n")) << out_at_release;
+  EXPECT_TRUE(out_at_release.ends_with(progress("17"))) << out_at_release;
+  EXPECT_TRUE(console.out().ends_with("CRASHing #17 to 250/10.0\r\n" + progress("18") +
+                                      end_of_scan() + summary(1)));
 }
 
 }  // namespace

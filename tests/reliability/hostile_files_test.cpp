@@ -1,8 +1,10 @@
 // Names in a netmail folder, and NOVRA.CFG, that are not what they seem: a link to a file
 // elsewhere, a pipe, a folder, a device. The real program runs on a real folder, each run bounded
 // in time so that one that blocks fails here instead of hanging.
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,58 @@ TEST_F(HostileFilesTest, APipeIsPassedOverWithoutWaiting) {
   const BoundedRun r = run();
   EXPECT_EQ(r.out, header_lines("netmail\\") + skipping("7", " is not a regular file") +
                        end_of_scan() + summary(0));
+}
+
+// A socket opens as nothing (ENXIO): it gets its skip line and counts among those passed over.
+TEST_F(HostileFilesTest, ASocketIsPassedOverWithItsLine) {
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un at{};
+  at.sun_family = AF_UNIX;
+  const std::string path = dir.at("netmail/24.MSG");
+  ASSERT_LT(path.size(), sizeof at.sun_path);
+  path.copy(at.sun_path, path.size());
+  ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+  const BoundedRun r = run({"--exit-status", "*/ALL", "/C"});
+  close(s);
+  EXPECT_EQ(r.out, header_lines("netmail\\") + skipping("24", " is not a regular file") +
+                       end_of_scan() + summary(0));
+  EXPECT_EQ(r.err, "novra: 1 message was passed over\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+// A netmail folder that cannot be read is told as a missing one is, with the same status.
+TEST_F(HostileFilesTest, AFolderThatCannotBeReadIsTold) {
+  const std::string long_name(300, 'n');
+  std::filesystem::create_symlink("loop", dir.at("loop"));
+  dir.make_folder("closed");
+  dir.write("closed/17.MSG", make_message({}));
+  chmod(dir.at("closed").c_str(), 0);
+  const struct {
+    const char* folder;
+    std::string why;
+    bool as_root_too;  // root reads a folder whatever its permissions
+  } cases[] = {
+      {"missing", "does not exist", true},
+      {"loop", "cannot be read (its path has a loop of links)", true},
+      {long_name.c_str(), "cannot be read (its path is too long)", true},
+      {"closed", "cannot be read (permission denied)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (!c.as_root_too && geteuid() == 0) continue;
+    dir.write("NOVRA.CFG", std::string(c.folder) + "\r\n");
+    for (const bool for_scripts : {false, true}) {
+      std::vector<std::string> args = {"250/10", "/C"};
+      if (for_scripts) args.insert(args.begin(), "--exit-status");
+      const BoundedRun r = run(args);
+      EXPECT_EQ(r.out, header_lines(std::string(c.folder) + "\\") + kNoFiles + summary(0));
+      EXPECT_EQ(r.err, "novra: netmail folder \"" + std::string(c.folder) + "\" " + c.why +
+                           ": no message is found\n");
+      EXPECT_EQ(r.exit_code, for_scripts ? 78 : 0);
+    }
+  }
+  chmod(dir.at("closed").c_str(), 0755);
 }
 
 TEST_F(HostileFilesTest, AFolderIsNotFound) {

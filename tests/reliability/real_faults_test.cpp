@@ -171,9 +171,9 @@ void on_terminate(int) {
   g_out_at_signal = g_console->out().size();
 }
 
-// The same with the real signal mask: a SIGTERM that arrives during the write is delivered
-// after the line.
-TEST(Signals, ARealTerminateDuringTheWriteArrivesAfterTheLine) {
+// The same with the real handler: a SIGTERM that arrives during the write is delivered after the
+// close, before the report line (a console could block on the line: the run never waits for it).
+TEST(Signals, ARealTerminateDuringTheWriteArrivesBeforeTheLine) {
   struct sigaction action {};
   struct sigaction before {};
   action.sa_handler = on_terminate;
@@ -192,9 +192,8 @@ TEST(Signals, ARealTerminateDuringTheWriteArrivesAfterTheLine) {
   EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
   sigaction(SIGTERM, &before, nullptr);
   ASSERT_EQ(g_terminated, 1);
-  const std::string line = "CRASHing #17 to 250/10.0\r\n";
-  const std::size_t line_end = console.out().find(line) + line.size();
-  EXPECT_EQ(g_out_at_signal, line_end);
+  EXPECT_EQ(attribute_of(fs.file("17.MSG")), 0x0102);
+  EXPECT_EQ(g_out_at_signal, console.out().find("CRASHing #17 to 250/10.0\r\n"));
 }
 
 }  // namespace

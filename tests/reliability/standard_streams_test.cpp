@@ -1,9 +1,12 @@
 // The console cannot hurt the messages: the real binaries started with standard input, output or
 // error closed never write console text into a message file, and a standard output that fails
-// (a reader that stops after one line, a full disk) goes unnoticed: the run still does its whole
-// job and returns its exit code, and no SIGPIPE ends it halfway through the folder.
+// (a reader that stops after one line, a full disk) does not stop the run: it still does its
+// whole job and returns its exit code (it says once on standard error that output was lost), and
+// no SIGPIPE ends it halfway through the folder. A pipe that nobody reads never keeps INT, TERM
+// or HUP from ending the run.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,6 +188,81 @@ TEST_F(StreamsTest, AFullDiskUnderStandardOutputGoesUnnoticed) {
   ASSERT_GT(pid, 0);
   EXPECT_EQ(exit_text(wait_for(pid)), "exit 3");
   EXPECT_EQ(dir.files(), all_crashed());
+}
+
+// With standard output on a full disk the run does all its work and says once, on standard error,
+// that its output is lost; for a script that is the error status.
+TEST_F(StreamsTest, OutputLostToAFullDiskIsToldOnceOnStandardError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  make_folder(3);
+  const std::string told =
+      "novra: cannot write to standard output (the disk is full): the console output is "
+      "incomplete\n";
+  for (const bool for_scripts : {false, true}) {
+    SCOPED_TRACE(for_scripts ? "--exit-status" : "the DOS exit code");
+    dir.write("NOVRA.CFG", "netmail\r\n");
+    for (const auto& [path, bytes] : before) dir.write(path, bytes);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    TempDir errors;
+    errors.write("err", "");
+    const int err = open(errors.at("err").c_str(), O_WRONLY | O_CLOEXEC);
+    std::vector<std::string> args(std::begin(kArgs), std::end(kArgs));
+    if (for_scripts) args.insert(args.begin(), "--exit-status");
+    const int pid = spawn(NOVRA_INSTANT_BIN, args, dir.path(), null(), {full}, {err});
+    close(full);
+    close(err);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exit_text(wait_for(pid)), for_scripts ? "exit 74" : "exit 3");
+    EXPECT_EQ(errors.read("err"), told);
+    EXPECT_EQ(dir.files(), all_crashed());
+  }
+}
+
+// A reader that keeps the pipe open but reads nothing: once the pipe is full every console write
+// blocks, and each of INT, TERM and HUP still ends the run within a second. A message is either
+// changed whole or not at all.
+TEST_F(StreamsTest, ASignalEndsARunBlockedOnAPipeNobodyReads) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    make_folder(std::max(300, 3 * capacity / 60));
+    const int pid = spawn(NOVRA_INSTANT_BIN, {"--no-pause", kArgs[0], kArgs[1]}, dir.path(),
+                          null(), {fds[1]}, null());
+    ASSERT_GT(pid, 0);
+    close(fds[1]);
+    // Until the pipe is full but for less than a write (10 s at most), and a moment more for
+    // the run to block in its next write.
+    int queued = 0;
+    for (int i = 0; i < 1000 && queued + 4096 < capacity; ++i) {
+      usleep(10000);
+      ASSERT_EQ(ioctl(fds[0], FIONREAD, &queued), 0);
+    }
+    EXPECT_GE(queued + 4096, capacity) << "the pipe never filled";
+    usleep(100000);
+    ASSERT_EQ(kill(pid, sig), 0);
+    int status = 0;
+    int waited_ms = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && waited_ms < 1000) {
+      usleep(10000);
+      waited_ms += 10;
+    }
+    if (waited_ms >= 1000) {
+      kill(pid, SIGKILL);
+      (void)wait_for(pid);
+      ADD_FAILURE() << "the run outlived the signal by a second";
+    } else {
+      EXPECT_EQ(exit_text(status), "killed by signal " + std::to_string(sig));
+    }
+    close(fds[0]);
+    const auto crashed_whole = all_crashed();
+    for (const auto& [path, bytes] : dir.files()) {
+      EXPECT_TRUE(bytes == before.at(path) || bytes == crashed_whole.at(path)) << path;
+    }
+  }
 }
 
 // In the test process: a console that fails every write, and one that takes one byte per write
