@@ -4,17 +4,7 @@
 namespace novra {
 
 void delay_ticks(Clock& clock, uint32_t n) {
-  if (n == 0) return;
-  uint16_t last = static_cast<uint16_t>(clock.ticks());
-  uint32_t counted = 0;
-  while (counted < n) {
-    clock.sleep_until_next_tick();
-    const auto now = static_cast<uint16_t>(clock.ticks());
-    if (now != last) {
-      ++counted;
-      last = now;
-    }
-  }
+  if (n != 0) clock.wait_ticks(n);
 }
 
 void delay_seconds(Clock& clock, uint16_t n) { delay_ticks(clock, uint32_t{n} * 18u); }

@@ -9,9 +9,9 @@
 
 namespace novra {
 
-/// Waits until the low 16 bits of the tick count have changed `n` times; every change counts,
-/// the midnight reset too. The first change may come at any moment, so the wait lasts between
-/// n-1 and n tick periods.
+/// One wait of the clock until the low 16 bits of the tick count have changed `n` times; every
+/// change counts, the midnight reset too. The first change may come at any moment, so the wait
+/// lasts between n-1 and n tick periods. A pause of 0 ticks asks the clock for nothing.
 void delay_ticks(Clock& clock, uint32_t n);
 
 /// Waits n x 18 changes of the tick count (an exact 32-bit product): about n seconds.

@@ -42,9 +42,25 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual uint32_t ticks() = 0;
+  /// Gives up the processor until the low 16 bits of the tick count have changed `n` times, one
+  /// tick at a time: a wake-up that finds the count unchanged does not count. The first change
+  /// may come at any moment, so the wait lasts between n-1 and n tick periods.
+  virtual void wait_ticks(uint32_t n) {
+    auto last = static_cast<uint16_t>(ticks());
+    for (uint32_t counted = 0; counted < n;) {
+      sleep_until_next_tick();
+      const auto now = static_cast<uint16_t>(ticks());
+      if (now != last) {
+        ++counted;
+        last = now;
+      }
+    }
+  }
+  virtual LocalTime local_time() = 0;
+
+ protected:
   /// Gives up the processor until the tick count next changes.
   virtual void sleep_until_next_tick() = 0;
-  virtual LocalTime local_time() = 0;
 };
 
 enum class OpenMode : uint8_t { kRead, kReadWrite };

@@ -31,8 +31,10 @@ class PosixConsole final : public Console {
 class PosixClock final : public Clock {
  public:
   uint32_t ticks() override;
-  void sleep_until_next_tick() override;
   LocalTime local_time() override;
+
+ protected:
+  void sleep_until_next_tick() override;
 };
 
 /// Files through open/pread/pwrite/close, folders through opendir/readdir. Relative paths

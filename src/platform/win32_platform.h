@@ -32,8 +32,10 @@ class Win32Clock final : public Clock {
  public:
   Win32Clock();
   uint32_t ticks() override;
-  void sleep_until_next_tick() override;
   LocalTime local_time() override;
+
+ protected:
+  void sleep_until_next_tick() override;
 
  private:
   uint64_t timer_cycles();  // the performance counter in PC timer cycles (1,193,182 Hz)

@@ -1,4 +1,5 @@
-// A clock whose ticks advance at once: pauses cost nothing and are logged by their length.
+// A clock whose ticks advance at once: pauses cost nothing, and the clock keeps a record of each
+// wait it was asked for and how long it lasted.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,12 @@ class FakeClock final : public Clock {
   explicit FakeClock(uint32_t start_ticks = 0, LocalTime time = {12, 0, 0, 0})
       : ticks_(start_ticks), time_(time) {}
 
-  // A reading of the tick count that does not directly follow a sleep starts a new pause: a
-  // pause always reads the count once before it first sleeps.
-  uint32_t ticks() override {
-    if (!last_was_sleep_) pauses_.push_back(0);
-    last_was_sleep_ = false;
-    return ticks_;
-  }
-  void sleep_until_next_tick() override {
-    ++ticks_;
-    if (!pauses_.empty()) ++pauses_.back();
-    last_was_sleep_ = true;
+  uint32_t ticks() override { return ticks_; }
+  /// Waits as every clock does, one tick at a time, and records how many ticks passed.
+  void wait_ticks(uint32_t n) override {
+    const uint32_t start = ticks_;
+    Clock::wait_ticks(n);
+    pauses_.push_back(ticks_ - start);
   }
   LocalTime local_time() override {
     LocalTime now = time_;
@@ -39,22 +35,18 @@ class FakeClock final : public Clock {
   void queue_times(std::vector<LocalTime> times) { times_ = std::move(times); }
   void set_time(LocalTime time) { time_ = time; }
 
-  /// Ticks waited by each pause, in order (a pause of 0 ticks reads no tick and is not logged).
-  std::vector<uint32_t> pauses() const {
-    std::vector<uint32_t> nonempty;
-    for (uint32_t p : pauses_) {
-      if (p != 0) nonempty.push_back(p);
-    }
-    return nonempty;
-  }
+  /// The ticks that passed in each wait the clock was asked for, in order.
+  const std::vector<uint32_t>& pauses() const { return pauses_; }
   uint32_t now() const { return ticks_; }
+
+ protected:
+  void sleep_until_next_tick() override { ++ticks_; }
 
  private:
   uint32_t ticks_;
   LocalTime time_;
   std::vector<LocalTime> times_;
   std::vector<uint32_t> pauses_;
-  bool last_was_sleep_ = false;
 };
 
 }  // namespace novra
