@@ -4,8 +4,8 @@
 // calls".
 #include <gtest/gtest.h>
 
-#include "app/run.h"
 #include "netmail/header.h"
+#include "support/fake_console.h"
 #include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -224,11 +224,10 @@ TEST(Signals, AreHeldFromTheWriteToTheClose) {
   faulty.add(file_changes_before(FsCall::kClose, 0, "17.MSG",
                                  [&](auto&) { EXPECT_TRUE(signals.held()) << "a close unheld"; }));
   FakeConsole console;
-  FakeConsole errors;
-  FakeClock clock;
   std::string out_at_release;
   signals.on_release([&] { out_at_release = console.out(); });
-  EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
+  EXPECT_EQ(run_whole(faulty, {"250/10", "/C"}, {.console = &console, .signals = &signals}).exit_code,
+            1);
   EXPECT_EQ(signals.holds(), 1);
   EXPECT_FALSE(signals.held());
   EXPECT_TRUE(out_at_release.ends_with(progress("17"))) << out_at_release;

@@ -250,11 +250,12 @@ TEST(Options, LockIsHeldForTheRunAndWaitedForBoundedly) {
   FakeClock clock;
   fs.hold_lock("ftn.lock");
   const RunResult busy = run_whole(fs, {"--lock", "ftn.lock", "--lock-wait", "2", "250/10", "/C"},
-                                   clock);
+                                   {.clock = &clock});
   EXPECT_EQ(busy.out, "");
   EXPECT_EQ(busy.err, "novra: could not lock ftn.lock within 2 seconds: another program holds it\n");
   EXPECT_EQ(busy.exit_code, 75);
   EXPECT_EQ(clock.now(), 36u);  // a try each tick: 2 x 18.2 ticks
+  EXPECT_EQ(busy.pauses, std::vector<uint32_t>(36, 1));
   EXPECT_EQ(fs.file("NETMAIL/1.MSG"), folder().file("NETMAIL/1.MSG"));
 
   MemoryFileSystem free = folder();

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run.h"
-#include "support/fake_clock.h"
 #include "support/fake_console.h"
-#include "support/fake_signals.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
+#include "support/whole_run.h"
 
 namespace novra {
 namespace {
@@ -27,14 +25,8 @@ Outcome run(bool terminal, const std::vector<std::string>& args,
   fs.add_file("NOVRA.CFG", ".\r\n");
   FakeConsole console;
   if (!terminal) console.be_a_pipe();
-  FakeConsole errors;
-  FakeClock clock;
-  FakeSignals signals;
-  Outcome r;
-  r.exit_code = run_novra(Platform{console, errors, clock, fs, signals}, args);
-  r.out = console.out();
-  r.writes = console.writes();
-  return r;
+  const RunResult r = run_whole(fs, args, {.console = &console});
+  return {r.out, console.writes(), r.exit_code};
 }
 
 TEST(Output, AFileOrAPipeGetsTheSameBytesInFewerWrites) {

@@ -128,7 +128,7 @@ TEST(Run, ElapsedTimeAcrossMidnight) {
   MemoryFileSystem fs;
   FakeClock clock;
   clock.queue_times({{23, 59, 49, 50}, {0, 0, 10, 20}});
-  const RunResult r = run_whole(fs, {}, clock);
+  const RunResult r = run_whole(fs, {}, {.clock = &clock});
   EXPECT_EQ(r.out, usage_screen() + "\r\nMessages modified - 0\r\nElapsed Time      - 00:00:20\r\n");
 }
 

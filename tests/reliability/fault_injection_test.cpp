@@ -7,11 +7,7 @@
 
 #include <functional>
 
-#include "app/run.h"
 #include "netmail/header.h"
-#include "support/fake_clock.h"
-#include "support/fake_signals.h"
-#include "support/fake_console.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -101,13 +97,9 @@ class FaultTest : public ::testing::Test {
   Outcome run(const std::function<void(FaultyFileSystem&)>& plan, bool fault_expected = true) {
     FaultyFileSystem faulty(fs);
     plan(faulty);
-    FakeConsole console;
-    FakeConsole errors;
-    FakeClock clock;
-    FakeSignals signals;
-    const int code = run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"});
+    const RunResult r = run_whole(faulty, {"250/10", "/C"});
     // Diagnostics only: nothing here is a fault of the program itself.
-    EXPECT_EQ(errors.out().find("internal error"), std::string::npos) << errors.out();
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
     if (fault_expected) {
       EXPECT_GT(faulty.fired(), 0) << "the fault was never injected";
     }
@@ -119,7 +111,7 @@ class FaultTest : public ::testing::Test {
         EXPECT_TRUE(open.path.starts_with("NETMAIL/") && open.path.ends_with(".MSG")) << open.path;
       }
     }
-    return {console.out(), code};
+    return {r.out, r.exit_code};
   }
 
   MemoryFileSystem fs;

@@ -14,12 +14,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/run.h"
 #include "netmail/header.h"
 #include "platform/posix_platform.h"
-#include "support/fake_clock.h"
 #include "support/fake_console.h"
-#include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -184,12 +181,11 @@ TEST(Signals, ARealTerminateDuringTheWriteArrivesBeforeTheLine) {
   FaultyFileSystem faulty(fs);
   faulty.add(file_changes_before(FsCall::kWrite, 1, "17.MSG", [](auto&) { raise(SIGTERM); }));
   FakeConsole console;
-  FakeConsole errors;
-  FakeClock clock;
   PosixSignals signals;
   g_console = &console;
   g_terminated = 0;
-  EXPECT_EQ(run_novra(Platform{console, errors, clock, faulty, signals}, {"250/10", "/C"}), 1);
+  EXPECT_EQ(run_whole(faulty, {"250/10", "/C"}, {.console = &console, .signals = &signals}).exit_code,
+            1);
   sigaction(SIGTERM, &before, nullptr);
   ASSERT_EQ(g_terminated, 1);
   EXPECT_EQ(attribute_of(fs.file("17.MSG")), 0x0102);

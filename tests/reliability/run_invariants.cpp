@@ -4,12 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/run.h"
 #include "base/text.h"
 #include "dos/dos_names.h"
 #include "netmail/header.h"
-#include "support/fake_clock.h"
-#include "support/fake_signals.h"
 #include "support/messages.h"
 #include "support/whole_run.h"
 
@@ -248,12 +245,10 @@ RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& ar
     console.take_at_most(console_at_most);
     console.interrupt_every_other(true);
   }
-  FakeConsole errors;
-  FakeClock clock;
-  FakeSignals signals;
-  r.exit_code = run_novra(Platform{console, errors, clock, logged, signals}, args);
+  const RunResult run = run_whole(logged, args, {.console = &console});
+  r.exit_code = run.exit_code;
   r.chunks = console.chunks();
-  r.errors = errors.out();
+  r.errors = run.err;
   r.after = files.files();
   r.opens = logged.opens();
   r.writes = files.writes();

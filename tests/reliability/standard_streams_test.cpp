@@ -14,15 +14,13 @@
 
 #include <string>
 
-#include "app/run.h"
 #include "netmail/header.h"
 #include "reliability/spawn.h"
-#include "support/fake_clock.h"
-#include "support/fake_signals.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
 #include "support/temp_dir.h"
+#include "support/whole_run.h"
 
 namespace novra {
 namespace {
@@ -271,10 +269,7 @@ TEST(ConsoleFaults, AFailingOrChoppyConsoleChangesNothingOfTheRun) {
   const auto run = [](FakeConsole& console, MemoryFileSystem& fs) {
     fs.add_file("1.MSG", make_message({.attr = 0x0100}));
     fs.add_file("2.MSG", make_message({.attr = 0x0200}));
-    FakeConsole errors;
-    FakeClock clock;
-    FakeSignals signals;
-    return run_novra(Platform{console, errors, clock, fs, signals}, {kArgs[0], kArgs[1]});
+    return run_whole(fs, {kArgs[0], kArgs[1]}, {.console = &console}).exit_code;
   };
   FakeConsole clean_console;
   MemoryFileSystem clean;

@@ -14,7 +14,7 @@ RunResult run_whole(FileSystem& files, const std::vector<std::string>& args,
   FakeSignals own_signals;
   FakeClock& clock = with.clock != nullptr ? *with.clock : own_clock;
   FakeConsole& console = with.console != nullptr ? *with.console : own_console;
-  FakeSignals& signals = with.signals != nullptr ? *with.signals : own_signals;
+  Signals& signals = with.signals != nullptr ? *with.signals : own_signals;
   FakeConsole errors;
   RunResult result;
   result.exit_code = run_novra(Platform{console, errors, clock, files, signals}, args);
@@ -22,10 +22,6 @@ RunResult run_whole(FileSystem& files, const std::vector<std::string>& args,
   result.err = errors.out();
   result.pauses = clock.pauses();
   return result;
-}
-
-RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, FakeClock& clock) {
-  return run_whole(files, args, RunWith{.clock = &clock});
 }
 
 std::string check_only_attributes_changed(const std::map<std::string, std::string>& before,

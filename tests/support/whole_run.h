@@ -21,19 +21,17 @@ struct RunResult {
   std::vector<uint32_t> pauses;
 };
 
-class FakeSignals;
-
-/// Fakes a test wants to set up or look at during a run; the others are made for the run.
+/// What a test wants to set up or look at during a run (a given clock, a console that is a pipe
+/// or takes a byte at a time, the real signals); fakes are made for the rest.
 struct RunWith {
   FakeClock* clock = nullptr;
   FakeConsole* console = nullptr;  // standard output
-  FakeSignals* signals = nullptr;
+  Signals* signals = nullptr;
 };
 
 /// Runs NOVRA with the arguments on the given file system.
 RunResult run_whole(FileSystem& files, const std::vector<std::string>& args,
                     const RunWith& with = {});
-RunResult run_whole(FileSystem& files, const std::vector<std::string>& args, FakeClock& clock);
 
 /// What a run may do to files: keep every file and its length, create none, and change no byte
 /// but the attribute word (offsets 186 and 187). Returns the first broken rule, empty when all
