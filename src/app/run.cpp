@@ -71,6 +71,7 @@ class Run {
       case SplitResult::Status::kOneWord:
         // Not even two words: the usage screen at once, without NOVRA.CFG or the header lines.
         show_usage();
+        out_.diagnostic(texts::incomplete_command_line());
         end.command_line_error = true;
         return finish(end);
     }
@@ -85,6 +86,7 @@ class Run {
     }
     print_header_lines(folder->path);
     if (selection.tail.empty()) {
+      // Only a bare node first leaves nothing: its line has said why.
       show_usage();
       end.command_line_error = true;
       return finish(end);
@@ -100,6 +102,7 @@ class Run {
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;
     if (scan.end == ScanResult::End::kSwitchConflict) {
+      out_.diagnostic(texts::switch_conflict(conflicting_switches(selection.tail)));
       end.way = RunEnd::Way::kSwitchConflict;
       end.command_line_error = true;
       return end;
@@ -113,6 +116,8 @@ class Run {
   bool say_what_is_odd(const SplitResult& split) {
     const Selection& selection = split.selection;
     bool odd = !split.dropped.empty();
+    // A bare node after a switch is one of the late addresses below; one first is told here.
+    if (odd && selection.tail.empty()) out_.diagnostic(texts::bare_node_first(split.dropped.front()));
     for (const auto& [token, dropped] : late_addresses(split)) {
       out_.diagnostic(texts::late_address(token, dropped));
       odd = true;
@@ -292,7 +297,7 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
   } catch (const Failure& failure) {
     // A signal held while the failure came takes effect only once the report is out.
     print_error_report(out, failure);
-    out.flush();
+    out.diagnostic(texts::error_report_told(failure.number, failure.stage));
     platform.signals.release();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {

@@ -177,6 +177,70 @@ std::string no_action_switch() {
   return "no action switch (/C, /H, /XC or /XH) on the command line: no message is changed";
 }
 
+std::string incomplete_command_line() {
+  return "no addresses and switches on the command line: nothing was scanned; give the "
+         "addresses, then the switches (novra 250/10 /C; see novra --help)";
+}
+
+std::string bare_node_first(std::string_view token) {
+  return "command line error: " + shown(token) +
+         " has no net before it, so it and everything after it were dropped and nothing was "
+         "scanned: write the first address as NET/NODE";
+}
+
+std::string switch_conflict(const std::vector<std::string_view>& present) {
+  return "switch conflict: " + switch_list(present) +
+         " cannot go together, so the run stopped at the first message and changed nothing: "
+         "give /C or /H alone, or /XC, /XH or /XC/XH alone";
+}
+
+std::string error_report_told(int16_t number, Stage stage) {
+  const bool before_scan = stage == Stage::kStartUp || stage == Stage::kSetUp;
+  const std::string none_after =
+      "; no message after the last report line was changed";
+  switch (number) {
+    case kOutOfTextSpace:
+      if (stage == Stage::kStartUp) {
+        return "error 14: the command line is longer than 32767 bytes, each bare node written "
+               "out with its net: too many addresses for one run; split them over several runs, "
+               "or use a pattern (250/ALL, 250/10.ALL)";
+      }
+      return "error 14: the netmail folder's path is too long for a DOS text of 32767 bytes: "
+             "name the folder by a shorter path";
+    case kInputPastEnd:
+      return "error 62: NOVRA.CFG in the current folder names no folder: its first line must "
+             "hold the netmail folder's path, ended by CR LF";
+    case kPermissionDenied:
+      if (before_scan) {
+        return "error 70: NOVRA.CFG in the current folder may not be read (permission denied): "
+               "make it readable for the user NOVRA runs as";
+      }
+      return "error 70: the netmail folder is on a read-only file system, so the first message "
+             "to change could not be written" + none_after +
+             "; mount it read-write (--dry-run shows what would change)";
+    case kPathAccessError:
+      return "error 75: NOVRA.CFG in the current folder cannot be read as a text file (a folder, "
+             "a pipe, a device, a link that loops, or no descriptor left): make it a regular "
+             "file, or name the folder with --netmail DIR";
+    case kDeviceIoError:
+      if (before_scan) {
+        return "error 57: the disk failed (I/O error) while NOVRA.CFG was read: check the disk "
+               "(dmesg), then run again";
+      }
+      return std::string("error 57: the disk failed (I/O error) while ") +
+             (stage == Stage::kScan ? "the netmail folder was listed or a message opened"
+                                    : "a message's header was read") +
+             none_after + "; check the disk (dmesg), then run again";
+    case kWriteFault:
+      return "error 25: the disk failed (I/O error) while a message's attribute word was "
+             "written: that message may or may not hold the new bits" + none_after +
+             "; check the disk (dmesg), then run again";
+    default:
+      break;
+  }
+  return "error " + std::to_string(number) + ": the run ended" + (before_scan ? "" : none_after);
+}
+
 std::string late_address(std::string_view token, bool dropped) {
   return "address " + shown(token) + " after the switches " +
          (dropped ? "was dropped" : "is not used as an address") + ": write the addresses first";

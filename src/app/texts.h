@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "mail/action.h"
 #include "platform/platform.h"
 
@@ -85,6 +86,14 @@ std::string zone_unknown(std::string_view number);
 std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held);
 std::string address_holds_switch(std::string_view token, const std::vector<std::string_view>& held);
 std::string no_action_switch();
+/// What the usage screen for a command line without addresses and switches means.
+std::string incomplete_command_line();
+/// "Command line error" for a bare node with no net before it, first on the command line.
+std::string bare_node_first(std::string_view token);
+/// "Switch conflict": the switches present that cannot go together (of /C, /H and /X).
+std::string switch_conflict(const std::vector<std::string_view>& present);
+/// What an error report means and what to do about it.
+std::string error_report_told(int16_t number, Stage stage);
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();
 std::string config_lines_joined(std::string_view name);

@@ -98,6 +98,17 @@ std::vector<std::string_view> switches_held(std::string_view text) {
   return held;
 }
 
+std::vector<std::string_view> conflicting_switches(std::string_view tail) {
+  std::vector<std::string_view> present;
+  for (const std::string_view known : {"/C", "/H", "/XC", "/XH"}) {
+    if (has_switch(tail, known)) present.push_back(known);
+  }
+  if (has_switch(tail, "/X") && !has_switch(tail, "/XC") && !has_switch(tail, "/XH")) {
+    present.push_back("/X");
+  }
+  return present;
+}
+
 std::vector<std::string> addresses_holding_switches(const Selection& selection) {
   std::vector<std::string> holding;
   for (const std::string& token : selection.addresses) {

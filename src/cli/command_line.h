@@ -52,6 +52,10 @@ std::vector<std::string> unknown_switches(const Selection& selection);
 /// counts as given: "/CRASH" holds "/C", "275/H" holds "/H".
 std::vector<std::string_view> switches_held(std::string_view text);
 
+/// The switches of a conflict that the tail holds, as the operator wrote them: "/C" and "/H",
+/// and "/XC", "/XH" or a "/X" of neither.
+std::vector<std::string_view> conflicting_switches(std::string_view tail);
+
 /// Address tokens (every token but the last that does not begin with "/") that hold a switch
 /// text and so count as that switch too: a bare node "H" after 275/100 is "275/H", which is "/H".
 std::vector<std::string> addresses_holding_switches(const Selection& selection);

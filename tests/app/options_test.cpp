@@ -19,6 +19,12 @@ const std::string kNoConfig =
 const std::string kOnePassedOver = "novra: 1 message was passed over\n";
 // Under --quiet, where the skip line is not shown, the count names the message.
 const std::string kOnePassedOverNamed = "novra: 1 message was passed over: #3\n";
+const std::string kConflictCH =
+    "novra: switch conflict: /C and /H cannot go together, so the run stopped at the first "
+    "message and changed nothing: give /C or /H alone, or /XC, /XH or /XC/XH alone\n";
+const std::string kIncomplete =
+    "novra: no addresses and switches on the command line: nothing was scanned; give the "
+    "addresses, then the switches (novra 250/10 /C; see novra --help)\n";
 const std::string kCrashed1 = progress("1") + "CRASHing #1 to 250/10.0\r\n";
 const std::string kReadOnly3 = skipping("3", " DOS Read-Only bit set");
 
@@ -100,7 +106,9 @@ TEST(Options, ShortOptionGrammar) {
       {"a word", {"-crash", "250/10", "/C"}, "", unknown("-c in -crash"), 64},
       {"version in a cluster", {"-nV", "250/10", "/C"}, "novra 1.0.0\n", "", 0},
       {"after the options end", {"--", "-nq", "250/10", "/C"},
-       "Command line error\r\n" + header_lines("NETMAIL\\") + usage_screen() + summary(0), "",
+       "Command line error\r\n" + header_lines("NETMAIL\\") + usage_screen() + summary(0),
+       "novra: command line error: -NQ has no net before it, so it and everything after it were "
+       "dropped and nothing was scanned: write the first address as NET/NODE\n",
        0},
       {"a dash and a digit", {"-q", "-1/0", "/C"}, summary(0), kOnePassedOverNamed, 0},
   });
@@ -137,7 +145,7 @@ TEST(Options, EachOptionAndTheCombinationsThatMatter) {
        "CRASHing #1 to 250/10.0 (dry run)\n\nMessages modified - 1 (dry run)\n"
        "Elapsed Time      - 00:00:00\n",
        kOnePassedOverNamed, 1},
-      {"quiet keeps errors", {"-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 0},
+      {"quiet keeps errors", {"-q", "250/10", "/C/H"}, "Switch conflict\r\n", kConflictCH, 0},
       {"netmail", {"--netmail", "NETMAIL", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
       {"config", {"--config", "NOVRA.CFG", "250/10", "/C"}, scan + summary(1), kOnePassedOver, 1},
       {"a config that cannot be read", {"--config", "missing.cfg", "250/10", "/C"}, "",
@@ -158,14 +166,15 @@ TEST(Options, ExitStatusesForScripts) {
        "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
            kOnePassedOverNamed,
        64},
-      {"one word", {"--exit-status", "250/10"}, usage_screen() + summary(0), "", 64},
+      {"one word", {"--exit-status", "250/10"}, usage_screen() + summary(0), kIncomplete, 64},
       {"no action switch", {"--exit-status", "-q", "250/10", "/Q"}, summary(0),
        "novra: unknown switch /Q: it holds none of the switches /C /H /XC /XH /F, so it does "
        "nothing\n"
        "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message is changed\n" +
            kOnePassedOverNamed,
        64},
-      {"conflict", {"--exit-status", "-q", "250/10", "/C/H"}, "Switch conflict\r\n", "", 64},
+      {"conflict", {"--exit-status", "-q", "250/10", "/C/H"}, "Switch conflict\r\n", kConflictCH,
+       64},
       {"missing folder", {"--exit-status", "-q", "--netmail", "gone", "250/10", "/C"},
        summary(0), "novra: netmail folder \"gone\" does not exist: no message is found\n", 78},
       {"a folder as the configuration", {"--exit-status", "--config", "NETMAIL", "250/10", "/C"},
@@ -318,7 +327,8 @@ TEST(Diagnostics, WhatATokenThatIsNoSwitchIsTakenAs) {
        "novra: unknown switch /Q" + none},
       {"a bare node H", {"-q", "250/11", "H", "/C"}, "Switch conflict\r\n",
        "novra: address 250/H holds /H, so it counts as /H too, as on DOS: write node numbers as "
-       "digits\n"},
+       "digits\nnovra: switch conflict: /C and /H cannot go together, so the run stopped at the "
+       "first message and changed nothing: give /C or /H alone, or /XC, /XH or /XC/XH alone\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
