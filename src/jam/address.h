@@ -1,0 +1,31 @@
+// The address text of a JAM DADDRESS (or OADDRESS) subfield: ZONE:NET/NODE[.POINT][@DOMAIN].
+//
+// What is taken: zone, net, node and point are each 1 to 5 ASCII digits of a value up to 65,535
+// (FidoNet's 16-bit numbers), kept as written, leading zeros too, since NOVRA compares addresses
+// as texts (0250/10 is not 250/10). The point is optional; without it the text is empty. The
+// domain is everything after the first "@", at least one byte, kept byte for byte: control
+// bytes stay as they are for the caller to show escaped, as it shows any text from a file.
+// Everything else is rejected: a missing part or separator, a sign, a blank, a byte that is not
+// a digit in a number, a number past 65,535, an empty text, "@" with nothing after it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace novra::jam {
+
+struct Address {
+  std::string zone;
+  std::string net;
+  std::string node;
+  std::string point;   // "" when the text has none
+  std::string domain;  // "" when the text has none
+
+  bool operator==(const Address&) const = default;
+};
+
+/// The address of an address subfield's text; none when it is malformed (see above).
+std::optional<Address> parse_address(std::string_view text);
+
+}  // namespace novra::jam

@@ -1,0 +1,117 @@
+// The message header's fixed part, its subfields and its Attribute word.
+#include "jam/message_header.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "jam/format.h"
+
+namespace novra::jam {
+
+std::string_view reason(HeaderDefect defect) {
+  switch (defect) {
+    case HeaderDefect::kOffsetInBaseHeader:
+      return "header offset bad";
+    case HeaderDefect::kIncomplete:
+      return "header incomplete";
+    case HeaderDefect::kNoSignature:
+      return "no header signature";
+    case HeaderDefect::kSubfieldsPastEnd:
+      return "subfields incomplete";
+    case HeaderDefect::kSubfieldIncomplete:
+      return "subfield incomplete";
+    case HeaderDefect::kTwoDestinations:
+      return "two destinations";
+    case HeaderDefect::kNoDestination:
+      return "no destination";
+    case HeaderDefect::kDestinationTooLong:
+      return "destination too long";
+    case HeaderDefect::kBadDestination:
+      return "destination malformed";
+  }
+  return "";
+}
+
+std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_size) {
+  if (offset < kBaseHeaderSize) return HeaderDefect::kOffsetInBaseHeader;
+  if (offset > jhr_size || jhr_size - offset < kMessageHeaderSize) return HeaderDefect::kIncomplete;
+  return std::nullopt;
+}
+
+std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
+                                                       uint64_t bytes_to_end) {
+  if (bytes.size() < kMessageHeaderSize || bytes_to_end < kMessageHeaderSize) {
+    return HeaderDefect::kIncomplete;
+  }
+  if (bytes.substr(0, kSignature.size()) != kSignature) return HeaderDefect::kNoSignature;
+  const FixedPart fixed{
+      .subfield_len = *word_at(bytes, kSubfieldLenOffset),
+      .message_number = *word_at(bytes, kMessageNumberOffset),
+      .attribute = *word_at(bytes, kAttributeOffset),
+      .text_offset = *word_at(bytes, kTxtOffsetOffset),
+      .text_len = *word_at(bytes, kTxtLenOffset),
+  };
+  if (fixed.subfield_len > bytes_to_end - kMessageHeaderSize) {
+    return HeaderDefect::kSubfieldsPastEnd;
+  }
+  return fixed;
+}
+
+std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
+    std::string_view subfields) {
+  std::optional<std::string_view> found;
+  std::size_t at = 0;
+  while (at < subfields.size()) {
+    const std::optional<uint32_t> low = word_at(subfields, at, 2);
+    const std::optional<uint32_t> high = word_at(subfields, at + 2, 2);
+    const std::optional<uint32_t> length = word_at(subfields, at + 4);
+    if (!low || !high || !length) return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
+    at += kSubfieldHeaderSize;
+    if (*length > subfields.size() - at) {
+      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
+    }
+    if (*low == kDestinationAddressId && *high == 0) {
+      if (found) return HeaderFault{HeaderDefect::kTwoDestinations, {}, {}};
+      found = subfields.substr(at, *length);
+    }
+    at += *length;
+  }
+  if (!found) return HeaderFault{HeaderDefect::kNoDestination, {}, {}};
+  if (found->size() > kMaxAddressSize) {
+    return HeaderFault{
+        HeaderDefect::kDestinationTooLong, {}, std::string(found->substr(0, kMaxAddressSize))};
+  }
+  std::optional<Address> address = parse_address(*found);
+  if (!address) return HeaderFault{HeaderDefect::kBadDestination, {}, std::string(*found)};
+  return std::pair{std::string(*found), std::move(*address)};
+}
+
+std::variant<MessageHeader, HeaderFault> parse_message_header(std::string_view bytes,
+                                                              uint64_t bytes_to_end) {
+  const uint64_t to_end = std::min<uint64_t>(bytes_to_end, bytes.size());
+  std::variant<FixedPart, HeaderDefect> fixed = parse_fixed_part(bytes, to_end);
+  if (const HeaderDefect* defect = std::get_if<HeaderDefect>(&fixed)) {
+    // Past a cut or a wrong signature no field means anything; a SubfieldLen past the end
+    // still comes with the number the fixed part holds.
+    std::optional<uint32_t> number;
+    if (*defect == HeaderDefect::kSubfieldsPastEnd) number = word_at(bytes, kMessageNumberOffset);
+    return HeaderFault{*defect, number, {}};
+  }
+  const FixedPart& part = std::get<FixedPart>(fixed);
+  auto destination = find_destination(bytes.substr(kMessageHeaderSize, part.subfield_len));
+  if (HeaderFault* fault = std::get_if<HeaderFault>(&destination)) {
+    fault->message_number = part.message_number;
+    return std::move(*fault);
+  }
+  auto& [text, address] = std::get<std::pair<std::string, Address>>(destination);
+  return MessageHeader{part, std::move(text), std::move(address)};
+}
+
+std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold) {
+  uint32_t word = attribute & ~(kAttrCrash | kAttrHold);
+  if (crash) word |= kAttrCrash;
+  if (hold) word |= kAttrHold;
+  return word_bytes(word);
+}
+
+}  // namespace novra::jam

@@ -1,0 +1,81 @@
+// A JAM message header as NOVRA uses it: the fixed 76 bytes, the subfields after them, and the
+// four Attribute bytes, the only bytes of it NOVRA ever writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "jam/address.h"
+
+namespace novra::jam {
+
+/// Why a message header cannot be taken. Each one is a skip line of its own.
+enum class HeaderDefect : uint8_t {
+  kOffsetInBaseHeader,  // the index points inside the base header
+  kIncomplete,          // .jhr ends inside the 76 fixed bytes
+  kNoSignature,         // the bytes there do not start with "JAM\0"
+  kSubfieldsPastEnd,    // SubfieldLen runs past the end of .jhr
+  kSubfieldIncomplete,  // a subfield's own header or its DatLen runs past SubfieldLen
+  kTwoDestinations,     // two DADDRESS subfields: which one a tosser takes is anyone's guess
+  kNoDestination,       // no DADDRESS subfield
+  kDestinationTooLong,  // a DADDRESS of more than 100 bytes
+  kBadDestination,      // a DADDRESS that is no ZONE:NET/NODE[.POINT][@DOMAIN]
+};
+
+/// A short operator-facing reason, lower case, as a skip line shows it after the number:
+/// "header incomplete", "no destination", ...
+std::string_view reason(HeaderDefect defect);
+
+/// The fixed part's fields NOVRA uses.
+struct FixedPart {
+  uint32_t subfield_len = 0;
+  uint32_t message_number = 0;
+  uint32_t attribute = 0;
+  uint32_t text_offset = 0;
+  uint32_t text_len = 0;
+};
+
+/// A header whose destination is known.
+struct MessageHeader {
+  FixedPart fixed;
+  std::string destination_text;  // the DADDRESS subfield's bytes as stored
+  Address destination;
+};
+
+/// A header that cannot be taken, with what could be read of it for the skip line.
+struct HeaderFault {
+  HeaderDefect defect;
+  std::optional<uint32_t> message_number;  // from the fixed part, when that was read
+  std::string destination_text;            // the DADDRESS bytes, when the defect is theirs
+                                           // (cut at 100 bytes for kDestinationTooLong)
+};
+
+/// Whether a header may start at this offset of a .jhr of `jhr_size` bytes: after the base
+/// header, with the 76 fixed bytes inside the file.
+std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_size);
+
+/// The fixed part from the bytes at a header's offset: at least the 76 fixed bytes, or every
+/// byte up to the end of .jhr when fewer remain; `bytes_to_end` is how many bytes .jhr has from
+/// the offset on, so that a SubfieldLen past the end is told apart before the subfields are read.
+std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
+                                                       uint64_t bytes_to_end);
+
+/// The destination among the subfields: exactly the SubfieldLen bytes after the fixed part.
+/// Subfields of other kinds are passed over whatever they hold.
+std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
+    std::string_view subfields);
+
+/// The whole header from the bytes at its offset: the fixed part and its subfields (bytes past
+/// what `bytes` holds count as past the end of .jhr, whatever `bytes_to_end` says).
+std::variant<MessageHeader, HeaderFault> parse_message_header(std::string_view bytes,
+                                                              uint64_t bytes_to_end);
+
+/// The four Attribute bytes (at kAttributeOffset) of a header whose Attribute word is
+/// `attribute`, with CRASH and HOLD as given and every other bit as it was.
+std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold);
+
+}  // namespace novra::jam

@@ -1,0 +1,80 @@
+// The address text of a DADDRESS subfield.
+#include "jam/address.h"
+
+#include <gtest/gtest.h>
+
+namespace novra::jam {
+namespace {
+
+TEST(JamAddress, WhatIsTakenKeepsItsTexts) {
+  const struct {
+    std::string_view text;
+    Address want;
+  } cases[] = {
+      {"2:250/2", {"2", "250", "2", "", ""}},
+      {"2:250/2.5", {"2", "250", "2", "5", ""}},
+      {"2:250/2.0", {"2", "250", "2", "0", ""}},
+      {"2:250/2@fidonet", {"2", "250", "2", "", "fidonet"}},
+      {"2:250/2.5@FidoNet", {"2", "250", "2", "5", "FidoNet"}},
+      {"0:0/0", {"0", "0", "0", "", ""}},
+      {"02:0250/010.05", {"02", "0250", "010", "05", ""}},  // as written: compared as texts
+      {"65535:65535/65535.65535", {"65535", "65535", "65535", "65535", ""}},
+      // The domain byte for byte, control bytes and all, for the caller to show escaped.
+      {std::string_view("2:250/2@a\x01\x7f\0b", 13), {"2", "250", "2", "", {"a\x01\x7f\0b", 5}}},
+      {"2:250/2@x@y", {"2", "250", "2", "", "x@y"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const std::optional<Address> got = parse_address(c.text);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, c.want);
+  }
+}
+
+TEST(JamAddress, WhatIsRejected) {
+  const std::string_view cases[] = {
+      "",
+      "2",
+      "2:",
+      "2:250",
+      "2:250/",
+      ":250/2",
+      "2:/2",
+      "2:250/2.",
+      "2:250/2@",
+      "250/2",
+      "2:250:2",
+      "2:250/2/3",
+      "2:250/2.5.6",
+      " 2:250/2",
+      "2:250/2 ",
+      "2: 250/2",
+      "-2:250/2",
+      "+2:250/2",
+      "2:250/-2",
+      "2:250/2.-1",
+      "65536:1/1",
+      "1:65536/1",
+      "1:1/65536",
+      "1:1/1.65536",
+      "000002:250/2",
+      "2:250/2x",
+      "2:250/2\r",
+      "2:25\x01"
+      "0/2",
+      "2:2a0/2",
+      "2.0:250/2",
+      "2:250/2.5@",
+      "@fidonet",
+      "2:250/2,3",
+  };
+  for (const std::string_view text : cases) {
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(parse_address(text), std::nullopt);
+  }
+  // A NUL inside is no end of the text.
+  EXPECT_EQ(parse_address(std::string_view("2:250/2\0", 8)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace novra::jam
