@@ -56,7 +56,7 @@ TEST(JamMessageHeader, DefectsOfOneMessage) {
   const std::string long_address = "2:250/2@" + std::string(93, 'd');  // 101 bytes
   const struct {
     const char* what;
-    JamMessageSpec message;
+    JamMessageFields message;
     HeaderDefect want;
     std::string shown;  // the DADDRESS text the fault keeps for the skip line
   } cases[] = {
@@ -107,7 +107,7 @@ TEST(JamMessageHeader, DefectsOfOneMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    JamMessageSpec message = c.message;
+    JamMessageFields message = c.message;
     message.number = 4;
     const JamBase base = build_jam_base({.messages = {message}});
     const std::string_view bytes = at_header(base, 4);

@@ -50,23 +50,23 @@ uint32_t jam_crc32(std::string_view bytes) {
   return crc;
 }
 
-JamBase build_jam_base(const JamBaseSpec& spec) {
+JamBase build_jam_base(const JamBaseFields& fields) {
   JamBase base;
   base.jhr.assign(jam::kBaseHeaderSize, '\0');
-  base.jhr.replace(0, 4, spec.bad_base_signature ? std::string_view("JAM!") : jam::kSignature);
-  put_word(base.jhr, jam::kDateCreatedOffset, spec.date_created);
-  put_word(base.jhr, jam::kModCounterOffset, spec.mod_counter);
+  base.jhr.replace(0, 4, fields.bad_base_signature ? std::string_view("JAM!") : jam::kSignature);
+  put_word(base.jhr, jam::kDateCreatedOffset, fields.date_created);
+  put_word(base.jhr, jam::kModCounterOffset, fields.mod_counter);
   put_word(base.jhr, jam::kBasePasswordCrcOffset, 0xFFFFFFFF);
-  put_word(base.jhr, jam::kBaseMsgNumOffset, spec.base_msg_num);
+  put_word(base.jhr, jam::kBaseMsgNumOffset, fields.base_msg_num);
 
   // Index records by number; holes and gaps between numbers read as "no message".
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> records;
-  for (const uint32_t hole : spec.holes) records[hole] = {jam::kNoMessage, jam::kNoMessage};
-  uint32_t next = spec.base_msg_num;
+  for (const uint32_t hole : fields.holes) records[hole] = {jam::kNoMessage, jam::kNoMessage};
+  uint32_t next = fields.base_msg_num;
   uint32_t active = 0;
-  for (const JamMessageSpec& m : spec.messages) {
+  for (const JamMessageFields& m : fields.messages) {
     const uint32_t number = m.number != 0 ? m.number : next;
-    if (number < spec.base_msg_num)
+    if (number < fields.base_msg_num)
       throw std::invalid_argument("JAM base: number below BaseMsgNum");
     next = number + 1;
 
@@ -82,9 +82,9 @@ JamBase build_jam_base(const JamBaseSpec& spec) {
     put_word(header, jam::kRevisionOffset, 1, 2);
     put_word(header, jam::kSubfieldLenOffset,
              m.subfield_len.value_or(static_cast<uint32_t>(subfields.size())));
-    put_word(header, 16, 0xFFFFFFFF);         // MSGIDcrc: none
-    put_word(header, 20, 0xFFFFFFFF);         // REPLYcrc: none
-    put_word(header, 36, spec.date_created);  // DateWritten
+    put_word(header, 16, 0xFFFFFFFF);           // MSGIDcrc: none
+    put_word(header, 20, 0xFFFFFFFF);           // REPLYcrc: none
+    put_word(header, 36, fields.date_created);  // DateWritten
     put_word(header, jam::kMessageNumberOffset, m.message_number_field.value_or(number));
     const uint32_t attribute = m.attribute | (m.deleted ? jam::kAttrDeleted : 0);
     put_word(header, jam::kAttributeOffset, attribute);
@@ -103,7 +103,7 @@ JamBase build_jam_base(const JamBaseSpec& spec) {
 
   if (!records.empty()) {
     const uint32_t last = records.rbegin()->first;
-    for (uint32_t number = spec.base_msg_num; number <= last; ++number) {
+    for (uint32_t number = fields.base_msg_num; number <= last; ++number) {
       std::string record(jam::kIndexRecordSize, '\xFF');
       if (const auto found = records.find(number); found != records.end()) {
         put_word(record, jam::kRecipientCrcOffset, found->second.first);
@@ -112,8 +112,8 @@ JamBase build_jam_base(const JamBaseSpec& spec) {
       base.jdx += record;
     }
   }
-  if (spec.cut_jhr_at) base.jhr.resize(std::min(base.jhr.size(), *spec.cut_jhr_at));
-  if (spec.cut_jdx_at) base.jdx.resize(std::min(base.jdx.size(), *spec.cut_jdx_at));
+  if (fields.cut_jhr_at) base.jhr.resize(std::min(base.jhr.size(), *fields.cut_jhr_at));
+  if (fields.cut_jdx_at) base.jdx.resize(std::min(base.jdx.size(), *fields.cut_jdx_at));
   return base;
 }
 

@@ -16,7 +16,7 @@ namespace novra {
 class MemoryFileSystem;
 class TempDir;
 
-struct JamMessageSpec {
+struct JamMessageFields {
   uint32_t number = 0;  // 0: one more than the message before (BaseMsgNum for the first)
   // As a mail editor leaves outgoing netmail: LOCAL, PRIVATE, TYPENET, not SENT.
   uint32_t attribute = jam::kAttrLocal | jam::kAttrPrivate | jam::kAttrTypeNet;
@@ -36,8 +36,8 @@ struct JamMessageSpec {
   std::optional<uint32_t> message_number_field{};  // a MessageNumber other than the index's number
 };
 
-struct JamBaseSpec {
-  std::vector<JamMessageSpec> messages{};
+struct JamBaseFields {
+  std::vector<JamMessageFields> messages{};
   uint32_t base_msg_num = 1;
   uint32_t mod_counter = 1;
   uint32_t date_created = 0x5F000000;
@@ -66,7 +66,7 @@ struct JamBase {
   std::map<std::string, std::string> files(std::string_view name) const;
 };
 
-JamBase build_jam_base(const JamBaseSpec& spec);
+JamBase build_jam_base(const JamBaseFields& fields);
 
 /// JAM's CRC-32 of a text (the index's recipient CRC is that of the name in lower case): the
 /// common reflected polynomial 0xEDB88320, started at all ones and not inverted at the end.
