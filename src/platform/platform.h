@@ -120,6 +120,12 @@ class FileSystem {
   /// kLocked while another process holds it. Closing the handle gives the lock up.
   virtual Result<int> try_lock(const std::string& path) = 0;
 
+  /// Takes a write lock on the first byte of an open file without waiting, the lock JAM
+  /// programs take on a base's header file: kLocked while another process holds it. The lock
+  /// is the process's; closing the handle, or unlock_first_byte, gives it up.
+  virtual SysErr try_lock_first_byte(int handle) = 0;
+  virtual SysErr unlock_first_byte(int handle) = 0;
+
   /// Opens an entry of a folder opened with open_folder(folder_path), by its name in it, without
   /// blocking and without following a symbolic link that the name itself is (kLinkLoop). By
   /// default the whole path is used; a platform that can start from the open folder saves

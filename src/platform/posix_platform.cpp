@@ -191,6 +191,31 @@ Result<int> PosixFileSystem::try_lock(const std::string& path) {
   return fd;
 }
 
+namespace {
+
+// A record lock on byte 0, as every JAM program takes it: fcntl F_SETLK (never the waiting
+// F_SETLKW), whence SEEK_SET, start 0, length 1.
+SysErr set_first_byte_lock(int handle, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  if (::fcntl(handle, F_SETLK, &range) == 0) return SysErr::kNone;
+  // A lock held by another process is EAGAIN or EACCES, as the system chooses.
+  return errno == EACCES || errno == EAGAIN ? SysErr::kLocked : from_errno(errno);
+}
+
+}  // namespace
+
+SysErr PosixFileSystem::try_lock_first_byte(int handle) {
+  return set_first_byte_lock(handle, F_WRLCK);
+}
+
+SysErr PosixFileSystem::unlock_first_byte(int handle) {
+  return set_first_byte_lock(handle, F_UNLCK);
+}
+
 Result<FileStatus> PosixFileSystem::stat_open(int handle) {
   struct stat st {};
   if (::fstat(handle, &st) != 0) return from_errno(errno);

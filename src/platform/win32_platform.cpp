@@ -320,6 +320,26 @@ Result<int> Win32FileSystem::try_lock(const std::string& path) {
   return keep(h);
 }
 
+// Byte 0 locked exclusively, as a one-byte _locking at the start of the file locks it: other
+// processes can then neither lock, read nor write that byte until it is unlocked.
+SysErr Win32FileSystem::try_lock_first_byte(int handle) {
+  const HANDLE h = handle_of(handle);
+  if (h == nullptr) return SysErr::kBadHandle;
+  OVERLAPPED first{};
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
+    return SysErr::kNone;
+  }
+  const SysErr err = last_error();
+  return err == SysErr::kOther ? SysErr::kLocked : err;
+}
+
+SysErr Win32FileSystem::unlock_first_byte(int handle) {
+  const HANDLE h = handle_of(handle);
+  if (h == nullptr) return SysErr::kBadHandle;
+  OVERLAPPED first{};
+  return UnlockFileEx(h, 0, 1, 0, &first) ? SysErr::kNone : last_error();
+}
+
 Result<int> Win32FileSystem::open_folder(const std::string& path) {
   std::wstring pattern = full(path);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';

@@ -61,6 +61,8 @@ class Win32FileSystem final : public FileSystem {
   Result<FileStatus> stat(const std::string& path) override;
   Result<FileStatus> stat_open(int handle) override;
   Result<int> try_lock(const std::string& path) override;
+  SysErr try_lock_first_byte(int handle) override;
+  SysErr unlock_first_byte(int handle) override;
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;

@@ -3,7 +3,9 @@
 #include "platform/posix_platform.h"
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,61 @@ TEST_F(PosixFilesTest, ALockIsExclusiveUntilItsHandleCloses) {
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(other.close(*again), SysErr::kNone);
   EXPECT_EQ(other.try_lock("no/such/folder/ftn.lock").err(), SysErr::kNoEntry);
+}
+
+// Record locks are a process's: the holder here is a child process, which holds the byte as
+// CrashMail holds it (F_SETLK, F_WRLCK, byte 0, length 1) until the parent tells it to let go.
+TEST_F(PosixFilesTest, TheFirstByteLockMeetsAnotherProcesssRecordLock) {
+  dir.write("netmail.jhr", std::string(16, 'J'));
+  int go[2];
+  int held[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(dir.at("netmail.jhr").c_str(), O_RDWR);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    const char ok = fd >= 0 && fcntl(fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+    (void)!write(held[1], &ok, 1);
+    char c = 0;
+    (void)!read(go[0], &c, 1);
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(held[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kReadWrite);
+  ASSERT_TRUE(fd.ok());
+  EXPECT_EQ(posix.try_lock_first_byte(*fd), SysErr::kLocked);
+  (void)!write(go[1], "x", 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(posix.try_lock_first_byte(*fd), SysErr::kNone);
+  // What another process sees: byte 0 write-locked, exactly that byte, byte 1 free.
+  const pid_t prober = fork();
+  ASSERT_GE(prober, 0);
+  if (prober == 0) {
+    const int other = ::open(dir.at("netmail.jhr").c_str(), O_RDWR);
+    struct flock first {};
+    first.l_type = F_WRLCK;
+    first.l_whence = SEEK_SET;
+    first.l_len = 1;
+    struct flock second = first;
+    second.l_start = 1;
+    const bool seen = other >= 0 && fcntl(other, F_GETLK, &first) == 0 &&
+                      first.l_type == F_WRLCK && first.l_start == 0 && first.l_len == 1 &&
+                      fcntl(other, F_GETLK, &second) == 0 && second.l_type == F_UNLCK;
+    _exit(seen ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(prober, &status, 0), prober);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(posix.unlock_first_byte(*fd), SysErr::kNone);
+  EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+  for (const int end : {go[0], go[1], held[0], held[1]}) ::close(end);
 }
 
 }  // namespace

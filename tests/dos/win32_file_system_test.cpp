@@ -103,6 +103,27 @@ TEST_F(Win32FilesTest, ALockIsExclusiveUntilItsHandleCloses) {
   EXPECT_EQ(other.close(*again), SysErr::kNone);
 }
 
+// LockFileEx locks ranges per handle: a second handle stands for a second program here. The
+// byte locked is byte 0 only: the bytes after it stay readable to everyone. (Windows also
+// refuses others a read of the locked byte itself; wine does not, so that is not asserted.)
+TEST_F(Win32FilesTest, TheFirstByteLockIsExclusiveAndCoversByteZeroOnly) {
+  dir.write("netmail.jhr", std::string(16, 'J'));
+  const Result<int> mine = files.open("netmail.jhr", OpenMode::kReadWrite);
+  const Result<int> theirs = files.open("netmail.jhr", OpenMode::kReadWrite);
+  ASSERT_TRUE(mine.ok() && theirs.ok());
+  EXPECT_EQ(files.try_lock_first_byte(*mine), SysErr::kNone);
+  EXPECT_EQ(files.try_lock_first_byte(*theirs), SysErr::kLocked);
+  char byte = 0;
+  const Result<std::size_t> after = files.read_at(*theirs, 8, &byte, 1);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(*after, 1u);
+  EXPECT_EQ(files.unlock_first_byte(*mine), SysErr::kNone);
+  EXPECT_EQ(files.try_lock_first_byte(*theirs), SysErr::kNone);
+  EXPECT_EQ(files.unlock_first_byte(*theirs), SysErr::kNone);
+  EXPECT_EQ(files.close(*mine), SysErr::kNone);
+  EXPECT_EQ(files.close(*theirs), SysErr::kNone);
+}
+
 TEST(Win32Text, Utf16AndBytesMeetInOnePlace) {
   EXPECT_EQ(bytes_of(L"17.msg"), "17.msg");
   EXPECT_EQ(bytes_of(L"\u00e9t\u00e9"), "\xc3\xa9t\xc3\xa9");

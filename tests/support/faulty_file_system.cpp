@@ -126,6 +126,17 @@ Result<int> FaultyFileSystem::try_lock(const std::string& path) {
   return r;
 }
 
+SysErr FaultyFileSystem::try_lock_first_byte(int handle) {
+  if (interrupt(FsCall::kLockFirstByte)) return SysErr::kInterrupted;
+  const Fault* f = take(FsCall::kLockFirstByte, handle_path(handle));
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  return inner_.try_lock_first_byte(handle);
+}
+
+SysErr FaultyFileSystem::unlock_first_byte(int handle) {
+  return inner_.unlock_first_byte(handle);
+}
+
 Result<FileStatus> FaultyFileSystem::stat_open(int handle) {
   if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, handle_path(handle));

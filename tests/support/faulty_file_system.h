@@ -26,6 +26,7 @@ enum class FsCall : uint8_t {
   kOpenFolder,
   kReadFolder,
   kCloseFolder,
+  kLockFirstByte,  // try_lock_first_byte and unlock_first_byte
 };
 
 /// One planned fault.
@@ -103,6 +104,8 @@ class FaultyFileSystem final : public FileSystem {
   /// The status of an open file is a status call on its path.
   Result<FileStatus> stat_open(int handle) override;
   Result<int> try_lock(const std::string& path) override;
+  SysErr try_lock_first_byte(int handle) override;
+  SysErr unlock_first_byte(int handle) override;
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;

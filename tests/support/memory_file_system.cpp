@@ -163,7 +163,8 @@ Result<std::size_t> MemoryFileSystem::write_at(int handle, int64_t offset, const
   const auto pos = static_cast<std::size_t>(offset);
   if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
   std::copy_n(data, size, bytes.data() + pos);
-  writes_.push_back({h->second.path, offset, std::string(data, size)});
+  writes_.push_back({h->second.path, offset, std::string(data, size),
+                     h->second.node->first_byte_holder == handle});
   return size;
 }
 
@@ -173,7 +174,29 @@ SysErr MemoryFileSystem::close(int handle) {
     lock_handles_.erase(lock);
     return SysErr::kNone;
   }
-  return handles_.erase(handle) == 1 ? SysErr::kNone : SysErr::kBadHandle;
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return SysErr::kBadHandle;
+  // A record lock goes with the handle that took it.
+  if (h->second.node->first_byte_holder == handle) h->second.node->first_byte_holder = 0;
+  handles_.erase(h);
+  return SysErr::kNone;
+}
+
+SysErr MemoryFileSystem::try_lock_first_byte(int handle) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return SysErr::kBadHandle;
+  int& holder = h->second.node->first_byte_holder;
+  if (holder != 0 && holder != handle) return SysErr::kLocked;
+  holder = handle;
+  return SysErr::kNone;
+}
+
+SysErr MemoryFileSystem::unlock_first_byte(int handle) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return SysErr::kBadHandle;
+  int& holder = h->second.node->first_byte_holder;
+  if (holder == handle) holder = 0;
+  return SysErr::kNone;
 }
 
 Result<int> MemoryFileSystem::try_lock(const std::string& raw) {

@@ -20,6 +20,7 @@ class MemoryFileSystem : public FileSystem {
     std::string path;
     int64_t offset;
     std::string bytes;
+    bool under_first_byte_lock = false;  // the writing handle held the file's first byte
   };
 
   MemoryFileSystem();
@@ -66,6 +67,16 @@ class MemoryFileSystem : public FileSystem {
   Result<int> try_lock(const std::string& path) override;
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
   bool is_locked(const std::string& path) const { return locked_.count(normal(path)) != 0; }
+  /// First-byte locks are held by a file, as a process holds a record lock; another program's
+  /// is held with hold_first_byte and let go with release_first_byte.
+  SysErr try_lock_first_byte(int handle) override;
+  SysErr unlock_first_byte(int handle) override;
+  void hold_first_byte(const std::string& path) { node_at(normal(path)).first_byte_holder = kOther; }
+  void release_first_byte(const std::string& path) { node_at(normal(path)).first_byte_holder = 0; }
+  /// Whether anyone (a handle of the run, or another program) holds the file's first byte.
+  bool first_byte_locked(const std::string& path) const {
+    return nodes_.at(normal(path))->first_byte_holder != 0;
+  }
 
  private:
   struct Node {
@@ -74,7 +85,9 @@ class MemoryFileSystem : public FileSystem {
     bool named = true;  // still in a folder
     std::string data;
     std::vector<std::string> children;  // names, in the order they were made
+    int first_byte_holder = 0;          // the handle that locks byte 0, kOther, or 0 for none
   };
+  static constexpr int kOther = -1;  // another program holds the lock
   struct Handle {
     std::string path;
     std::shared_ptr<Node> node;
