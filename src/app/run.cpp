@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/lock_wait.h"
 #include "app/output.h"
 #include "app/scan.h"
 #include "app/summary.h"
@@ -24,8 +25,6 @@ namespace novra {
 namespace {
 
 constexpr uint16_t kTitlePauseSeconds = 8;  // 144 ticks
-// The PC clock's ticks in 100 seconds: 100 x 1,193,182 / 65,536.
-constexpr uint32_t kTicksPer100Seconds = 1821;
 
 // How a run that did not meet a failure ended.
 struct RunEnd {
@@ -244,20 +243,20 @@ struct LockTaken {
 // Tries the lock once a clock tick until the wait is over.
 LockTaken take_lock(const Platform& platform, Output& out, const std::string& path,
                     int wait_seconds) {
-  const uint32_t ticks = static_cast<uint32_t>(wait_seconds) * kTicksPer100Seconds / 100;
-  for (uint32_t waited = 0;; ++waited) {
-    const Result<int> r = unless_interrupted([&] { return platform.files.try_lock(path); });
-    if (r.ok()) return {*r, std::nullopt};
-    if (r.err() != SysErr::kLocked) {
-      out.diagnostic(texts::lock_failed(path, r.err()));
-      return {-1, kStatusCannotLock};
-    }
-    if (waited >= ticks) {
+  int handle = -1;
+  const SysErr err = wait_for_lock(platform.clock, out, wait_seconds, [&] {
+    const Result<int> r = platform.files.try_lock(path);
+    if (r.ok()) handle = *r;
+    return r.err();
+  });
+  switch (err) {
+    case SysErr::kNone: return {handle, std::nullopt};
+    case SysErr::kLocked:
       out.diagnostic(texts::lock_busy(path, wait_seconds));
       return {-1, kStatusLockBusy};
-    }
-    out.flush();
-    delay_ticks(platform.clock, 1);
+    default:
+      out.diagnostic(texts::lock_failed(path, err));
+      return {-1, kStatusCannotLock};
   }
 }
 
