@@ -49,7 +49,7 @@ void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool l
     to.clear();
     return;
   }
-  if (say == Say::kReport || kept_.size() >= kKeepAtMost) flush();
+  if ((say == Say::kReport && !keep_reports_) || kept_.size() >= kKeepAtMost) flush();
 }
 
 void Output::flush() {

@@ -53,6 +53,11 @@ class Output {
   void flush();
   /// Whether standard output failed to take some of its bytes (said once on standard error).
   bool lost_output() const { return lost_ != SysErr::kNone; }
+  /// While set, report lines to a file or a pipe are kept like the other texts (written out at
+  /// 64 KiB and at the next flush) rather than each at once: for a store that makes many changes
+  /// under one lock, reporting each once it is written, without a console write per change
+  /// while it holds the lock.
+  void keep_report_lines(bool keep) { keep_reports_ = keep; }
 
  private:
   bool shows(Say say) const;
@@ -69,6 +74,7 @@ class Output {
   bool plain_;
   bool quiet_;
   bool keeping_;                         // standard output is no terminal: bytes are kept
+  bool keep_reports_ = false;            // report lines too are kept until a flush
   std::string kept_;                     // a file or a pipe: what is not written out yet
   std::string pending_;                  // a terminal: the text being written, its buffer kept
   std::optional<uint32_t> progress_tick_;  // the tick of the last progress text shown

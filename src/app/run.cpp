@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/lock_wait.h"
+#include "app/jam_scan.h"
 #include "app/output.h"
 #include "app/scan.h"
 #include "app/summary.h"
@@ -19,6 +20,7 @@
 #include "cli/command_line.h"
 #include "cli/config_file.h"
 #include "cli/options.h"
+#include "dos/dos_names.h"
 #include "dos/timing.h"
 
 namespace novra {
@@ -32,6 +34,8 @@ struct RunEnd {
     kSummary,         // the scan completed or the usage screen was shown, then the summary
     kSwitchConflict,  // "Switch conflict", no summary
     kRefusedConfig,   // the --config FILE named cannot be used; nothing was scanned
+    kLockBusy,        // a store's lock was not had in time; nothing was written
+    kLockFailed,      // a store's lock could not be taken; nothing was written
   };
   Way way = Way::kSummary;
   Totals totals;
@@ -47,6 +51,32 @@ struct NetmailFolder {
   std::string path;
   std::string named;
 };
+
+// Where the run's messages are: a folder, or a JAM base and its files. For a base, `folder`
+// holds what the "Scanning" line shows (the path without ".jhr") and how it was named.
+struct Store {
+  NetmailFolder folder;
+  std::optional<JamBasePath> base;
+};
+
+// Where a base's name ends in a path naming it: before a ".jhr" of any case, if any.
+std::size_t base_name_end(std::string_view path) {
+  constexpr std::string_view kHeaderFile = ".JHR";
+  if (path.size() >= kHeaderFile.size() &&
+      upper_ascii(path.substr(path.size() - kHeaderFile.size())) == kHeaderFile) {
+    return path.size() - kHeaderFile.size();
+  }
+  return path.size();
+}
+
+// A base's folder and name from a path naming it, with or without ".jhr"; a backslash is a
+// folder separator, as in NOVRA.CFG.
+JamBasePath jam_base_path(std::string_view path) {
+  const std::string converted = platform_path(path.substr(0, base_name_end(path)));
+  const std::size_t slash = converted.rfind('/');
+  if (slash == std::string::npos) return {"", converted};
+  return {converted.substr(0, slash + 1), converted.substr(slash + 1)};
+}
 
 class Run {
  public:
@@ -78,12 +108,12 @@ class Run {
     if (!split.dropped.empty()) out_.plain_line(Say::kError, texts::kCommandLineError);
     end.command_line_error = say_what_is_odd(split);
 
-    const std::optional<NetmailFolder> folder = netmail_folder();
-    if (!folder) {
+    const std::optional<Store> store = netmail_store();
+    if (!store) {
       end.way = RunEnd::Way::kRefusedConfig;
       return end;
     }
-    print_header_lines(folder->path);
+    print_header_lines(store->folder.path);
     if (selection.tail.empty()) {
       // Only a bare node first leaves nothing: its line has said why.
       show_usage();
@@ -95,16 +125,27 @@ class Run {
     settings.dry_run = options_.dry_run;
     settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
-    settings.folder_named = folder->named;
+    settings.folder_named = store->folder.named;
     settings.name_passed_over = options_.quiet;
-    const ScanResult scan = scan_folder(platform_, out_, folder->path, selection, settings);
+    settings.lock_wait_seconds = options_.lock_wait_seconds;
+    const ScanResult scan =
+        store->base ? scan_jam_base(platform_, out_, *store->base, selection, settings)
+                    : scan_folder(platform_, out_, store->folder.path, selection, settings);
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;
-    if (scan.end == ScanResult::End::kSwitchConflict) {
-      out_.diagnostic(texts::switch_conflict(conflicting_switches(selection.tail)));
-      end.way = RunEnd::Way::kSwitchConflict;
-      end.command_line_error = true;
-      return end;
+    switch (scan.end) {
+      case ScanResult::End::kCompleted: break;
+      case ScanResult::End::kSwitchConflict:
+        out_.diagnostic(texts::switch_conflict(conflicting_switches(selection.tail)));
+        end.way = RunEnd::Way::kSwitchConflict;
+        end.command_line_error = true;
+        return end;
+      case ScanResult::End::kLockBusy:
+        end.way = RunEnd::Way::kLockBusy;
+        return end;
+      case ScanResult::End::kLockFailed:
+        end.way = RunEnd::Way::kLockFailed;
+        return end;
     }
     return finish(end);
   }
@@ -132,6 +173,32 @@ class Run {
       odd = true;
     }
     return odd;
+  }
+
+  // What the run scans and the "Scanning" line shows: a JAM base (--jam BASE, or a folder named
+  // by --netmail or NOVRA.CFG that is no folder while BASE.jhr is there), else the folder. None
+  // when the --config FILE cannot be used.
+  std::optional<Store> netmail_store() {
+    if (options_.jam) {
+      const std::string& named = *options_.jam;
+      return Store{{named.substr(0, base_name_end(named)), named}, jam_base_path(named)};
+    }
+    std::optional<NetmailFolder> folder = netmail_folder();
+    if (!folder) return std::nullopt;
+    const std::string& item = folder->named;
+    if (!item.empty() && names_base(platform_path(item))) {
+      return Store{{item, item}, jam_base_path(item)};
+    }
+    return Store{std::move(*folder), std::nullopt};
+  }
+
+  // Whether a path that names no folder names a base: PATH.jhr is a regular file.
+  bool names_base(const std::string& path) {
+    const Result<FileStatus> as_folder = unless_interrupted([&] { return platform_.files.stat(path); });
+    if (as_folder.ok() && as_folder->kind == EntryKind::kFolder) return false;
+    const Result<FileStatus> header =
+        unless_interrupted([&] { return platform_.files.stat(path + ".jhr"); });
+    return header.ok() && header->kind == EntryKind::kRegular;
   }
 
   // The folder to scan: --netmail DIR, the --config FILE's, NOVRA.CFG's, or the current one
@@ -200,6 +267,8 @@ void print_error_report(Output& out, const Failure& failure) {
 
 int exit_status(const RunEnd& end, bool for_scripts) {
   if (end.way == RunEnd::Way::kRefusedConfig) return kStatusConfig;
+  if (end.way == RunEnd::Way::kLockBusy) return kStatusLockBusy;
+  if (end.way == RunEnd::Way::kLockFailed) return kStatusCannotLock;
   if (!for_scripts) {
     return end.way == RunEnd::Way::kSwitchConflict ? 0 : exit_code_of(end.totals);
   }

@@ -2,11 +2,11 @@
 // decides is the ScanReport's; what is found, read, looked at again and written is this file's.
 #include "app/scan.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/held_signals.h"
 #include "app/texts.h"
 #include "base/failure.h"
 #include "dos/dos_errors.h"
@@ -25,24 +25,6 @@ constexpr uint32_t kTicksAfterEachFile = 5;
 // How often a message that changes under NOVRA is read again before it is given up.
 constexpr int kLooksAtAChangingMessage = 3;
 
-// Signals held for as long as the object lives. A failure that ends the run leaves them held:
-// the run lets them through once its error report is out.
-class HeldSignals {
- public:
-  explicit HeldSignals(Signals& signals)
-      : signals_(signals), failures_(std::uncaught_exceptions()) {
-    signals_.hold();
-  }
-  ~HeldSignals() {
-    if (std::uncaught_exceptions() == failures_) signals_.release();
-  }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  Signals& signals_;
-  int failures_;  // exceptions under way when the signals were held
-};
 
 // The two reads of a turn, the first look and the look again; kept from one turn to the next
 // so that a read needs no allocation.

@@ -27,6 +27,8 @@ std::string_view skip_reason(Skip skip) {
     case Skip::kBadPointLine: return texts::kBadPointLine;
     case Skip::kKeptChanging: return texts::kKeptChanging;
     case Skip::kReplaced: return texts::kReplaced;
+    case Skip::kNumberMismatch: return texts::kNumberMismatch;
+    case Skip::kSubfieldsTooLong: return texts::kSubfieldsTooLong;
   }
   return {};
 }
@@ -103,6 +105,12 @@ void ScanReport::skip(std::string_view number, Skip why) {
   out_.line(say, texts::skipping(texts::shown(number), skip_reason(why)));
 }
 
+void ScanReport::skip(std::string_view number, std::string_view reason) {
+  count_passed_over(number);
+  out_.line(Say::kInfo, "");
+  out_.line(Say::kInfo, texts::skipping(texts::shown(number), reason));
+}
+
 void ScanReport::passed_over(std::string_view number, std::string_view diagnostic) {
   count_passed_over(number);
   out_.diagnostic(diagnostic);
@@ -118,6 +126,8 @@ void ScanReport::end_of_scan() {
   out_.line(Say::kProgress, texts::progress_erase());
   out_.line(Say::kInfo, texts::kEndOfScan);
 }
+
+void ScanReport::abandon() { out_.line(Say::kProgress, texts::progress_erase()); }
 
 ScanResult ScanReport::finish(ScanResult::End end, bool folder_missing) {
   if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_));

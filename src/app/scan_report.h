@@ -23,21 +23,25 @@ namespace novra {
 /// How a scan goes about its work, beside the DOS command line.
 struct ScanSettings {
   bool dry_run = false;                 // decide and report, but open nothing for writing
-  bool pauses = true;                   // the 5-tick pause after every message
+  bool pauses = true;                   // the fixed pauses of the store
   std::optional<std::string> own_zone;  // for messages whose zone the store does not know
   std::string folder_named;             // the store's folder as the operator named it
   bool name_passed_over = false;        // the count of messages passed over names them (the
                                         // skip lines are not shown: --quiet)
+  int lock_wait_seconds = 60;           // how long a store waits for the lock of its files
 };
 
 struct ScanResult {
   enum class End {
     kCompleted,       // "** No Files **" or "End of Scan " was printed
     kSwitchConflict,  // "Switch conflict" was printed at the first message examined
+    kLockBusy,        // the store's lock was not had in time: nothing was written
+    kLockFailed,      // the store's lock could not be taken at all: nothing was written
   };
   End end = End::kCompleted;
   Totals totals;
-  bool folder_missing = false;  // the store's folder does not exist, is no folder or cannot be read
+  bool folder_missing = false;  // the store's folder or files do not exist, are no folder or file,
+                                // or cannot be read
 };
 
 /// Why a message is passed over with a skip line ("Skipping #17 DOS Read-Only bit set").
@@ -50,6 +54,8 @@ enum class Skip : uint8_t {
   kBadPointLine,      // a TOPT line that names no point
   kKeptChanging,      // another program changed it at every look
   kReplaced,          // renamed over while being updated
+  kNumberMismatch,    // a JAM header whose number is not its index record's
+  kSubfieldsTooLong,  // a JAM header with more subfield bytes than NOVRA reads
 };
 
 /// The reason text of a skip line, after the number.
@@ -89,12 +95,16 @@ class ScanReport {
   void changed(std::string_view number, const Change& change);
   /// A message passed over with its skip line, counted.
   void skip(std::string_view number, Skip why);
+  /// The same with a reason text of the store's (" no destination").
+  void skip(std::string_view number, std::string_view reason);
   /// A message passed over with a diagnostic only, counted.
   void passed_over(std::string_view number, std::string_view diagnostic);
   /// The end of a store that found no message: "** No Files **".
   void no_files();
   /// The end of a store's walk: the last progress text erased, "End of Scan ".
   void end_of_scan();
+  /// The end of a walk whose changes were given up: the last progress text erased, no more.
+  void abandon();
   /// The count of messages passed over said on standard error, and the scan's result.
   ScanResult finish(ScanResult::End end, bool folder_missing);
 

@@ -107,6 +107,13 @@ std::string shown(std::string_view text_from_file) {
   return text;
 }
 
+std::string jam_defect(std::string_view reason, std::string_view destination) {
+  std::string text = " ";
+  text.append(reason);
+  if (!destination.empty()) text.append(" (").append(shown(destination)).append(")");
+  return text;
+}
+
 std::string not_writable(std::string_view path, SysErr why) {
   return "cannot open " + shown(path) + " for writing (" +
          (why == SysErr::kLocked ? "locked by another program" : "permission denied") +
@@ -291,6 +298,21 @@ std::string output_lost(SysErr why) {
   }
   return "cannot write to standard output (" + std::string(what) +
          "): the console output is incomplete";
+}
+
+std::string base_unusable(std::string_view path, std::string_view why) {
+  return "cannot use the JAM base file " + shown(path) + ": " + std::string(why) +
+         "; no message is read";
+}
+
+std::string base_lock_waiting(std::string_view path, int seconds) {
+  return "another program holds the lock of " + shown(path) + ": waiting up to " +
+         std::to_string(seconds) + " seconds";
+}
+
+std::string base_counter_failed(std::string_view path) {
+  return "the changes are written, but the ModCounter of " + shown(path) +
+         " could not be: other programs may not see them until it next changes";
 }
 
 namespace {

@@ -52,6 +52,10 @@ inline constexpr std::string_view kNotRegular = " is not a regular file";
 inline constexpr std::string_view kBadPointLine = " TOPT line malformed";
 inline constexpr std::string_view kKeptChanging = " kept changing while being updated";
 inline constexpr std::string_view kReplaced = " replaced while being updated";
+// A JAM base's own: a header whose number is not the one its index record stands for, and a
+// header whose subfields are more than NOVRA reads of one header.
+inline constexpr std::string_view kNumberMismatch = " index and header numbers differ";
+inline constexpr std::string_view kSubfieldsTooLong = " subfields too long";
 
 /// The mark of a report line and of the count in a dry run.
 inline constexpr std::string_view kDryRun = " (dry run)";
@@ -74,6 +78,10 @@ std::string changed(Action action, std::string_view number, std::string_view add
 std::string shown(std::string_view text_from_file);
 /// Whether shown() changes the text.
 bool needs_showing(std::string_view text);
+
+/// The reason of a skip line for a defect of a JAM header ("no destination"), with the text of
+/// the destination shown after it when the defect is the text's.
+std::string jam_defect(std::string_view reason, std::string_view destination);
 
 // Diagnostics: one line each on standard error, after "novra: ".
 std::string not_writable(std::string_view path, SysErr why);
@@ -102,6 +110,9 @@ std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
 std::string output_lost(SysErr why);
 std::string internal_error(std::string_view what);
+std::string base_unusable(std::string_view path, std::string_view why);
+std::string base_lock_waiting(std::string_view path, int seconds);
+std::string base_counter_failed(std::string_view path);
 
 /// The usage for Unix (--help) and the version line (--version).
 std::string help();

@@ -45,6 +45,7 @@ std::optional<std::string>& text_option(Options& o, OptionId id) {
   switch (id) {
     case OptionId::kConfig: return o.config;
     case OptionId::kNetmail: return o.netmail;
+    case OptionId::kJam: return o.jam;
     default: return o.lock;
   }
 }
@@ -77,6 +78,7 @@ std::optional<std::string> apply(const OptionSpec& spec, const std::string& show
     }
     case OptionId::kConfig:
     case OptionId::kNetmail:
+    case OptionId::kJam:
     case OptionId::kLock:
       if (!value || value->empty()) return "option " + shown + " needs a value";
       text_option(o, spec.id) = std::move(value);
@@ -143,6 +145,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   if (parsed.request != ParsedArguments::Request::kRun) return parsed;
   const Options& o = parsed.options;
   if (o.config && o.netmail) return fail("--config and --netmail cannot go together");
+  if (o.jam && (o.config || o.netmail)) return fail("--jam cannot go with --config or --netmail");
   parsed.dos_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return parsed;
 }

@@ -21,6 +21,7 @@ struct Options {
   bool exit_status = false;  // --exit-status: statuses that tell outcomes apart
   std::optional<std::string> config;   // --config FILE instead of NOVRA.CFG
   std::optional<std::string> netmail;  // --netmail DIR: no configuration file read
+  std::optional<std::string> jam;      // --jam BASE: a JAM message base, no configuration file
   std::optional<int16_t> zone;         // --zone N: the node's own zone
   std::optional<std::string> lock;     // --lock FILE: an exclusive lock held for the run
   int lock_wait_seconds = 60;          // --lock-wait SECONDS
@@ -32,6 +33,7 @@ enum class OptionId : uint8_t {
   kNoPause,
   kConfig,
   kNetmail,
+  kJam,
   kZone,
   kLock,
   kLockWait,
@@ -53,11 +55,12 @@ struct OptionSpec {
 };
 
 /// Every option, in the order --help lists them.
-inline constexpr std::array<OptionSpec, 12> kOptions{{
+inline constexpr std::array<OptionSpec, 13> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
     {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
     {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
     {OptionId::kNetmail, "--netmail", '\0', "DIR", "scan DIR; read no configuration file"},
+    {OptionId::kJam, "--jam", '\0', "BASE", "scan the JAM message base BASE (BASE.jhr and BASE.jdx)"},
     {OptionId::kZone, "--zone", '\0', "N", "the node's own zone, for messages without an INTL line"},
     {OptionId::kLock, "--lock", '\0', "FILE", "hold an exclusive lock (flock) on FILE for the run"},
     {OptionId::kLockWait, "--lock-wait", '\0', "SECS", "wait at most SECS for that lock (default 60)"},

@@ -72,9 +72,9 @@ MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& 
     case EntryKind::kFolder: return failed(Outcome::kFolder, SysErr::kIsFolder);
     default: return failed(Outcome::kNotRegular, SysErr::kOther);
   }
-  if (!st->owner_writable) return failed(Outcome::kReadOnly, SysErr::kAccessDenied);
-  if (refused != SysErr::kNone) return failed(Outcome::kNotWritable, refused);
   file.size_ = st->size;
+  if (!st->owner_writable) return {Outcome::kReadOnly, std::move(file), SysErr::kAccessDenied};
+  if (refused != SysErr::kNone) return failed(Outcome::kNotWritable, refused);
   return {Outcome::kOpened, std::move(file), SysErr::kNone};
 }
 
@@ -111,6 +111,31 @@ Result<std::size_t> MessageFile::read_start(std::size_t size, std::string& bytes
   });
   if (t.err != SysErr::kNone) return t.err;
   return t.total;
+}
+
+Result<std::size_t> MessageFile::read_at(int64_t offset, std::size_t size, std::string& bytes) {
+  bytes.resize(size);
+  const Transfer t = transfer(size, size, [&](std::size_t done) {
+    return files_->read_at(handle_, offset + static_cast<int64_t>(done), bytes.data() + done,
+                           size - done);
+  });
+  bytes.resize(t.total);
+  if (t.err != SysErr::kNone) return t.err;
+  return t.total;
+}
+
+Result<int64_t> MessageFile::current_size() {
+  const Result<FileStatus> st = unless_interrupted([&] { return files_->stat_open(handle_); });
+  if (!st.ok()) return st.err();
+  return st->size;
+}
+
+SysErr MessageFile::try_lock_first_byte() {
+  return unless_interrupted([&] { return files_->try_lock_first_byte(handle_); });
+}
+
+SysErr MessageFile::unlock_first_byte() {
+  return unless_interrupted([&] { return files_->unlock_first_byte(handle_); });
 }
 
 Result<std::size_t> MessageFile::write_at(int64_t offset, std::string_view bytes) {

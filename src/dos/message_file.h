@@ -1,5 +1,6 @@
-// One stored message file: opened without following a link or blocking, judged by what was
-// opened, and held by an owning handle that closes itself.
+// One file of a netmail store (a stored message, a JAM base's header or index file): opened
+// without following a link or blocking, judged by what was opened, and held by an owning handle
+// that closes itself.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,17 @@ class MessageFile {
   /// it held before does not matter: a buffer of an earlier read spares an allocation). Gives
   /// how many were read, or the error that stopped the read.
   Result<std::size_t> read_start(std::size_t size, std::string& bytes);
+  /// Reads up to `size` bytes from `offset` into `bytes`, which holds what was read afterwards:
+  /// fewer bytes only at the end of the file. Gives how many, or the error that stopped the read.
+  Result<std::size_t> read_at(int64_t offset, std::size_t size, std::string& bytes);
+  /// The file's size when it was opened.
+  int64_t size() const { return size_; }
+  /// The file's size now, by a status call of the open file.
+  Result<int64_t> current_size();
+  /// The write lock on byte 0 that JAM programs take, tried once without waiting: kLocked while
+  /// another program holds it. Closing the file gives it up too.
+  SysErr try_lock_first_byte();
+  SysErr unlock_first_byte();
   /// Writes the bytes at `offset`, nothing else of the file; gives how many the file took (fewer
   /// on a full disk, which DOS does not call an error), or the error that stopped the write.
   Result<std::size_t> write_at(int64_t offset, std::string_view bytes);
@@ -51,13 +63,14 @@ class MessageFile {
   int64_t size_;          // its size when opened: a read stops there without one more call
 };
 
-/// What an open found. Only kOpened comes with a file, and only a regular file is ever opened
-/// for reading and writing or read at all.
+/// What an open found. Only kOpened and kReadOnly come with a file, and only a regular file is
+/// ever opened for reading and writing or read at all.
 struct MessageOpen {
   enum class Outcome {
     kOpened,        // a regular file, open for reading and writing (for reading only on a
                     // write-protected medium: the write is what fails then, as on DOS)
-    kReadOnly,      // a regular file without its owner write bit: the DOS read-only bit
+    kReadOnly,      // a regular file without its owner write bit: the DOS read-only bit (the
+                    // file comes with it, for a store that reads such a file all the same)
     kFolder,        // DOS does not find folders
     kSymbolicLink,  // the name is a symbolic link, which is never followed
     kNotRegular,    // a pipe, a device or a socket

@@ -155,7 +155,9 @@ TEST(MessageFile, WhatWasOpenedDecides) {
     Opened o(faulty, c.name);
     ASSERT_TRUE(o.entry);
     EXPECT_EQ(o.result.outcome, c.outcome);
-    EXPECT_EQ(o.result.file.has_value(), c.outcome == Outcome::kOpened);
+    // A read-only file comes with its outcome too, open for reading: a JAM index is read so.
+    EXPECT_EQ(o.result.file.has_value(),
+              c.outcome == Outcome::kOpened || c.outcome == Outcome::kReadOnly);
     EXPECT_EQ(o.result.err, c.err);
     o.result.file.reset();
     EXPECT_EQ(faulty.open_handles(), 0);

@@ -75,7 +75,8 @@ class MemoryFileSystem : public FileSystem {
   void release_first_byte(const std::string& path) { node_at(normal(path)).first_byte_holder = 0; }
   /// Whether anyone (a handle of the run, or another program) holds the file's first byte.
   bool first_byte_locked(const std::string& path) const {
-    return nodes_.at(normal(path))->first_byte_holder != 0;
+    const auto it = nodes_.find(normal(path));
+    return it != nodes_.end() && it->second->first_byte_holder != 0;
   }
 
  private:

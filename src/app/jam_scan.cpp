@@ -1,0 +1,397 @@
+// The JAM store. A message of a base goes through two looks: the walk over the index, without
+// the lock, decides it; under the lock it is found again by its number, read again and decided
+// afresh on what it holds then, and only then are its four Attribute bytes written and its report
+// line made. The walk keeps nothing of a message but its number, so that the memory a run needs
+// is its windows and four bytes per change. What a turn says and decides is the ScanReport's.
+#include "app/jam_scan.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/held_signals.h"
+#include "app/lock_wait.h"
+#include "app/texts.h"
+#include "base/failure.h"
+#include "dos/dos_errors.h"
+#include "dos/message_file.h"
+#include "jam/base.h"
+#include "jam/format.h"
+#include "jam/message_header.h"
+
+namespace novra {
+namespace {
+
+// How much of a file one read brings in: the index and the headers are read in windows, never
+// whole, since a base may hold millions of messages.
+constexpr std::size_t kWindow = 64 * 1024;
+// No netmail header has subfields near this size; a SubfieldLen past it is a broken or hostile
+// header, which is not read.
+constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
+
+// The bytes of a file, read a window at a time from where they are asked for.
+class Window {
+ public:
+  explicit Window(MessageFile& file) : file_(file) {}
+
+  /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
+  std::string_view at(uint64_t offset, std::size_t want) {
+    const bool inside = offset >= start_ && offset - start_ <= bytes_.size();
+    if (!inside || (bytes_.size() - (offset - start_) < want && !ended_)) {
+      load(offset, std::max(want, kWindow));
+    }
+    const auto from = static_cast<std::size_t>(offset - start_);
+    return std::string_view(bytes_).substr(from, std::min(want, bytes_.size() - from));
+  }
+
+ private:
+  void load(uint64_t offset, std::size_t size) {
+    const Result<std::size_t> read = file_.read_at(static_cast<int64_t>(offset), size, bytes_);
+    throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+    start_ = offset;
+    // What an ordinary error leaves unread counts as past the end.
+    ended_ = bytes_.size() < size;
+  }
+
+  MessageFile& file_;
+  uint64_t start_ = 0;
+  std::string bytes_;
+  bool ended_ = false;  // the file ends inside the window
+};
+
+// What an open of one of the base's files left to say, when it gave no file to go on with.
+std::string_view why_not_opened(const MessageOpen& opened) {
+  using Outcome = MessageOpen::Outcome;
+  switch (opened.outcome) {
+    case Outcome::kOpened: return "";
+    case Outcome::kReadOnly: return "it is read-only (its owner write bit is clear)";
+    case Outcome::kFolder: return "it is a folder";
+    case Outcome::kSymbolicLink: return "it is a symbolic link";
+    case Outcome::kNotRegular: return "it is not a regular file";
+    case Outcome::kNotWritable:
+      return opened.err == SysErr::kLocked ? "it may not be written (locked by another program)"
+                                           : "it may not be written (permission denied)";
+    case Outcome::kFailed: break;
+  }
+  switch (opened.err) {
+    case SysErr::kNoEntry:
+    case SysErr::kNotFolder: return "it does not exist";
+    case SysErr::kAccessDenied: return "it may not be read (permission denied)";
+    default: return "it cannot be opened";
+  }
+}
+
+// The state the Crash and Hold decision needs, from the JAM attribute bits: READ is JAM's
+// counterpart of a stored message's Received.
+MailState mail_state(uint32_t attribute) {
+  return {.crash = (attribute & jam::kAttrCrash) != 0,
+          .hold = (attribute & jam::kAttrHold) != 0,
+          .sent = (attribute & jam::kAttrSent) != 0,
+          .received = (attribute & jam::kAttrRead) != 0,
+          .file_attach = (attribute & jam::kAttrFileAttach) != 0};
+}
+
+Destination destination_of(const jam::Address& to) {
+  return {to.net, to.node, to.point.empty() ? "" : "." + to.point, to.zone};
+}
+
+// The address of a report line: a base always knows the zone, and a domain is kept.
+std::string report_address(const jam::Address& to) {
+  std::string text = to.zone + ":" + to.net + "/" + to.node + "." + (to.point.empty() ? "0" : to.point);
+  if (!to.domain.empty()) text.append("@").append(to.domain);
+  return text;
+}
+
+// Which of the two looks a header is read for.
+enum class Look { kWalk, kUnderLock };
+
+class JamScan {
+ public:
+  JamScan(const Platform& platform, Output& out, const JamBasePath& base, ScanReport& report,
+          const ScanSettings& settings)
+      : clock_(platform.clock),
+        files_(platform.files),
+        signals_(platform.signals),
+        out_(out),
+        base_(base),
+        report_(report),
+        wait_seconds_(settings.lock_wait_seconds) {}
+
+  ScanResult run() {
+    const std::string folder = base_.folder.empty() ? "." : base_.folder;
+    const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
+    if (!opened.ok()) {
+      throw_if_critical(opened.err(), DosCall::kSearch, Stage::kScan);
+      return unusable(base_.file(".jhr"), why_not_opened({MessageOpen::Outcome::kFailed,
+                                                          std::nullopt, opened.err()}));
+    }
+    std::optional<MessageFile> jhr = open_file(*opened, ".jhr", !report_.dry_run());
+    std::optional<MessageFile> jdx = jhr ? open_file(*opened, ".jdx", false) : std::nullopt;
+    files_.close_folder(*opened);
+    if (!jhr || !jdx) return report_.finish(ScanResult::End::kCompleted, true);
+    return scan(*jhr, *jdx);
+  }
+
+ private:
+  // One of the base's files, opened from its folder as a message is; none, said, when it cannot
+  // be used. A read-only file serves a run that writes nothing.
+  std::optional<MessageFile> open_file(int folder, std::string_view extension, bool for_update) {
+    MessageOpen opened =
+        MessageFile::open(files_, folder, base_.folder, base_.name + std::string(extension),
+                          for_update);
+    if (opened.outcome == MessageOpen::Outcome::kOpened ||
+        (opened.outcome == MessageOpen::Outcome::kReadOnly && !for_update)) {
+      return std::move(opened.file);
+    }
+    if (opened.outcome == MessageOpen::Outcome::kFailed) {
+      throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
+    }
+    (void)unusable(base_.file(extension), why_not_opened(opened));
+    return std::nullopt;
+  }
+
+  // A base that cannot be scanned: one line on standard error, and no message found.
+  ScanResult unusable(std::string_view path, std::string_view why) {
+    out_.diagnostic(texts::base_unusable(path, why));
+    report_.no_files();
+    return report_.finish(ScanResult::End::kCompleted, true);
+  }
+
+  // The base header, read without the lock. Where a held lock keeps others from reading its
+  // byte (Windows), the read waits as a lock does.
+  std::optional<jam::BaseHeader> read_base_header(MessageFile& jhr, ScanResult::End& end) {
+    std::string bytes;
+    const SysErr err = wait_for_lock(
+        clock_, out_, wait_seconds_,
+        [&] { return jhr.read_at(0, jam::kBaseHeaderSize, bytes).err(); },
+        [&] { out_.diagnostic(texts::base_lock_waiting(base_.file(".jhr"), wait_seconds_)); });
+    throw_if_critical(err, DosCall::kRead, Stage::kMessage);
+    if (err == SysErr::kLocked) {
+      out_.diagnostic(texts::lock_busy(base_.file(".jhr"), wait_seconds_));
+      end = ScanResult::End::kLockBusy;
+      return std::nullopt;
+    }
+    const auto parsed = jam::parse_base_header(bytes);
+    if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
+      (void)unusable(base_.file(".jhr"), jam::reason(*defect));
+      return std::nullopt;
+    }
+    return std::get<jam::BaseHeader>(parsed);
+  }
+
+  ScanResult scan(MessageFile& jhr, MessageFile& jdx) {
+    ScanResult::End end = ScanResult::End::kCompleted;
+    const std::optional<jam::BaseHeader> base = read_base_header(jhr, end);
+    if (!base) {
+      if (end != ScanResult::End::kCompleted) return report_.finish(end, false);
+      return report_.finish(end, true);
+    }
+    const std::size_t records = jam::index_records(static_cast<uint64_t>(jdx.size()));
+    if (records == 0) {
+      report_.no_files();
+      return report_.finish(ScanResult::End::kCompleted, false);
+    }
+
+    // The walk: every number of the index in turn, decided on what it holds now.
+    Window index(jdx);
+    Window headers(jhr);
+    const auto jhr_size = static_cast<uint64_t>(jhr.size());
+    std::vector<uint32_t> to_change;
+    for (std::size_t position = 0; position < records; ++position) {
+      const std::optional<uint32_t> number = jam::message_number_at(*base, position);
+      if (!number) break;
+      const std::optional<jam::IndexRecord> record = index_record(index, position);
+      if (!record) break;
+      if (!record->has_message()) continue;
+      const std::string number_text = std::to_string(*number);
+      report_.progress(number_text);
+      const std::optional<jam::FixedPart> fixed =
+          fixed_part(headers, jhr_size, record->header_offset, number_text);
+      if (!fixed) continue;
+      if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
+      const std::optional<jam::MessageHeader> header =
+          message_header(headers, jhr_size, record->header_offset, *fixed, *number, Look::kWalk);
+      if (!header) continue;
+      const std::optional<Change> change = decide(number_text, *header);
+      if (!change) continue;
+      if (report_.dry_run()) {
+        report_.changed(number_text, *change);
+      } else {
+        to_change.push_back(*number);
+      }
+    }
+    if (!to_change.empty()) {
+      end = write_changes(jhr, jdx, to_change);
+      if (end != ScanResult::End::kCompleted) {
+        report_.abandon();
+        return report_.finish(end, false);
+      }
+    }
+    report_.end_of_scan();
+    return report_.finish(ScanResult::End::kCompleted, base_changed_);
+  }
+
+  static std::optional<jam::IndexRecord> index_record(Window& index, std::size_t position) {
+    return jam::index_record(index.at(position * jam::kIndexRecordSize, jam::kIndexRecordSize),
+                             0);
+  }
+
+  // The fixed part of the header at `offset`; none when the message is passed over: silently
+  // when it is DELETED, else with its skip line.
+  std::optional<jam::FixedPart> fixed_part(Window& headers, uint64_t jhr_size, uint32_t offset,
+                                           std::string_view number) {
+    if (const auto defect = jam::check_header_offset(offset, jhr_size)) {
+      report_.skip(number, texts::jam_defect(jam::reason(*defect), ""));
+      return std::nullopt;
+    }
+    const auto parsed =
+        jam::parse_fixed_part(headers.at(offset, jam::kMessageHeaderSize), jhr_size - offset);
+    if (const jam::HeaderDefect* defect = std::get_if<jam::HeaderDefect>(&parsed)) {
+      report_.skip(number, texts::jam_defect(jam::reason(*defect), ""));
+      return std::nullopt;
+    }
+    const jam::FixedPart& fixed = std::get<jam::FixedPart>(parsed);
+    if ((fixed.attribute & jam::kAttrDeleted) != 0) return std::nullopt;
+    return fixed;
+  }
+
+  // The whole header of a message whose fixed part was read; none, with its skip line, when its
+  // subfields name no destination it can be decided on, or it is not the message its index
+  // record stands for.
+  std::optional<jam::MessageHeader> message_header(Window& headers, uint64_t jhr_size,
+                                                   uint32_t offset, const jam::FixedPart& fixed,
+                                                   uint32_t number, Look look) {
+    const std::string number_text = std::to_string(number);
+    if (fixed.subfield_len > kMaxSubfieldBytes) {
+      report_.skip(number_text, Skip::kSubfieldsTooLong);
+      return std::nullopt;
+    }
+    auto parsed = jam::parse_message_header(
+        headers.at(offset, jam::kMessageHeaderSize + fixed.subfield_len), jhr_size - offset);
+    if (jam::HeaderFault* fault = std::get_if<jam::HeaderFault>(&parsed)) {
+      report_.skip(number_text, texts::jam_defect(jam::reason(fault->defect),
+                                                  fault->destination_text));
+      return std::nullopt;
+    }
+    jam::MessageHeader& header = std::get<jam::MessageHeader>(parsed);
+    if (header.fixed.message_number != number) {
+      // Under the lock a number that moved means the base was rewritten since the walk.
+      report_.skip(number_text, look == Look::kWalk ? Skip::kNumberMismatch : Skip::kReplaced);
+      return std::nullopt;
+    }
+    return std::move(header);
+  }
+
+  std::optional<Change> decide(std::string_view number, const jam::MessageHeader& header) {
+    std::optional<Change> change = report_.decide(number, destination_of(header.destination),
+                                                  mail_state(header.fixed.attribute));
+    if (change) change->address = report_address(header.destination);
+    return change;
+  }
+
+  // Under the base's lock: each message found again by its number, decided again on what it
+  // holds now, its four Attribute bytes written and its line reported; then ModCounter, once.
+  ScanResult::End write_changes(MessageFile& jhr, MessageFile& jdx,
+                                const std::vector<uint32_t>& numbers) {
+    const std::string jhr_path = base_.file(".jhr");
+    const SysErr locked = wait_for_lock(
+        clock_, out_, wait_seconds_, [&] { return jhr.try_lock_first_byte(); },
+        [&] { out_.diagnostic(texts::base_lock_waiting(jhr_path, wait_seconds_)); });
+    if (locked == SysErr::kLocked) {
+      out_.diagnostic(texts::lock_busy(jhr_path, wait_seconds_));
+      return ScanResult::End::kLockBusy;
+    }
+    if (locked != SysErr::kNone) {
+      out_.diagnostic(texts::lock_failed(jhr_path, locked));
+      return ScanResult::End::kLockFailed;
+    }
+    // From here until the lock is let go, a signal waits: the changes and the ModCounter that
+    // tells other programs of them are written together. Report lines are kept meanwhile.
+    const HeldSignals held(signals_);
+    out_.keep_report_lines(true);
+    write_locked(jhr, jdx, numbers);
+    (void)jhr.unlock_first_byte();  // closing the file lets it go as well
+    out_.keep_report_lines(false);
+    out_.flush();
+    return ScanResult::End::kCompleted;
+  }
+
+  void write_locked(MessageFile& jhr, MessageFile& jdx, const std::vector<uint32_t>& numbers) {
+    std::string bytes;
+    const Result<std::size_t> read = jhr.read_at(0, jam::kBaseHeaderSize, bytes);
+    throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+    const auto parsed = jam::parse_base_header(bytes);
+    if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
+      out_.diagnostic(texts::base_unusable(base_.file(".jhr"), jam::reason(*defect)));
+      base_changed_ = true;
+      return;
+    }
+    const jam::BaseHeader& base = std::get<jam::BaseHeader>(parsed);
+    // The sizes now: no write goes past the end of .jhr as it is under the lock.
+    const Result<int64_t> jhr_size = jhr.current_size();
+    const Result<int64_t> jdx_size = jdx.current_size();
+    throw_if_critical(jhr_size.err(), DosCall::kRead, Stage::kMessage);
+    throw_if_critical(jdx_size.err(), DosCall::kRead, Stage::kMessage);
+    const uint64_t header_end = jhr_size.ok() ? static_cast<uint64_t>(*jhr_size) : 0;
+    const std::size_t records =
+        jam::index_records(jdx_size.ok() ? static_cast<uint64_t>(*jdx_size) : 0);
+
+    Window index(jdx);
+    Window headers(jhr);
+    bool written = false;
+    for (const uint32_t number : numbers) {
+      const std::string number_text = std::to_string(number);
+      std::optional<jam::IndexRecord> record;
+      if (number >= base.base_msg_num && number - base.base_msg_num < records) {
+        record = index_record(index, number - base.base_msg_num);
+      }
+      // Gone from the base meanwhile, as a message file deleted before its turn is.
+      if (!record || !record->has_message()) continue;
+      const uint32_t offset = record->header_offset;
+      const std::optional<jam::FixedPart> fixed = fixed_part(headers, header_end, offset, number_text);
+      if (!fixed) continue;
+      const std::optional<jam::MessageHeader> header =
+          message_header(headers, header_end, offset, *fixed, number, Look::kUnderLock);
+      if (!header) continue;
+      const std::optional<Change> change = decide(number_text, *header);
+      if (!change) continue;  // sent or read meanwhile, or no longer to this destination
+      const std::string attribute = jam::flavoured_attribute(
+          header->fixed.attribute, change->flavour.crash, change->flavour.hold);
+      const Result<std::size_t> put = jhr.write_at(offset + jam::kAttributeOffset, attribute);
+      throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
+      if (!put.ok() || *put != attribute.size()) {
+        report_.skip(number_text, Skip::kWriteFailed);
+        continue;
+      }
+      written = true;
+      report_.changed(number_text, *change);
+    }
+    if (!written) return;
+    const std::string counter = jam::next_mod_counter(base.mod_counter);
+    const Result<std::size_t> put = jhr.write_at(jam::kModCounterOffset, counter);
+    throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
+    if (!put.ok() || *put != counter.size()) {
+      out_.diagnostic(texts::base_counter_failed(base_.file(".jhr")));
+    }
+  }
+
+  Clock& clock_;
+  FileSystem& files_;
+  Signals& signals_;
+  Output& out_;
+  const JamBasePath& base_;
+  ScanReport& report_;
+  int wait_seconds_;
+  bool base_changed_ = false;  // the base header was broken when read again under the lock
+};
+
+}  // namespace
+
+ScanResult scan_jam_base(const Platform& platform, Output& out, const JamBasePath& base,
+                         const Selection& selection, const ScanSettings& settings) {
+  ScanReport report(out, selection, settings);
+  return JamScan(platform, out, base, report, settings).run();
+}
+
+}  // namespace novra

@@ -1,0 +1,29 @@
+// The JAM store: the messages of a JAM message base in number order through its index, each
+// decided by the ScanReport as a stored message is, and the changes written under the base's
+// lock, four Attribute bytes each and the ModCounter once.
+#pragma once
+
+#include <string>
+
+#include "app/output.h"
+#include "app/scan_report.h"
+#include "cli/command_line.h"
+#include "platform/platform.h"
+
+namespace novra {
+
+/// Where a base is: its folder as a platform path ("" for the current one, else ending in "/"),
+/// and the name its files share before ".jhr" and ".jdx".
+struct JamBasePath {
+  std::string folder;
+  std::string name;
+
+  std::string file(std::string_view extension) const { return folder + name + std::string(extension); }
+};
+
+/// Scans the base for the messages the selection names and writes what they are to become. A
+/// failing device throws the failure that ends the run.
+ScanResult scan_jam_base(const Platform& platform, Output& out, const JamBasePath& base,
+                         const Selection& selection, const ScanSettings& settings);
+
+}  // namespace novra

@@ -1,0 +1,537 @@
+// Whole runs on JAM message bases in memory: exact console bytes, exit statuses and the bytes of
+// every file after the run. A run may change the Attribute words of the messages it reports and
+// the base's ModCounter, under the base's lock, and nothing else.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "jam/format.h"
+#include "support/faulty_file_system.h"
+#include "support/jam_base.h"
+#include "support/memory_file_system.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+using namespace expected;
+
+constexpr uint32_t kOutgoing = jam::kAttrLocal | jam::kAttrPrivate | jam::kAttrTypeNet;
+constexpr uint32_t kCrash = jam::kAttrCrash;
+constexpr uint32_t kHold = jam::kAttrHold;
+
+JamMessageFields to(std::string destination, uint32_t attribute = kOutgoing) {
+  JamMessageFields m;
+  m.destination = std::move(destination);
+  m.attribute = attribute;
+  return m;
+}
+
+// The base's files as a run should leave them: the given messages' Attribute words, and one more
+// in ModCounter when any changed.
+std::map<std::string, std::string> changed_base(const JamBase& base,
+                                                const std::map<uint32_t, uint32_t>& attributes,
+                                                std::map<std::string, std::string> files) {
+  std::string jhr = base.jhr;
+  for (const auto& [number, attribute] : attributes) {
+    jhr.replace(base.header_offsets.at(number) + jam::kAttributeOffset, 4,
+                jam::word_bytes(attribute));
+  }
+  if (!attributes.empty()) {
+    jhr.replace(jam::kModCounterOffset, 4, jam::word_bytes(base.mod_counter() + 1));
+  }
+  files["netmail.jhr"] = jhr;
+  return files;
+}
+
+class JamRunTest : public ::testing::Test {
+ protected:
+  void put(const JamBaseFields& fields) {
+    base = build_jam_base(fields);
+    add_jam_base(fs, "netmail", base);
+    before = fs.files();
+  }
+
+  RunResult run(std::vector<std::string> args, FileSystem* files = nullptr) {
+    args.insert(args.begin(), {"--jam", "netmail"});
+    RunResult r = run_whole(files != nullptr ? *files : fs, args);
+    EXPECT_EQ(fs.open_handles(), 0);
+    EXPECT_FALSE(fs.first_byte_locked("netmail.jhr"));
+    return r;
+  }
+
+  // Every write went to .jhr under its lock: four Attribute bytes of a header, and ModCounter
+  // last, once.
+  void expect_locked_writes(std::size_t attribute_writes) {
+    const auto& writes = fs.writes();
+    ASSERT_EQ(writes.size(), attribute_writes + (attribute_writes > 0 ? 1 : 0));
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(writes[i].path, "netmail.jhr");
+      EXPECT_TRUE(writes[i].under_first_byte_lock);
+      EXPECT_EQ(writes[i].bytes.size(), 4u);
+      const bool last = i + 1 == writes.size();
+      EXPECT_EQ(writes[i].offset == static_cast<int64_t>(jam::kModCounterOffset), last);
+    }
+  }
+
+  // The fake clock stands still and a base has no pause per message: a terminal is shown the
+  // first progress text of a walk only, as it would be shown one a clock tick.
+  static std::string progress_of(std::initializer_list<int> numbers) {
+    return progress(std::to_string(*numbers.begin()));
+  }
+
+  MemoryFileSystem fs;
+  JamBase base;
+  std::map<std::string, std::string> before;
+};
+
+const std::string kHeader = header_lines("netmail");
+
+TEST_F(JamRunTest, TheTypicalRun) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/3"), to("2:250/2.5"),
+                     to("2:250/2", kOutgoing | jam::kAttrSent),
+                     to("2:250/2", kOutgoing | jam::kAttrRead), to("2:250/2"),
+                     to("2:250/2", kOutgoing | kHold)};
+  fields.messages[5].deleted = true;
+  fields.messages[6].number = 8;
+  fields.holes = {7};
+  put(fields);
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.out, kHeader + progress_of({1, 2, 3, 4, 5, 6, 8}) +
+                       "CRASHing #1 to 2:250/2.0\r\nCRASHing #8 to 2:250/2.0\r\n" +
+                       end_of_scan() + summary(2));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 2);
+  // The title pause; a base has no files to search, and no pause per message.
+  EXPECT_EQ(r.pauses, (std::vector<uint32_t>{144}));
+  EXPECT_EQ(fs.files(), changed_base(base, {{1, kOutgoing | kCrash}, {8, kOutgoing | kCrash}},
+                                     before));
+  expect_locked_writes(2);
+}
+
+TEST_F(JamRunTest, EachActionSetsAndClearsCrashAndHoldAsOnAStoredMessage) {
+  const struct {
+    uint32_t before;
+    const char* switches;
+    uint32_t after;
+    const char* line;
+  } cases[] = {
+      {kCrash | kHold, "/H", kHold, " HOLDing #1 for 2:250/2.0"},
+      {kCrash | kHold, "/C", kCrash, "CRASHing #1 to 2:250/2.0"},
+      {kCrash | kHold, "/XC/XH", 0, "Hold & Crash bits stripped from #1 for 2:250/2.0"},
+      {kCrash | kHold, "/XC", kHold, "Crash bit stripped from #1 for 2:250/2.0"},
+      {kCrash | kHold, "/XH", kCrash, "Hold bit stripped from #1 for 2:250/2.0"},
+      {kCrash, "/C", kCrash, "CRASHing #1 to 2:250/2.0"},  // rewritten and counted all the same
+      {jam::kAttrFileAttach, "/C/F", jam::kAttrFileAttach | kCrash, "CRASHing #1 to 2:250/2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    fs = MemoryFileSystem();
+    JamBaseFields fields;
+    fields.messages = {to("2:250/2", kOutgoing | c.before)};
+    put(fields);
+    const RunResult r = run({"--no-pause", "250/2", c.switches});
+    const std::string notice = std::string(c.switches).find("/F") != std::string::npos
+                                   ? "\r\nProcessing file attach messages only\r\n\r\n"
+                                   : "";
+    EXPECT_EQ(r.out, kHeader + progress("1") + notice + c.line + "\r\n" + end_of_scan() +
+                         summary(1));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(fs.files(), changed_base(base, {{1, kOutgoing | c.after}}, before));
+    expect_locked_writes(1);
+  }
+}
+
+TEST_F(JamRunTest, SentReadAndNotAttachedUnderFAreLeftAloneWithoutTheLock) {
+  const struct {
+    uint32_t attribute;
+    const char* switches;
+  } cases[] = {{jam::kAttrSent, "/C"},      {jam::kAttrRead, "/C"},
+               {jam::kAttrSent | jam::kAttrRead, "/XC/XH"}, {0, "/C/F"},
+               {jam::kAttrFileAttach | jam::kAttrSent, "/F"}, {0, "/Q"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    fs = MemoryFileSystem();
+    JamBaseFields fields;
+    fields.messages = {to("2:250/2", kOutgoing | c.attribute)};
+    put(fields);
+    FaultyFileSystem faulty(fs);
+    const RunResult r = run({"--no-pause", "250/2", c.switches}, &faulty);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.ends_with(progress("1") + end_of_scan() + summary(0)) ||
+                r.out.ends_with("only\r\n\r\n" + end_of_scan() + summary(0)))
+        << r.out;
+    EXPECT_EQ(fs.files(), before);
+    EXPECT_EQ(faulty.calls(FsCall::kLockFirstByte), 0);
+  }
+}
+
+TEST_F(JamRunTest, AddressesSelectByDestinationWithEveryPatternAndZone) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2.5"), to("2:250/3"), to("1:250/2"),
+                     to("2:251/2")};
+  const std::map<int, std::string> shown = {
+      {1, "2:250/2.0"}, {2, "2:250/2.5"}, {3, "2:250/3.0"}, {4, "1:250/2.0"}, {5, "2:251/2.0"}};
+  const struct {
+    std::vector<std::string> addresses;
+    std::vector<int> changed;
+  } cases[] = {
+      {{"250/2"}, {1, 4}},        {{"250/2.0"}, {1, 4}},      {{"250/2.5"}, {2}},
+      {{"250/2.ALL"}, {1, 2, 4}}, {{"250/ALL"}, {1, 2, 3, 4}}, {{"*/ALL"}, {1, 2, 3, 4, 5}},
+      {{"2:250/2"}, {1}},         {{"1:250/ALL"}, {4}},       {{"2:*/ALL"}, {1, 2, 3, 5}},
+      {{"250/2", "3"}, {1, 3, 4}}, {{"0250/2"}, {}},          {{"250/02"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addresses[0]);
+    fs = MemoryFileSystem();
+    put(fields);
+    std::vector<std::string> args = {"--no-pause"};
+    args.insert(args.end(), c.addresses.begin(), c.addresses.end());
+    args.push_back("/H");
+    const RunResult r = run(args);
+    std::string lines;
+    std::map<uint32_t, uint32_t> attributes;
+    for (const int n : c.changed) {
+      lines += " HOLDing #" + std::to_string(n) + " for " + shown.at(n) + "\r\n";
+      attributes[static_cast<uint32_t>(n)] = kOutgoing | kHold;
+    }
+    EXPECT_EQ(r.out, kHeader + progress_of({1, 2, 3, 4, 5}) + lines + end_of_scan() +
+                         summary(static_cast<int>(c.changed.size())));
+    EXPECT_EQ(fs.files(), changed_base(base, attributes, before));
+  }
+}
+
+TEST_F(JamRunTest, TheDomainIsKeptInTheReportLineAndItsControlBytesShownEscaped) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2@fidonet"), to("2:250/2.1@fido\x01net\x1b[2J")};
+  put(fields);
+  const RunResult r = run({"--no-pause", "250/2.ALL", "/C"});
+  EXPECT_EQ(r.out, kHeader + progress_of({1, 2}) + "CRASHing #1 to 2:250/2.0@fidonet\r\n" +
+                       "CRASHing #2 to 2:250/2.1@fido^Anet^[[2J\r\n" + end_of_scan() +
+                       summary(2));
+}
+
+TEST_F(JamRunTest, ADryRunReportsWithoutLockOrWrite) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/3"), to("2:250/2")};
+  put(fields);
+  FaultyFileSystem faulty(fs);
+  const RunResult r = run({"--dry-run", "--no-pause", "250/2", "/C"}, &faulty);
+  EXPECT_EQ(r.out, kHeader + progress("1") + "CRASHing #1 to 2:250/2.0 (dry run)\r\n" +
+                       "CRASHing #3 to 2:250/2.0 (dry run)\r\n" +
+                       end_of_scan() +
+                       "\r\nMessages modified - 2 (dry run)\r\nElapsed Time      - 00:00:00\r\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(fs.files(), before);
+  EXPECT_TRUE(fs.writes().empty());
+  EXPECT_EQ(faulty.calls(FsCall::kLockFirstByte), 0);
+  for (const OpenRecord& open : faulty.opens()) EXPECT_EQ(open.mode, OpenMode::kRead);
+}
+
+TEST_F(JamRunTest, TheModesOfOutputAndStatus) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2")};
+  fields.messages[1].bad_signature = true;
+  put(fields);
+  const RunResult quiet = run({"--quiet", "--plain", "--exit-status", "250/2", "/C"});
+  EXPECT_EQ(quiet.out, "CRASHing #1 to 2:250/2.0\n\nMessages modified - 1\n"
+                       "Elapsed Time      - 00:00:00\n");
+  EXPECT_EQ(quiet.err, "novra: 1 message was passed over: #2\n");
+  EXPECT_EQ(quiet.exit_code, 1);
+
+  const RunResult conflict = run({"--no-pause", "250/2", "/C/H"});
+  EXPECT_EQ(conflict.out, kHeader + progress("1") + "Switch conflict\r\n");
+  EXPECT_EQ(conflict.exit_code, 0);
+  EXPECT_EQ(fs.writes().size(), 2u);  // the first run's only
+}
+
+TEST_F(JamRunTest, AnEmptyIndexFindsNoMessage) {
+  put({});
+  const RunResult r = run({"--no-pause", "250/2", "/C"});
+  EXPECT_EQ(r.out, kHeader + kNoFiles + summary(0));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(fs.files(), before);
+}
+
+// Another program holds byte 0 of .jhr: NOVRA tries once a clock tick for --lock-wait seconds,
+// says so, and gives up having written nothing, or goes on once the holder lets go.
+TEST_F(JamRunTest, ALockedBaseIsWaitedForAndNeverBroken) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/3")};
+  put(fields);
+  fs.hold_first_byte("netmail.jhr");
+  for (const bool for_scripts : {false, true}) {
+    SCOPED_TRACE(for_scripts);
+    std::vector<std::string> args = {"--no-pause", "--lock-wait", "2", "250/2", "/C"};
+    if (for_scripts) args.insert(args.begin(), "--exit-status");
+    args.insert(args.begin(), {"--jam", "netmail"});
+    const RunResult r = run_whole(fs, args);
+    EXPECT_EQ(r.out, kHeader + progress_of({1, 2}) + end_of_scan().substr(0, 46));
+    EXPECT_EQ(r.err,
+              "novra: another program holds the lock of netmail.jhr: waiting up to 2 seconds\n"
+              "novra: could not lock netmail.jhr within 2 seconds: another program holds it\n");
+    EXPECT_EQ(r.exit_code, 75);
+    // 2 seconds are 36 ticks: a try at each.
+    EXPECT_EQ(r.pauses, std::vector<uint32_t>(36, 1));
+    EXPECT_EQ(fs.files(), before);
+    EXPECT_TRUE(fs.writes().empty());
+  }
+
+  FaultyFileSystem faulty(fs);
+  faulty.add(file_changes_before(FsCall::kLockFirstByte, 3, "netmail.jhr",
+                                 [&](const std::string& path) { fs.release_first_byte(path); }));
+  const RunResult r = run({"--no-pause", "250/2", "/C"}, &faulty);
+  EXPECT_EQ(r.out, kHeader + progress_of({1, 2}) + "CRASHing #1 to 2:250/2.0\r\n" +
+                       end_of_scan() + summary(1));
+  EXPECT_EQ(r.err,
+            "novra: another program holds the lock of netmail.jhr: waiting up to 60 seconds\n");
+  EXPECT_EQ(r.pauses, (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(fs.files(), changed_base(base, {{1, kOutgoing | kCrash}}, before));
+  expect_locked_writes(1);
+}
+
+// What another program does between the walk and the lock, and what NOVRA makes of it under the
+// lock: each message to change is found again by its number and decided on what it holds then.
+TEST_F(JamRunTest, UnderTheLockEachMessageIsReadAndDecidedAgain) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2"), to("2:250/2")};
+  const struct {
+    const char* name;
+    std::function<JamBaseFields(JamBaseFields)> meanwhile;  // the base the other program leaves
+    std::string lines;
+    std::map<uint32_t, uint32_t> changed;  // of the base left meanwhile
+  } cases[] = {
+      {"a tosser sent #1 and counted it",
+       [](JamBaseFields f) {
+         f.messages[0].attribute |= jam::kAttrSent;
+         f.mod_counter += 1;
+         return f;
+       },
+       "CRASHing #2 to 2:250/2.0\r\nCRASHing #3 to 2:250/2.0\r\n",
+       {{2, kOutgoing | kCrash}, {3, kOutgoing | kCrash}}},
+      {"an editor readdressed #2 without counting",
+       [](JamBaseFields f) {
+         f.messages[1].destination = "2:250/9";
+         return f;
+       },
+       "CRASHing #1 to 2:250/2.0\r\nCRASHing #3 to 2:250/2.0\r\n",
+       {{1, kOutgoing | kCrash}, {3, kOutgoing | kCrash}}},
+      {"#1 was deleted and the base packed: the others moved",
+       [](JamBaseFields f) {
+         f.messages.erase(f.messages.begin());
+         f.messages[0].number = 2;
+         f.holes = {1};
+         f.mod_counter += 1;
+         return f;
+       },
+       "CRASHing #2 to 2:250/2.0\r\nCRASHing #3 to 2:250/2.0\r\n",
+       {{2, kOutgoing | kCrash}, {3, kOutgoing | kCrash}}},
+      {"the base was renumbered: #3's header now says #1",
+       [](JamBaseFields f) {
+         f.messages[2].message_number_field = 1;
+         return f;
+       },
+       "CRASHing #1 to 2:250/2.0\r\nCRASHing #2 to 2:250/2.0\r\n"
+       "\r\n\aSkipping #3 replaced while being updated\r\n",
+       {{1, kOutgoing | kCrash}, {2, kOutgoing | kCrash}}},
+      {"the header file was cut inside #3's header",
+       [](JamBaseFields f) {
+         f.cut_jhr_at = build_jam_base(f).header_offsets.at(3) + 40;
+         return f;
+       },
+       "CRASHing #1 to 2:250/2.0\r\nCRASHing #2 to 2:250/2.0\r\n"
+       "\r\n\aSkipping #3 header incomplete\r\n",
+       {{1, kOutgoing | kCrash}, {2, kOutgoing | kCrash}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem();
+    put(fields);
+    const JamBase left = build_jam_base(c.meanwhile(fields));
+    FaultyFileSystem faulty(fs);
+    faulty.add(file_changes_before(FsCall::kLockFirstByte, 1, "netmail.jhr",
+                                   [&](const std::string&) {
+                                     fs.add_file("netmail.jhr", left.jhr);
+                                     fs.add_file("netmail.jdx", left.jdx);
+                                   }));
+    const RunResult r = run({"--no-pause", "250/2", "/C"}, &faulty);
+    const bool skipped = c.lines.find("Skipping") != std::string::npos;
+    EXPECT_EQ(r.out, kHeader + progress_of({1, 2, 3}) + c.lines + end_of_scan() +
+                         summary(static_cast<int>(c.changed.size())));
+    EXPECT_EQ(r.err, skipped ? "novra: 1 message was passed over\n" : "");
+    auto expected = before;
+    expected["netmail.jdx"] = left.jdx;
+    EXPECT_EQ(fs.files(), changed_base(left, c.changed, expected));
+    expect_locked_writes(c.changed.size());
+  }
+}
+
+// A broken or hostile message header: its skip line, and the next message changed as ever.
+TEST_F(JamRunTest, ABrokenHeaderIsPassedOverWithItsReason) {
+  const std::string long_address = "2:250/2@" + std::string(120, 'x');
+  const auto subfield = [](uint16_t id, uint32_t length, std::string data) {
+    std::string bytes(8, '\0');
+    bytes[0] = static_cast<char>(id);
+    bytes.replace(4, 4, jam::word_bytes(length));
+    return bytes + data;
+  };
+  const struct {
+    const char* name;
+    std::function<void(JamMessageFields&)> broken;
+    std::string reason;
+  } cases[] = {
+      {"no signature", [](JamMessageFields& m) { m.bad_signature = true; },
+       " no header signature"},
+      {"index past the end", [](JamMessageFields& m) { m.index_offset = 0x7FFFFFF0; },
+       " header incomplete"},
+      {"index inside the base header", [](JamMessageFields& m) { m.index_offset = 8; },
+       " header offset bad"},
+      {"SubfieldLen past the end", [](JamMessageFields& m) { m.subfield_len = 0xFFFFFF00; },
+       " subfields incomplete"},
+      {"DatLen past the subfields",
+       [&](JamMessageFields& m) { m.extra_subfields = subfield(6, 1000, "x"); },
+       " subfield incomplete"},
+      {"no destination", [](JamMessageFields& m) { m.destination.reset(); }, " no destination"},
+      {"two destinations",
+       [&](JamMessageFields& m) { m.extra_subfields = subfield(1, 7, "2:250/3"); },
+       " two destinations"},
+      {"a destination over 100 bytes", [&](JamMessageFields& m) { m.destination = long_address; },
+       " destination too long (" + long_address.substr(0, 100) + ")"},
+      {"control bytes in the destination",
+       [](JamMessageFields& m) { m.destination = "2:250/\x01\x1b" "2"; },
+       " destination malformed (2:250/^A^[2)"},
+      {"a number that is not the index's",
+       [](JamMessageFields& m) { m.message_number_field = 9; },
+       " index and header numbers differ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem();
+    JamBaseFields fields;
+    fields.messages = {to("2:250/2"), to("2:250/2")};
+    c.broken(fields.messages[0]);
+    put(fields);
+    const RunResult r = run({"--no-pause", "--exit-status", "250/2", "/C"});
+    EXPECT_EQ(r.out, kHeader + progress("1") + skipping("1", c.reason) +
+                         "CRASHing #2 to 2:250/2.0\r\n" + end_of_scan() + summary(1));
+    EXPECT_EQ(r.err, "novra: 1 message was passed over\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(fs.files(), changed_base(base, {{2, kOutgoing | kCrash}}, before));
+    expect_locked_writes(1);
+  }
+}
+
+// A base that cannot be scanned at all: one line on standard error, no message found, nothing
+// written.
+TEST_F(JamRunTest, ABrokenBaseIsOneClearError) {
+  JamBaseFields good;
+  good.messages = {to("2:250/2"), to("2:250/2")};
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> setup;
+    std::string err;
+  } cases[] = {
+      {"no base at all", [](MemoryFileSystem& files) { files.add_folder("other"); },
+       "cannot use the JAM base file netmail.jhr: it does not exist; no message is read"},
+      {"no index",
+       [&](MemoryFileSystem& files) {
+         add_jam_base(files, "netmail", build_jam_base(good));
+         files.remove("netmail.jdx");
+       },
+       "cannot use the JAM base file netmail.jdx: it does not exist; no message is read"},
+      {"a header file shorter than its base header",
+       [&](MemoryFileSystem& files) {
+         JamBaseFields f = good;
+         f.cut_jhr_at = 1000;
+         add_jam_base(files, "netmail", build_jam_base(f));
+       },
+       "cannot use the JAM base file netmail.jhr: base header incomplete; no message is read"},
+      {"no signature",
+       [&](MemoryFileSystem& files) {
+         JamBaseFields f = good;
+         f.bad_base_signature = true;
+         add_jam_base(files, "netmail", build_jam_base(f));
+       },
+       "cannot use the JAM base file netmail.jhr: no JAM signature; no message is read"},
+      {"a read-only header file",
+       [&](MemoryFileSystem& files) {
+         const JamBase b = build_jam_base(good);
+         add_jam_base(files, "netmail", b);
+         files.add_file("netmail.jhr", b.jhr, /*owner_writable=*/false);
+       },
+       "cannot use the JAM base file netmail.jhr: it is read-only (its owner write bit is "
+       "clear); no message is read"},
+      {"a folder in its place",
+       [&](MemoryFileSystem& files) {
+         add_jam_base(files, "netmail", build_jam_base(good));
+         files.remove("netmail.jhr");
+         files.add_folder("netmail.jhr");
+       },
+       "cannot use the JAM base file netmail.jhr: it is a folder; no message is read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool for_scripts : {false, true}) {
+      fs = MemoryFileSystem();
+      c.setup(fs);
+      before = fs.files();
+      std::vector<std::string> args = {"--no-pause", "250/2", "/C"};
+      if (for_scripts) args.insert(args.begin(), "--exit-status");
+      const RunResult r = run(args);
+      EXPECT_EQ(r.out, kHeader + kNoFiles + summary(0));
+      EXPECT_EQ(r.err, "novra: " + c.err + "\n");
+      EXPECT_EQ(r.exit_code, for_scripts ? 78 : 0);
+      EXPECT_EQ(fs.files(), before);
+      EXPECT_TRUE(fs.writes().empty());
+    }
+  }
+}
+
+TEST(JamChoice, ABaseIsNamedByJamNetmailOrNovraCfg) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2")};
+  const JamBase base = build_jam_base(fields);
+  const struct {
+    const char* name;
+    std::string config;  // NOVRA.CFG, when there is one
+    bool folder_too;     // a netmail folder of the base's name beside it
+    std::vector<std::string> args;
+    std::string shown;  // empty: the folder is scanned
+  } cases[] = {
+      {"--jam BASE", "", false, {"--jam", "spool/netmail"}, "spool/netmail"},
+      {"--jam BASE.jhr", "", false, {"--jam", "spool/netmail.jhr"}, "spool/netmail"},
+      {"--jam BASE.JHR", "", false, {"--jam", "spool/netmail.JHR"}, "spool/netmail"},
+      {"--netmail BASE", "", false, {"--netmail", "spool/netmail"}, "spool/netmail"},
+      {"NOVRA.CFG", "spool\\netmail\r\n", false, {}, "spool\\netmail"},
+      {"a folder of that name wins", "spool\\netmail\r\n", true, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    add_jam_base(fs, "spool/netmail", base);
+    if (!c.config.empty()) fs.add_file("NOVRA.CFG", c.config);
+    if (c.folder_too) fs.add_folder("spool/netmail");
+    std::vector<std::string> args = {"--no-pause"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"250/2", "/C"});
+    const RunResult r = run_whole(fs, args);
+    if (c.shown.empty()) {
+      EXPECT_EQ(r.out, header_lines("spool\\netmail\\") + kNoFiles + summary(0));
+      EXPECT_EQ(fs.file("spool/netmail.jhr"), base.jhr);
+    } else {
+      EXPECT_EQ(r.out, header_lines(c.shown) + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" +
+                           end_of_scan() + summary(1));
+      EXPECT_EQ(fs.file("spool/netmail.jhr"), changed_base(base, {{1, kOutgoing | kCrash}}, {})
+                                                  .at("netmail.jhr"));
+    }
+  }
+  MemoryFileSystem fs;
+  const RunResult both = run_whole(fs, {"--jam", "a", "--netmail", "b", "250/2", "/C"});
+  EXPECT_EQ(both.err, "novra: --jam cannot go with --config or --netmail (see novra --help)\n");
+  EXPECT_EQ(both.exit_code, 64);
+}
+
+}  // namespace
+}  // namespace novra
