@@ -31,6 +31,17 @@ constexpr int kLooksAtAChangingMessage = 3;
 struct Looks {
   std::string first;
   std::string again;
+  std::size_t first_size = 0;  // how many of the bytes the file held, the rest being blanks
+  std::size_t again_size = 0;
+};
+
+// What became of a change decided and written.
+enum class Written { kDone, kChangedMeanwhile };
+
+// How the write itself ended: a skip line, or another program's change came first.
+struct WriteEnd {
+  bool changed_meanwhile = false;
+  std::optional<Skip> skip;
 };
 
 // How one file's turn ends.
@@ -126,9 +137,11 @@ class FolderScan {
 
   // The first bytes of the message into `bytes`; false, with its line, when they hold no whole
   // header: writing over a file shorter than its header would lengthen it.
-  bool read_header(MessageFile& file, std::string_view number, std::string& bytes) {
+  bool read_header(MessageFile& file, std::string_view number, std::string& bytes,
+                   std::size_t& size) {
     const Result<std::size_t> read = file.read_start(kMessageReadSize, bytes);
     throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+    size = read.ok() ? *read : 0;
     if (read.ok() && *read >= kHeaderSize) return true;
     report_.skip(number, Skip::kHeaderIncomplete);
     return false;
@@ -136,7 +149,7 @@ class FolderScan {
 
   // The message's header decides; the file closes itself when the turn ends.
   Turn examine(MessageFile& file, std::string_view number, Looks& looks) {
-    if (!read_header(file, number, looks.first)) return Turn::kNext;
+    if (!read_header(file, number, looks.first, looks.first_size)) return Turn::kNext;
     if (!report_.examine_first()) return Turn::kSwitchConflict;
     decide(file, number, looks);
     return Turn::kNext;
@@ -158,46 +171,67 @@ class FolderScan {
         report_.changed(number, *change);
         return;
       }
-      if (!read_header(file, number, looks.again)) return;
-      if (looks.again == decided) {
-        write(file, number, *change, attribute_word(decided, change->flavour));
-        return;
+      if (!read_header(file, number, looks.again, looks.again_size)) return;
+      const bool unchanged = looks.again == decided;
+      if (unchanged) {
+        // What the file holds of it, for the swap to find again in the file's own page.
+        const std::string_view held = std::string_view(looks.again).substr(0, looks.again_size);
+        if (write(file, number, *change, held, attribute_word(decided, change->flavour)) ==
+            Written::kDone) {
+          return;
+        }
       }
       if (look == kLooksAtAChangingMessage) {
         report_.skip(number, Skip::kKeptChanging);
         return;
       }
+      if (unchanged) {
+        // It changed between the look again and the write: one more look.
+        if (!read_header(file, number, looks.first, looks.first_size)) return;
+        continue;
+      }
       std::swap(looks.first, looks.again);
+      std::swap(looks.first_size, looks.again_size);
     }
   }
 
-  // Only the two bytes of the attribute word are written, and the change is counted and
-  // reported once the file has taken them.
-  void write(MessageFile& file, std::string_view number, const Change& change,
-             std::string_view attribute) {
-    const std::optional<Skip> failed = write_held(file, attribute);
-    if (failed) {
-      report_.skip(number, *failed);
-      return;
+  // Only the two bytes of the attribute word are written, and only where the file still holds
+  // what the change was decided on; it is counted and reported once the file has taken them.
+  Written write(MessageFile& file, std::string_view number, const Change& change,
+                std::string_view held, std::string_view attribute) {
+    const WriteEnd end = write_held(file, held, attribute);
+    if (end.changed_meanwhile) return Written::kChangedMeanwhile;
+    if (end.skip) {
+      report_.skip(number, *end.skip);
+    } else {
+      report_.changed(number, change);
     }
-    report_.changed(number, change);
+    return Written::kDone;
   }
 
   // Signals that end the run wait for the write and the close, and for nothing else: never for
   // a console that does not take its line (a full pipe nobody reads). One that came meanwhile
   // takes effect before the line is written: the change is on disk, its line is missing.
-  std::optional<Skip> write_held(MessageFile& file, std::string_view attribute) {
-    const HeldSignals held(signals_);
-    const Result<std::size_t> written = file.write_at(kAttrOffset, attribute);
-    throw_if_critical(written.err(), DosCall::kWrite, Stage::kMessage);
-    if (!written.ok() || *written != attribute.size()) return Skip::kWriteFailed;
+  // The word goes in as a compare-and-swap: a change another program made since the look
+  // again (Sent set, the message readdressed) is found and never undone, and a file cut
+  // meanwhile is never made longer.
+  WriteEnd write_held(MessageFile& file, std::string_view held, std::string_view attribute) {
+    const HeldSignals signals(signals_);
+    const Result<WordSwap> swapped = file.swap_word(kAttrOffset, held, attribute);
+    throw_if_critical(swapped.err(), DosCall::kWrite, Stage::kMessage);
+    if (!swapped.ok()) return {false, Skip::kWriteFailed};
+    switch (*swapped) {
+      case WordSwap::kSwapped: break;
+      case WordSwap::kChanged: return {true, std::nullopt};
+      case WordSwap::kTooShort: return {false, Skip::kHeaderIncomplete};
+    }
     // A message renamed over meanwhile is another file now: what was written is no change.
-    if (!file.still_named()) return Skip::kReplaced;
+    if (!file.still_named()) return {false, Skip::kReplaced};
     // A close can be the first to tell that the bytes did not reach the disk.
     const SysErr closed = file.close();
     throw_if_critical(closed, DosCall::kWrite, Stage::kMessage);
-    if (closed != SysErr::kNone) return Skip::kWriteFailed;
-    return std::nullopt;
+    if (closed != SysErr::kNone) return {false, Skip::kWriteFailed};
+    return {};
   }
 
   Clock& clock_;

@@ -149,6 +149,17 @@ Result<std::size_t> MessageFile::write_at(int64_t offset, std::string_view bytes
   return t.total;
 }
 
+Result<WordSwap> MessageFile::swap_word(int64_t offset, std::string_view expected,
+                                        std::string_view word) {
+  const auto desired = static_cast<uint16_t>(static_cast<unsigned char>(word[0]) |
+                                             static_cast<unsigned char>(word[1]) << 8);
+  const Result<WordSwap> r = unless_interrupted(
+      [&] { return files_->swap_word_at(handle_, offset, expected, desired); });
+  // A handle opened for reading only refuses the write: the medium is write-protected.
+  if (r.err() == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
+  return r;
+}
+
 bool MessageFile::still_named() {
   const Result<FileStatus> st = unless_interrupted([&] { return files_->stat_open(handle_); });
   // A status call that fails tells nothing either way.

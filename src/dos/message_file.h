@@ -47,6 +47,10 @@ class MessageFile {
   /// Writes the bytes at `offset`, nothing else of the file; gives how many the file took (fewer
   /// on a full disk, which DOS does not call an error), or the error that stopped the write.
   Result<std::size_t> write_at(int64_t offset, std::string_view bytes);
+  /// Puts the two bytes `word` at `offset` if the file still begins with `expected` (the bytes
+  /// the change was decided on, the old word among them), in one atomic step; never makes the
+  /// file longer (FileSystem::swap_word_at).
+  Result<WordSwap> swap_word(int64_t offset, std::string_view expected, std::string_view word);
   /// False once the file has no name left: it was replaced (renamed over) or deleted meanwhile.
   [[nodiscard]] bool still_named();
   /// Closes the file now. An error matters after a write: the bytes may not have reached the

@@ -89,6 +89,14 @@ struct FolderEntry {
   bool hidden = false;  // the system marks it hidden or system (Windows); a leading dot is a name
 };
 
+/// What a compare-and-swap of a file's word found.
+enum class WordSwap : uint8_t {
+  kSwapped,  // the file's first bytes were as expected, and the word is the new one now
+  kChanged,  // another program changed them: nothing was written
+  kTooShort, // the file ends before the word does (it may have been cut meanwhile): nothing
+             // reached it, and it was never made longer
+};
+
 /// Files and folders. Names are platform paths with "/" between parts; a relative path is
 /// taken from the file system's own current folder. A handle is a number the file system gives.
 class FileSystem {
@@ -105,6 +113,13 @@ class FileSystem {
   /// A write at a given offset that leaves the handle's own position where it may be.
   virtual Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                        std::size_t size) = 0;
+  /// Replaces the 16-bit word at `offset` (even, within the file's first 4,096 bytes) by
+  /// `desired`, stored low byte first as FTS-0001 stores it, if the file still begins with
+  /// `expected` (which holds the old word at `offset`): the comparison of the word and its
+  /// replacement are one atomic step on the file's own page, so a change another program makes
+  /// to the word meanwhile is never undone. A handle opened for reading only gives kBadHandle.
+  virtual Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
+                                        uint16_t desired) = 0;
   /// Closes a file. An error here can mean that written bytes never reached the disk.
   virtual SysErr close(int handle) = 0;
   virtual Result<FileStatus> stat(const std::string& path) = 0;

@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <setjmp.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace novra {
 namespace {
@@ -164,6 +167,80 @@ Result<std::size_t> PosixFileSystem::read_at(int handle, int64_t offset, char* b
 Result<std::size_t> PosixFileSystem::write_at(int handle, int64_t offset, const char* data,
                                               std::size_t size) {
   return io_result(::pwrite(handle, data, size, static_cast<off_t>(offset)));
+}
+
+namespace {
+
+// The swap reads and writes the file through a shared mapping of its first page. A file cut
+// below that page meanwhile makes the access fault with SIGBUS instead of reaching the disk:
+// for those few instructions a handler takes the fault back to the swap, which then tells a file
+// too short.
+sigjmp_buf* volatile g_bus_jump = nullptr;
+
+void on_bus_error(int) {
+  if (sigjmp_buf* const jump = g_bus_jump; jump != nullptr) siglongjmp(*jump, 1);
+  // A fault of anything else: what SIGBUS does without a handler.
+  signal(SIGBUS, SIG_DFL);
+  raise(SIGBUS);
+}
+
+constexpr std::size_t kSwapPage = 4096;
+
+}  // namespace
+
+Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
+                                               std::string_view expected, uint16_t desired) {
+  const auto pos = static_cast<std::size_t>(offset);
+  if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size() || expected.size() > kSwapPage) {
+    return SysErr::kOther;
+  }
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return from_errno(errno);
+  if (st.st_size < offset + 2) return WordSwap::kTooShort;
+  // Shorter than what the decision was made on: it changed.
+  if (static_cast<uint64_t>(st.st_size) < expected.size()) return WordSwap::kChanged;
+  void* const page = ::mmap(nullptr, kSwapPage, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+  if (page == MAP_FAILED) {
+    // A descriptor open for reading only cannot be mapped for writing.
+    return errno == EACCES ? SysErr::kBadHandle : from_errno(errno);
+  }
+  // The old and the new word as they stand in memory: low byte first, whatever the host's order.
+  uint16_t old_word = 0;
+  std::memcpy(&old_word, expected.data() + pos, 2);
+  const unsigned char new_bytes[2] = {static_cast<unsigned char>(desired & 0xFF),
+                                      static_cast<unsigned char>(desired >> 8)};
+  uint16_t new_word = 0;
+  std::memcpy(&new_word, new_bytes, 2);
+
+  struct sigaction guard {};
+  struct sigaction before {};
+  guard.sa_handler = on_bus_error;
+  sigemptyset(&guard.sa_mask);
+  ::sigaction(SIGBUS, &guard, &before);
+  sigjmp_buf jump;
+  volatile bool faulted = false;
+  volatile bool swapped = false;
+  if (sigsetjmp(jump, 1) == 0) {
+    g_bus_jump = &jump;
+    auto* const bytes = static_cast<unsigned char*>(page);
+    // What the decision was made on, looked at in the page itself: from here to the swap only
+    // the instructions between them leave another program a moment.
+    if (std::memcmp(bytes, expected.data(), expected.size()) == 0) {
+      auto* const word = reinterpret_cast<uint16_t*>(bytes + pos);
+      swapped = __atomic_compare_exchange_n(word, &old_word, new_word, false, __ATOMIC_SEQ_CST,
+                                            __ATOMIC_SEQ_CST);
+    }
+  } else {
+    faulted = true;
+  }
+  g_bus_jump = nullptr;
+  ::sigaction(SIGBUS, &before, nullptr);
+  if (::munmap(page, kSwapPage) != 0) return from_errno(errno);
+  // A store past the end of a file cut meanwhile stays in memory: it never reaches the file.
+  if (::fstat(handle, &st) != 0) return from_errno(errno);
+  if (st.st_size < offset + 2) return WordSwap::kTooShort;
+  if (faulted || !swapped) return WordSwap::kChanged;
+  return WordSwap::kSwapped;
 }
 
 SysErr PosixFileSystem::close(int handle) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace novra {
 namespace {
@@ -261,6 +262,54 @@ Result<std::size_t> Win32FileSystem::write_at(int handle, int64_t offset, const 
     return last_error();
   }
   return std::size_t{put};
+}
+
+// Through a view of the file's first bytes: while a view is mapped, no program can cut the file
+// below it (SetEndOfFile fails), so the swap can never fault or make the file longer.
+Result<WordSwap> Win32FileSystem::swap_word_at(int handle, int64_t offset,
+                                               std::string_view expected, uint16_t desired) {
+  const auto pos = static_cast<std::size_t>(offset);
+  if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size() || expected.size() > 4096) {
+    return SysErr::kOther;
+  }
+  const HANDLE h = handle_of(handle);
+  if (h == nullptr) return SysErr::kBadHandle;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return last_error();
+  if (size.QuadPart < offset + 2) return WordSwap::kTooShort;
+  // Shorter than what the decision was made on: it changed.
+  if (static_cast<uint64_t>(size.QuadPart) < expected.size()) return WordSwap::kChanged;
+  const HANDLE mapping = CreateFileMappingW(h, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+  if (mapping == nullptr) {
+    const SysErr err = last_error();
+    // A handle open for reading only cannot be mapped for writing.
+    return err == SysErr::kAccessDenied ? SysErr::kBadHandle : err;
+  }
+  void* const view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, expected.size());
+  if (view == nullptr) {
+    const SysErr err = last_error();
+    CloseHandle(mapping);
+    return err;
+  }
+  auto* const bytes = static_cast<unsigned char*>(view);
+  WordSwap outcome = WordSwap::kChanged;
+  if (std::memcmp(bytes, expected.data(), expected.size()) == 0) {
+    SHORT old_word = 0;
+    std::memcpy(&old_word, expected.data() + pos, 2);
+    const unsigned char new_bytes[2] = {static_cast<unsigned char>(desired & 0xFF),
+                                        static_cast<unsigned char>(desired >> 8)};
+    SHORT new_word = 0;
+    std::memcpy(&new_word, new_bytes, 2);
+    auto* const word = reinterpret_cast<volatile SHORT*>(bytes + pos);
+    if (InterlockedCompareExchange16(word, new_word, old_word) == old_word) {
+      outcome = WordSwap::kSwapped;
+    }
+  }
+  const bool unmapped = UnmapViewOfFile(view) != 0;
+  const SysErr unmap_err = unmapped ? SysErr::kNone : last_error();
+  CloseHandle(mapping);
+  if (!unmapped) return unmap_err;
+  return outcome;
 }
 
 SysErr Win32FileSystem::close(int handle) {

@@ -10,6 +10,8 @@
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
+#include "support/native_platform.h"
+#include "support/temp_dir.h"
 #include "support/whole_run.h"
 
 namespace novra {
@@ -111,6 +113,68 @@ TEST_F(BusyFolderTest, TextAppendedMeanwhileSurvivesAndOnlyTheWordIsWritten) {
   EXPECT_EQ(fs.writes()[0].offset, 186);
   EXPECT_EQ(fs.writes()[0].bytes, std::string("\x02\x01", 2));
   EXPECT_TRUE(fs.file(kM17).ends_with("\x01Via x\r"));
+}
+
+// Another program changes the message right before the attribute word is written (the
+// wrapper's rule puts it after the look again, in the window a real racer needs luck to hit):
+// its change stands, a Sent bit is never cleared, a message sent elsewhere never gets Crash, and
+// a file cut below its header is never made longer. On the memory file system and on the real
+// one of the platform (its shared mapping and its compare-and-swap).
+TEST(RacersBeforeTheWrite, NeverHaveTheirChangeUndone) {
+  const std::string message = make_message({.attr = 0x0100, .text = "Hello\r" + std::string(300, 't')});
+  const auto with_attribute = [&](uint16_t attr) {
+    std::string bytes = message;
+    bytes[kAttrOffset] = static_cast<char>(attr & 0xFF);
+    bytes[kAttrOffset + 1] = static_cast<char>(attr >> 8);
+    return bytes;
+  };
+  const std::string readdressed =
+      make_message({.node = 11, .attr = 0x0100, .text = "Hello\r" + std::string(300, 't')});
+  const struct {
+    const char* name;
+    std::string now;  // what the other program leaves in 17.MSG
+    std::string out;  // after the header lines
+  } cases[] = {
+      {"Sent set", with_attribute(0x0108), progress("17") + end_of_scan() + summary(0)},
+      {"Hold set", with_attribute(0x0300), kCrashed + end_of_scan() + summary(1)},
+      {"sent elsewhere", readdressed, progress("17") + end_of_scan() + summary(0)},
+      {"cut to nothing", "", progress("17") + skipping("17", " header incomplete") + end_of_scan() +
+                                 summary(0)},
+      {"cut to 187 bytes", message.substr(0, 187),
+       progress("17") + skipping("17", " header incomplete") + end_of_scan() + summary(0)},
+      {"cut to 100 bytes", message.substr(0, 100),
+       progress("17") + skipping("17", " header incomplete") + end_of_scan() + summary(0)},
+  };
+  for (const bool real : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (real ? " (real files)" : " (memory)"));
+      TempDir dir;
+      MemoryFileSystem memory;
+      const std::unique_ptr<FileSystem> native = native_file_system(dir.path());
+      FileSystem& inner = real ? *native : static_cast<FileSystem&>(memory);
+      const auto put = [&](const std::string& bytes) {
+        if (real) {
+          dir.write("NETMAIL/17.MSG", bytes);
+        } else {
+          memory.add_file(kM17, bytes);
+        }
+      };
+      const auto read = [&] { return real ? dir.read("NETMAIL/17.MSG") : memory.file(kM17); };
+      if (real) {
+        dir.write("NOVRA.CFG", "NETMAIL\r\n");
+      } else {
+        memory.add_file("NOVRA.CFG", "NETMAIL\r\n");
+      }
+      put(message);
+      FaultyFileSystem faulty(inner);
+      faulty.add(file_changes_before(FsCall::kWrite, 1, "17.MSG", [&](auto&) { put(c.now); }));
+      const RunResult r = run_whole(faulty, {"250/10", "/C"});
+      EXPECT_EQ(faulty.fired(), 1);
+      EXPECT_EQ(r.out, kHeader + c.out);
+      // "Hold set": decided afresh on what the message holds now, Crash replaces that Hold.
+      EXPECT_EQ(read(), std::string(c.name) == "Hold set" ? with_attribute(0x0102) : c.now);
+    }
+  }
 }
 
 TEST_F(BusyFolderTest, AMessageThatMayNotBeWrittenIsNamedOnStandardError) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "dos/folder_search.h"
 #include "dos/message_file.h"
@@ -109,6 +111,77 @@ TEST_F(PosixFilesTest, ShortReadAndHeaderWriteThroughRealDescriptors) {
   EXPECT_EQ(*written, 2u);
   EXPECT_EQ(opened.file->close(), SysErr::kNone);
   EXPECT_EQ(dir.read("1.MSG"), "ZZ" + std::string(98, 'a'));
+}
+
+// The attribute word's compare-and-swap through the file's shared page.
+TEST_F(PosixFilesTest, TheWordIsSwappedOnlyWhereTheFileStillHoldsWhatWasDecidedOn) {
+  const std::string header = std::string(186, 'h') + std::string("\x00\x01", 2) + "tt";
+  const struct {
+    const char* name;
+    std::string now;       // the file at the swap
+    std::string expected;  // what the change was decided on
+    WordSwap outcome;
+    std::string after;
+  } cases[] = {
+      {"unchanged", header, header, WordSwap::kSwapped,
+       std::string(186, 'h') + std::string("\x02\x01", 2) + "tt"},
+      {"the word changed", std::string(186, 'h') + std::string("\x08\x01", 2) + "tt", header,
+       WordSwap::kChanged, std::string(186, 'h') + std::string("\x08\x01", 2) + "tt"},
+      {"another byte changed", "X" + header.substr(1), header, WordSwap::kChanged,
+       "X" + header.substr(1)},
+      {"shorter than decided on", header.substr(0, 189), header, WordSwap::kChanged,
+       header.substr(0, 189)},
+      {"cut below the word", header.substr(0, 187), header, WordSwap::kTooShort,
+       header.substr(0, 187)},
+      {"empty", "", header, WordSwap::kTooShort, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("1.MSG", c.now);
+    const Result<int> fd = posix.open("1.MSG", OpenMode::kReadWrite);
+    ASSERT_TRUE(fd.ok());
+    const Result<WordSwap> r = posix.swap_word_at(*fd, 186, c.expected, 0x0102);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, c.outcome);
+    EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+    EXPECT_EQ(dir.read("1.MSG"), c.after);
+  }
+  dir.write("1.MSG", header);
+  const Result<int> read_only = posix.open("1.MSG", OpenMode::kRead);
+  ASSERT_TRUE(read_only.ok());
+  EXPECT_EQ(posix.swap_word_at(*read_only, 186, header, 0x0102).err(), SysErr::kBadHandle);
+  EXPECT_EQ(posix.close(*read_only), SysErr::kNone);
+}
+
+// A racer cuts the file below its header while the swap runs, at every moment of it in turn
+// (thousands of tries): the swap never crashes (a cut below the mapped page faults: SIGBUS) and
+// never makes the file longer than it was cut to.
+TEST_F(PosixFilesTest, AFileCutDuringTheSwapIsNeverMadeLonger) {
+  const std::string header = std::string(186, 'h') + std::string("\x00\x01", 2) + "tt";
+  const std::string path = dir.at("1.MSG");
+  int cut_short = 0;
+  for (int i = 0; i < 3000; ++i) {
+    dir.write("1.MSG", header);
+    const Result<int> fd = posix.open("1.MSG", OpenMode::kReadWrite);
+    ASSERT_TRUE(fd.ok());
+    const off_t length = i % 3 == 0 ? 0 : i % 188;
+    std::atomic<bool> go{false};
+    std::thread racer([&] {
+      while (!go) {
+      }
+      for (int spin = i % 500; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+      ASSERT_EQ(truncate(path.c_str(), length), 0);
+    });
+    go = true;
+    const Result<WordSwap> r = posix.swap_word_at(*fd, 186, header, 0x0102);
+    racer.join();
+    ASSERT_TRUE(r.ok());
+    if (*r == WordSwap::kTooShort) ++cut_short;
+    EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+    ASSERT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(length)) << "try " << i;
+  }
+  // Some of the cuts came before the swap's last look at the size.
+  EXPECT_GT(cut_short, 0);
 }
 
 TEST_F(PosixFilesTest, WriteOnAReadOnlyDescriptorIsABadHandle) {

@@ -171,9 +171,9 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
   }
 }
 
-TEST_F(FaultTest, AShortWriteLeavesOnlyThatAttributeWordPartlyNew) {
-  // Only the two bytes of the attribute word are written: k of them reach the disk, then it is
-  // full.
+TEST_F(FaultTest, AWriteThatFailsLeavesTheAttributeWordWhole) {
+  // The attribute word is swapped in one step: a disk that fills after k bytes of it would
+  // take, takes none, and the message keeps its old word whole.
   for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE("k = " + std::to_string(k));
     reset();
@@ -183,10 +183,7 @@ TEST_F(FaultTest, AShortWriteLeavesOnlyThatAttributeWordPartlyNew) {
     EXPECT_EQ(o.out, kHeader + write_failed("17") + crashed("18") + progress("19") +
                          end_of_scan() + summary(1));
     EXPECT_EQ(o.exit_code, 1);
-    auto want = expected({kM18});
-    want[kM17] = before.at(kM17).substr(0, kAttrOffset) + updated(kM17).substr(kAttrOffset, k) +
-                 before.at(kM17).substr(kAttrOffset + k);
-    EXPECT_EQ(fs.files(), want);
+    EXPECT_EQ(fs.files(), expected({kM18}));
   }
 }
 

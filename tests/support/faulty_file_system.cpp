@@ -105,6 +105,20 @@ Result<std::size_t> FaultyFileSystem::write_at(int handle, int64_t offset, const
                   [&](std::size_t n) { return inner_.write_at(handle, offset, data, n); });
 }
 
+Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
+                                                std::string_view expected, uint16_t desired) {
+  if (interrupt(FsCall::kWrite)) return SysErr::kInterrupted;
+  if (const auto p = pending_.find(handle); p != pending_.end()) {
+    const SysErr err = p->second;
+    pending_.erase(p);
+    ++calls_[FsCall::kWrite];
+    return err;
+  }
+  const Fault* f = take(FsCall::kWrite, handle_path(handle));
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  return inner_.swap_word_at(handle, offset, expected, desired);
+}
+
 SysErr FaultyFileSystem::close(int handle) {
   const Fault* f = take(FsCall::kClose, handle_path(handle));
   handle_paths_.erase(handle);

@@ -98,6 +98,10 @@ class FaultyFileSystem final : public FileSystem {
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;
+  /// A swap is the attribute write (FsCall::kWrite): a fault with a short count writes nothing
+  /// and gives its error, as a swap is never partial.
+  Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
+                                uint16_t desired) override;
   /// A close fault still closes the file, as a kernel does, and reports the error.
   SysErr close(int handle) override;
   Result<FileStatus> stat(const std::string& path) override;

@@ -168,6 +168,21 @@ Result<std::size_t> MemoryFileSystem::write_at(int handle, int64_t offset, const
   return size;
 }
 
+Result<WordSwap> MemoryFileSystem::swap_word_at(int handle, int64_t offset,
+                                                std::string_view expected, uint16_t desired) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end() || h->second.mode == OpenMode::kRead) return SysErr::kBadHandle;
+  const auto pos = static_cast<std::size_t>(offset);
+  if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size()) return SysErr::kOther;
+  std::string& bytes = h->second.node->data;
+  if (bytes.size() < pos + 2) return WordSwap::kTooShort;
+  if (bytes.compare(0, expected.size(), expected) != 0) return WordSwap::kChanged;
+  const char word[2] = {static_cast<char>(desired & 0xFF), static_cast<char>(desired >> 8)};
+  std::copy_n(word, 2, bytes.data() + pos);
+  writes_.push_back({h->second.path, offset, std::string(word, 2)});
+  return WordSwap::kSwapped;
+}
+
 SysErr MemoryFileSystem::close(int handle) {
   if (const auto lock = lock_handles_.find(handle); lock != lock_handles_.end()) {
     locked_.erase(lock->second);

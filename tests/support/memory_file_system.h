@@ -57,6 +57,8 @@ class MemoryFileSystem : public FileSystem {
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;
+  Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
+                                uint16_t desired) override;
   SysErr close(int handle) override;
   Result<FileStatus> stat(const std::string& path) override;
   Result<int> open_folder(const std::string& path) override;
