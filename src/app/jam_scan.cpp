@@ -72,6 +72,9 @@ std::string_view why_not_opened(const MessageOpen& opened) {
     case Outcome::kNotWritable:
       return opened.err == SysErr::kLocked ? "it may not be written (locked by another program)"
                                            : "it may not be written (permission denied)";
+    case Outcome::kNotReadable:
+      return opened.err == SysErr::kLocked ? "it may not be read (locked by another program)"
+                                           : "it may not be read (permission denied)";
     case Outcome::kFailed: break;
   }
   switch (opened.err) {

@@ -47,6 +47,15 @@ struct WriteEnd {
 // How one file's turn ends.
 enum class Turn { kNext, kSwitchConflict };
 
+// The message a turn is about: its number, where it was found, and why its open for writing
+// was refused (kNone when it was not).
+struct Message {
+  std::string_view number;
+  const FolderSearch& search;
+  const FoundEntry& entry;
+  SysErr refused;
+};
+
 class FolderScan {
  public:
   FolderScan(const Platform& platform, ScanReport& report)
@@ -119,20 +128,32 @@ class FolderScan {
         }
         return Turn::kNext;
       case Outcome::kNotWritable:
+        break;  // read and decided: only a change is refused
+      case Outcome::kNotReadable:
       case Outcome::kFailed:
         // Passed over, as DOS passes over a file it cannot open, unless the device failed; one
-        // that may not be written is worth a word to the operator.
+        // that may not be read is worth a word to the operator.
         if (numbered) report_.progress(number);
         throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
-        if (numbered && opened.outcome == Outcome::kNotWritable) {
+        if (numbered && opened.outcome == Outcome::kNotReadable) {
           report_.passed_over(
-              number, texts::not_writable(search.folder_path() + entry.real_name, opened.err));
+              number, texts::not_readable(search.folder_path() + entry.real_name, opened.err));
         }
         return Turn::kNext;
     }
     if (!numbered) return Turn::kNext;
     report_.progress(number);
-    return examine(*opened.file, number, looks);
+    const Message message{number, search, entry, opened.err};
+    return examine(*opened.file, message, looks);
+  }
+
+  // Why the message may not be changed, kNone when it may. The real run was refused its open
+  // for writing; a dry run asks the permission that open would meet, without opening.
+  SysErr write_refusal(const Message& message) {
+    if (!report_.dry_run()) return message.refused;
+    const SysErr err = files_.may_write_in(message.search.folder(), message.search.folder_path(),
+                                           message.entry.real_name);
+    return err == SysErr::kAccessDenied ? err : SysErr::kNone;
   }
 
   // The first bytes of the message into `bytes`; false, with its line, when they hold no whole
@@ -148,16 +169,18 @@ class FolderScan {
   }
 
   // The message's header decides; the file closes itself when the turn ends.
-  Turn examine(MessageFile& file, std::string_view number, Looks& looks) {
-    if (!read_header(file, number, looks.first, looks.first_size)) return Turn::kNext;
+  Turn examine(MessageFile& file, const Message& message, Looks& looks) {
+    if (!read_header(file, message.number, looks.first, looks.first_size)) return Turn::kNext;
     if (!report_.examine_first()) return Turn::kSwitchConflict;
-    decide(file, number, looks);
+    decide(file, message, looks);
     return Turn::kNext;
   }
 
   // Tossers and editors rewrite headers without locks: right before the write the first bytes
-  // are read again, and a message that changed is decided afresh on what it holds now.
-  void decide(MessageFile& file, std::string_view number, Looks& looks) {
+  // are read again, and a message that changed is decided afresh on what it holds now. A message
+  // that may not be written is named only when it would change.
+  void decide(MessageFile& file, const Message& message, Looks& looks) {
+    const std::string_view number = message.number;
     for (int look = 1;; ++look) {
       const std::string& decided = looks.first;
       const std::optional<Destination> to = destination_of(decided);
@@ -167,6 +190,12 @@ class FolderScan {
       }
       const std::optional<Change> change = report_.decide(number, *to, mail_state(decided));
       if (!change) return;
+      if (const SysErr refused = write_refusal(message); refused != SysErr::kNone) {
+        report_.passed_over(number, texts::not_writable(message.search.folder_path() +
+                                                            message.entry.real_name,
+                                                        refused));
+        return;
+      }
       if (report_.dry_run()) {
         report_.changed(number, *change);
         return;

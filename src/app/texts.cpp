@@ -114,10 +114,20 @@ std::string jam_defect(std::string_view reason, std::string_view destination) {
   return text;
 }
 
+namespace {
+
+std::string refusal(SysErr why) {
+  return why == SysErr::kLocked ? "locked by another program" : "permission denied";
+}
+
+}  // namespace
+
 std::string not_writable(std::string_view path, SysErr why) {
-  return "cannot open " + shown(path) + " for writing (" +
-         (why == SysErr::kLocked ? "locked by another program" : "permission denied") +
-         "): passed over";
+  return "cannot open " + shown(path) + " for writing (" + refusal(why) + "): passed over";
+}
+
+std::string not_readable(std::string_view path, SysErr why) {
+  return "cannot open " + shown(path) + " for reading (" + refusal(why) + "): passed over";
 }
 
 std::string no_folder(std::string_view folder, SysErr why) {

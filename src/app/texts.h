@@ -85,6 +85,7 @@ std::string jam_defect(std::string_view reason, std::string_view destination);
 
 // Diagnostics: one line each on standard error, after "novra: ".
 std::string not_writable(std::string_view path, SysErr why);
+std::string not_readable(std::string_view path, SysErr why);
 /// The netmail folder cannot be searched: it does not exist, is no folder, or cannot be read.
 std::string no_folder(std::string_view folder, SysErr why);
 /// The count of messages passed over, naming the first of them when `named` holds them.

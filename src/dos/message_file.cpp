@@ -60,7 +60,7 @@ MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& 
     case SysErr::kIsFolder: return failed(Outcome::kFolder, r.err());
     case SysErr::kNoDevice: return failed(Outcome::kNotRegular, r.err());  // a socket
     case SysErr::kAccessDenied:
-    case SysErr::kLocked: return failed(Outcome::kNotWritable, r.err());
+    case SysErr::kLocked: return failed(Outcome::kNotReadable, r.err());
     default: return failed(Outcome::kFailed, r.err());
   }
 
@@ -74,7 +74,8 @@ MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& 
   }
   file.size_ = st->size;
   if (!st->owner_writable) return {Outcome::kReadOnly, std::move(file), SysErr::kAccessDenied};
-  if (refused != SysErr::kNone) return failed(Outcome::kNotWritable, refused);
+  // Open for reading only, it can still be read and decided: only a change is refused.
+  if (refused != SysErr::kNone) return {Outcome::kNotWritable, std::move(file), refused};
   return {Outcome::kOpened, std::move(file), SysErr::kNone};
 }
 

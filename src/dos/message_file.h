@@ -67,8 +67,8 @@ class MessageFile {
   int64_t size_;          // its size when opened: a read stops there without one more call
 };
 
-/// What an open found. Only kOpened and kReadOnly come with a file, and only a regular file is
-/// ever opened for reading and writing or read at all.
+/// What an open found. Only kOpened, kReadOnly and kNotWritable come with a file, and only a
+/// regular file is ever opened for reading and writing or read at all.
 struct MessageOpen {
   enum class Outcome {
     kOpened,        // a regular file, open for reading and writing (for reading only on a
@@ -78,7 +78,9 @@ struct MessageOpen {
     kFolder,        // DOS does not find folders
     kSymbolicLink,  // the name is a symbolic link, which is never followed
     kNotRegular,    // a pipe, a device or a socket
-    kNotWritable,   // a regular file that may not be written: `err` says why
+    kNotWritable,   // a regular file that may be read but not written: `err` says why; the
+                    // file comes open for reading, so that it can be decided
+    kNotReadable,   // a file that may not even be read (permission, a lock): `err` says why
     kFailed,        // gone since the search, or any other ordinary error: `err` says which
   };
   Outcome outcome = Outcome::kFailed;

@@ -141,6 +141,12 @@ class FileSystem {
   virtual SysErr try_lock_first_byte(int handle) = 0;
   virtual SysErr unlock_first_byte(int handle) = 0;
 
+  /// Whether this process may open an entry of a folder opened with open_folder(folder_path)
+  /// for writing, judged without opening it: kNone, or kAccessDenied when the permission an
+  /// open would meet forbids it. A lock of another program is not seen.
+  virtual SysErr may_write_in(int folder, const std::string& folder_path,
+                              const std::string& name) = 0;
+
   /// Opens an entry of a folder opened with open_folder(folder_path), by its name in it, without
   /// blocking and without following a symbolic link that the name itself is (kLinkLoop). By
   /// default the whole path is used; a platform that can start from the open folder saves

@@ -156,6 +156,15 @@ Result<int> PosixFileSystem::open_in(int folder, const std::string& folder_path,
   return open_at(dirfd(open_folder), name.c_str(), flags);
 }
 
+SysErr PosixFileSystem::may_write_in(int folder, const std::string& folder_path,
+                                     const std::string& name) {
+  DIR* const open_folder = folders_.at(folder);
+  const int rc = open_folder == nullptr
+                     ? ::faccessat(base_fd_, (folder_path + name).c_str(), W_OK, AT_EACCESS)
+                     : ::faccessat(dirfd(open_folder), name.c_str(), W_OK, AT_EACCESS);
+  return rc == 0 ? SysErr::kNone : from_errno(errno);
+}
+
 Result<std::size_t> PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
   return io_result(::read(handle, buffer, size));
 }

@@ -65,6 +65,10 @@ class PosixFileSystem final : public FileSystem {
   void close_folder(int folder) override;
   Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
                       OpenMode mode) override;
+  /// faccessat(W_OK) with the effective ids, as the open would be judged: root may write any
+  /// file of a writable file system.
+  SysErr may_write_in(int folder, const std::string& folder_path,
+                      const std::string& name) override;
 
  private:
   int base_fd_;

@@ -229,6 +229,11 @@ Result<int> Win32FileSystem::open_in(int /*folder*/, const std::string& folder_p
   return open_path(folder_path + name, mode, true);
 }
 
+SysErr Win32FileSystem::may_write_in(int /*folder*/, const std::string& /*folder_path*/,
+                                     const std::string& /*name*/) {
+  return SysErr::kNone;
+}
+
 Result<std::size_t> Win32FileSystem::read(int handle, char* buffer, std::size_t size) {
   DWORD got = 0;
   if (!ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {

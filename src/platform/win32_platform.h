@@ -70,6 +70,11 @@ class Win32FileSystem final : public FileSystem {
   void close_folder(int folder) override;
   Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
                       OpenMode mode) override;
+  /// The Read-only attribute, the permission a file commonly carries here, is judged as the DOS
+  /// bit on the open file; a security descriptor that denies writing is seen only by an open
+  /// for writing, so this gives kNone.
+  SysErr may_write_in(int folder, const std::string& folder_path,
+                      const std::string& name) override;
 
  private:
   struct Folder;

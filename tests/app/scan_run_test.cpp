@@ -249,6 +249,55 @@ TEST(MemoryFolder, NumbersPast16BitsAreMessagesLikeAnyOther) {
   EXPECT_EQ(check_only_attributes_changed(before, fs.files()), "");
 }
 
+// A folder the operator may read but not write: every message is read and decided, and only
+// those that would change are named; a dry run judges the permission without opening for
+// writing, and says and returns what the real run does.
+TEST(MemoryFolder, OnlyMessagesThatWouldChangeAndMayNotBeWrittenAreNamed) {
+  MemoryFileSystem fs;
+  fs.add_file("NOVRA.CFG", "NM\r\n");
+  fs.add_file("NM/1.MSG", make_message({}));                          // would change
+  fs.add_file("NM/2.MSG", make_message({.node = 11}));                // another node
+  fs.add_file("NM/3.MSG", make_message({.attr = 0x0108}));            // Sent
+  fs.add_file("NM/4.MSG", make_message({}));                          // would change
+  fs.add_file("NM/5.MSG", make_message({}));                          // may be written
+  for (const char* name : {"NM/1.MSG", "NM/2.MSG", "NM/3.MSG", "NM/4.MSG"}) fs.deny_writing(name);
+  const auto before = fs.files();
+  const std::string refused =
+      "novra: cannot open NM/1.MSG for writing (permission denied): passed over\n"
+      "novra: cannot open NM/4.MSG for writing (permission denied): passed over\n"
+      "novra: 2 messages were passed over\n";
+  const std::string scan = header_lines("NM\\") + progress("1") + progress("2") + progress("3") +
+                           progress("4") + progress("5");
+  const auto without_marks = [](std::string out) {
+    for (std::size_t at; (at = out.find(" (dry run)")) != std::string::npos;) out.erase(at, 10);
+    return out;
+  };
+  for (const bool for_scripts : {false, true}) {
+    SCOPED_TRACE(for_scripts ? "--exit-status" : "DOS exit code");
+    std::vector<std::string> args{"250/10", "/C"};
+    if (for_scripts) args.insert(args.begin(), "--exit-status");
+    std::vector<std::string> dry_args = args;
+    dry_args.insert(dry_args.begin(), "--dry-run");
+
+    const auto opened_for_writing = fs.opened_for_writing();
+    const RunResult dry = run_whole(fs, dry_args);
+    EXPECT_EQ(fs.files(), before);
+    EXPECT_EQ(fs.opened_for_writing(), opened_for_writing);
+    const RunResult real = run_whole(fs, args);
+    EXPECT_EQ(real.out, scan + "CRASHing #5 to 250/10.0\r\n" + end_of_scan() + summary(1));
+    EXPECT_EQ(real.err, refused);
+    EXPECT_EQ(real.exit_code, 1);  // one message changed; or, for scripts, some passed over
+    EXPECT_EQ(without_marks(dry.out), real.out);
+    EXPECT_EQ(dry.err, real.err);
+    EXPECT_EQ(dry.exit_code, real.exit_code);
+    EXPECT_EQ(check_only_attributes_changed(before, fs.files()), "");
+    for (const char* name : {"NM/1.MSG", "NM/2.MSG", "NM/3.MSG", "NM/4.MSG"}) {
+      EXPECT_EQ(fs.file(name), before.at(name)) << name;
+    }
+    fs.replace("NM/5.MSG", before.at("NM/5.MSG"));
+  }
+}
+
 TEST(MemoryFolder, ASwitchConflictEndsAtTheFirstMessageWithItsFileClosed) {
   MemoryFileSystem fs;
   fs.add_file("1.MSG", make_message({}));

@@ -139,6 +139,8 @@ TEST(MessageFile, WhatWasOpenedDecides) {
       {"2.MSG", std::nullopt, Outcome::kReadOnly, SysErr::kAccessDenied},
       {"3.MSG", writing(first_fails(FsCall::kOpen, SysErr::kLocked)), Outcome::kNotWritable,
        SysErr::kLocked},
+      {"3.MSG", first_fails(FsCall::kOpen, SysErr::kAccessDenied), Outcome::kNotReadable,
+       SysErr::kAccessDenied},
       {"3.MSG", first_fails(FsCall::kOpen, SysErr::kNoEntry), Outcome::kFailed, SysErr::kNoEntry},
       {"3.MSG", first_fails(FsCall::kOpen, SysErr::kLinkLoop), Outcome::kSymbolicLink,
        SysErr::kLinkLoop},
@@ -155,9 +157,11 @@ TEST(MessageFile, WhatWasOpenedDecides) {
     Opened o(faulty, c.name);
     ASSERT_TRUE(o.entry);
     EXPECT_EQ(o.result.outcome, c.outcome);
-    // A read-only file comes with its outcome too, open for reading: a JAM index is read so.
-    EXPECT_EQ(o.result.file.has_value(),
-              c.outcome == Outcome::kOpened || c.outcome == Outcome::kReadOnly);
+    // A read-only file comes with its outcome too, open for reading: a JAM index is read so;
+    // one that may be read but not written comes open for reading, to be decided.
+    EXPECT_EQ(o.result.file.has_value(), c.outcome == Outcome::kOpened ||
+                                             c.outcome == Outcome::kReadOnly ||
+                                             c.outcome == Outcome::kNotWritable);
     EXPECT_EQ(o.result.err, c.err);
     o.result.file.reset();
     EXPECT_EQ(faulty.open_handles(), 0);

@@ -2,14 +2,19 @@
 // runs as root, which ignores permission bits, so only a mount gives EROFS), a file whose owner
 // write bit is clear, and a folder of 20,000 messages handled under a descriptor limit so tight
 // that one leaked descriptor per message would stop the run within a few dozen files.
+#include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +129,129 @@ TEST(RealFaults, AFileWithoutItsOwnerWriteBitIsReportedAndNeverWritten) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(dir.read("netmail/5.MSG"), before.at("netmail/5.MSG"));
   EXPECT_EQ(attribute_of(dir.read("netmail/6.MSG")), 0x0102);
+}
+
+// What a run as the user nobody left: standard output and error, the exit status; `why_not`
+// says why it could not be run so.
+struct RunAsNobody {
+  std::string out;
+  std::string err;
+  int exit_code = -1;
+  std::string why_not;
+};
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs the real program in `cwd` in a child that has dropped root's privileges for nobody's,
+// and checked that it has: no file of root's may then be opened for writing.
+RunAsNobody run_as_nobody(const std::vector<std::string>& args, const std::string& cwd,
+                          const std::string& root_file) {
+  RunAsNobody result;
+  if (geteuid() != 0) {
+    result.why_not = "the tests do not run as root, so no user without write permission can be "
+                     "made to run NOVRA";
+    return result;
+  }
+  TempDir streams;
+  const int out = ::open(streams.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(streams.at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  constexpr int kCannotDrop = 90;
+  constexpr int kStillPrivileged = 91;
+  constexpr int kCannotRun = 92;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 ||
+        setuid(kNobody) != 0) {
+      _exit(kCannotDrop);
+    }
+    if (getuid() != kNobody || geteuid() != kNobody || getegid() != kNogroup ||
+        ::open(root_file.c_str(), O_WRONLY) >= 0 || errno != EACCES || setuid(0) == 0) {
+      _exit(kStillPrivileged);
+    }
+    if (::access(NOVRA_INSTANT_BIN, X_OK) != 0) _exit(kCannotRun);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(NOVRA_INSTANT_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(NOVRA_INSTANT_BIN, argv.data());
+    _exit(kCannotRun);
+  }
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    result.why_not = "the child run as nobody did not end by itself";
+    return result;
+  }
+  result.exit_code = WEXITSTATUS(status);
+  switch (result.exit_code) {
+    case kCannotDrop: result.why_not = "setgid/setuid to nobody failed"; return result;
+    case kStillPrivileged: result.why_not = "the child kept root's privileges"; return result;
+    case kCannotRun: result.why_not = "nobody may not run " NOVRA_INSTANT_BIN; return result;
+    default: break;
+  }
+  result.out = streams.read("out");
+  result.err = streams.read("err");
+  return result;
+}
+
+std::vector<std::string> lines_sorted(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A folder that the user running NOVRA may read but not write: every message is read and
+// decided, only those that would change are named, and a dry run says and returns the same.
+TEST(RealFaults, AsAUserWhoMayNotWriteOnlyTheMessagesThatWouldChangeAreNamed) {
+  TempDir dir;
+  dir.write("NOVRA.CFG", "netmail\r\n");
+  dir.write("netmail/1.MSG", make_message({}));                // would change
+  dir.write("netmail/2.MSG", make_message({.node = 11}));      // another node
+  dir.write("netmail/3.MSG", make_message({.attr = 0x0108}));  // Sent
+  dir.write("netmail/4.MSG", make_message({}));                // would change
+  dir.write("netmail/5.MSG", make_message({}));                // nobody's own: may be written
+  if (geteuid() == 0 && ::chown(dir.at("netmail/5.MSG").c_str(), kNobody, kNogroup) != 0) {
+    GTEST_SKIP() << "cannot give a file to nobody: " << std::strerror(errno);
+  }
+  for (const char* folder : {"", "netmail"}) {
+    ::chmod(dir.at(folder).c_str(), 0755);  // readable, not writable, by others
+  }
+  const auto before = dir.files();
+  const std::vector<std::string> args{"--exit-status", "250/10", "/C"};
+  std::vector<std::string> dry_args = args;
+  dry_args.insert(dry_args.begin(), "--dry-run");
+
+  const RunAsNobody dry = run_as_nobody(dry_args, dir.path(), dir.at("netmail/1.MSG"));
+  if (!dry.why_not.empty()) GTEST_SKIP() << dry.why_not;
+  EXPECT_EQ(dir.files(), before);
+  const RunAsNobody real = run_as_nobody(args, dir.path(), dir.at("netmail/1.MSG"));
+  ASSERT_EQ(real.why_not, "");
+
+  EXPECT_EQ(lines_sorted(real.err),
+            (std::vector<std::string>{
+                "novra: 2 messages were passed over",
+                "novra: cannot open netmail/1.MSG for writing (permission denied): passed over",
+                "novra: cannot open netmail/4.MSG for writing (permission denied): passed over",
+            }));
+  EXPECT_EQ(real.exit_code, 1);  // completed, messages passed over
+  EXPECT_NE(real.out.find("CRASHing #5 to 250/10.0\r\n"), std::string::npos) << real.out;
+  EXPECT_EQ(real.out.find("CRASHing #1"), std::string::npos) << real.out;
+  EXPECT_EQ(real.out.find("CRASHing #4"), std::string::npos) << real.out;
+  std::string dry_out = dry.out;
+  for (std::size_t at; (at = dry_out.find(" (dry run)")) != std::string::npos;) dry_out.erase(at, 10);
+  EXPECT_EQ(dry_out, real.out);
+  EXPECT_EQ(dry.err, real.err);
+  EXPECT_EQ(dry.exit_code, real.exit_code);
+  for (const char* name : {"netmail/1.MSG", "netmail/2.MSG", "netmail/3.MSG", "netmail/4.MSG"}) {
+    EXPECT_EQ(dir.read(name), before.at(name)) << name;
+  }
+  EXPECT_EQ(attribute_of(dir.read("netmail/5.MSG")), 0x0102);
 }
 
 TEST(RealFaults, TwentyThousandMessagesLeakNoDescriptor) {

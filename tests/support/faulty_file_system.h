@@ -110,6 +110,11 @@ class FaultyFileSystem final : public FileSystem {
   Result<int> try_lock(const std::string& path) override;
   SysErr try_lock_first_byte(int handle) override;
   SysErr unlock_first_byte(int handle) override;
+  /// Asked of the wrapped file system as it is: a fault of the open is the open's.
+  SysErr may_write_in(int folder, const std::string& folder_path,
+                      const std::string& name) override {
+    return inner_.may_write_in(folder, folder_path, name);
+  }
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;

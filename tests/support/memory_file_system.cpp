@@ -124,7 +124,9 @@ Result<int> MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
   if (it == nodes_.end()) return SysErr::kNoEntry;
   const bool writing = mode != OpenMode::kRead;
   if (it->second->folder && writing) return SysErr::kIsFolder;
-  if (writing && !it->second->owner_writable) return SysErr::kAccessDenied;
+  if (writing && (!it->second->owner_writable || it->second->write_denied)) {
+    return SysErr::kAccessDenied;
+  }
   ++opens_;
   if (writing) opened_for_writing_.insert(path);
   const int handle = next_handle_++;
@@ -223,6 +225,16 @@ Result<int> MemoryFileSystem::try_lock(const std::string& raw) {
   const int handle = next_handle_++;
   lock_handles_[handle] = path;
   return handle;
+}
+
+SysErr MemoryFileSystem::may_write_in(int /*folder*/, const std::string& folder_path,
+                                      const std::string& name) {
+  const std::string path = normal(folder_path + name);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  const Node& node = *it->second;
+  return !node.owner_writable || node.write_denied ? SysErr::kAccessDenied : SysErr::kNone;
 }
 
 FileStatus MemoryFileSystem::stat_of(const Node& node) {

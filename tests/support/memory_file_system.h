@@ -34,6 +34,9 @@ class MemoryFileSystem : public FileSystem {
   /// the old one keep the old one, which has no name any more.
   void replace(const std::string& path, std::string bytes);
   void remove(const std::string& path);
+  /// The file's permissions forbid this process to write it, its owner write bit set (another
+  /// user's file): an open for writing is refused (kAccessDenied), one for reading is not.
+  void deny_writing(const std::string& path) { node_at(normal(path)).write_denied = true; }
   void append(const std::string& path, std::string_view bytes);
 
   // Looking at the result.
@@ -65,6 +68,8 @@ class MemoryFileSystem : public FileSystem {
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
   Result<FileStatus> stat_open(int handle) override;
+  SysErr may_write_in(int folder, const std::string& folder_path,
+                      const std::string& name) override;
   /// Locks are held by paths; another program's lock is held with hold_lock.
   Result<int> try_lock(const std::string& path) override;
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
@@ -85,6 +90,7 @@ class MemoryFileSystem : public FileSystem {
   struct Node {
     bool folder = false;
     bool owner_writable = true;
+    bool write_denied = false;  // see deny_writing
     bool named = true;  // still in a folder
     std::string data;
     std::vector<std::string> children;  // names, in the order they were made
