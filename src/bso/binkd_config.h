@@ -1,0 +1,63 @@
+// What NOVRA takes from binkd's configuration: the outbound folder and default zone of each FTN
+// domain, and how old a busy flag must be for binkd to take it as stale. The reading follows
+// binkd's own: keywords and domain names in any case, words split at blanks and tabs, "..."
+// quoting (also inside a word), C escapes (\n, \\, \101, \x41, ...), a word starting with '#'
+// begins a comment, and "include FILE" read in place, at most 8 files deep. Other keywords are
+// binkd's business and are passed over.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace novra {
+
+/// "domain NAME PATH ZONE [ROOT]": the outbound of ZONE is PATH (backslashes as slashes, as
+/// binkd for Unix reads them, and no trailing slash); other zones of the domain are PATH.ZZZ.
+struct BinkdDomain {
+  std::string name;
+  std::string outbound;
+  uint32_t zone = 0;
+};
+
+/// "domain NAME alias-for OTHER": NAME is another name of OTHER, which must be defined above.
+struct BinkdAlias {
+  std::string name;
+  std::string domain;  // the real domain's name as its own line spells it
+};
+
+/// A line binkd would refuse to start with.
+struct BinkdConfigError {
+  std::string file;
+  int line = 0;
+  std::string what;
+};
+
+struct BinkdConfig {
+  std::vector<BinkdDomain> domains;  // in order: the first is the default one
+  std::vector<BinkdAlias> aliases;
+  std::optional<uint32_t> kill_old_bsy_seconds;  // the last "kill-old-bsy" line; none: never
+  std::optional<BinkdConfigError> error;          // the first error; what is above it is kept
+};
+
+/// Reads an included file by the path as written (binkd takes a relative one from its working
+/// folder): its bytes, or nothing when it cannot be read.
+using BinkdIncludeReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+BinkdConfig read_binkd_config(std::string_view text, std::string_view file_name,
+                              const BinkdIncludeReader& read_include);
+
+/// The domain of this name or alias, in any case; nothing when there is none.
+const BinkdDomain* find_domain(const BinkdConfig& config, std::string_view name);
+
+/// The words of one line as binkd splits them, comments dropped and escapes resolved.
+std::vector<std::string> binkd_words(std::string_view line);
+
+/// binkd's time values: digits with an optional unit (s, m, h, d, w in any case; none is
+/// seconds), repeated as in "1h30m". Nothing for zero or anything else.
+std::optional<uint32_t> binkd_seconds(std::string_view text);
+
+}  // namespace novra

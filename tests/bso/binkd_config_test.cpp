@@ -1,0 +1,170 @@
+// binkd's configuration as binkd 1.1a reads it (each case checked against `binkd -d`): the
+// domain lines, aliases, kill-old-bsy, include, quoting, escapes and comments.
+#include "bso/binkd_config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace novra {
+namespace {
+
+BinkdConfig read(std::string_view text, const std::map<std::string, std::string>& files = {}) {
+  return read_binkd_config(text, "binkd.cfg", [&](const std::string& path) -> std::optional<std::string> {
+    const auto found = files.find(path);
+    if (found == files.end()) return std::nullopt;
+    return found->second;
+  });
+}
+
+TEST(BinkdConfig, WordsAsBinkdSplitsThem) {
+  using W = std::vector<std::string>;
+  const struct {
+    const char* line;
+    W words;
+  } cases[] = {
+      {"domain fidonet /var/spool/ftn/outb 2", {"domain", "fidonet", "/var/spool/ftn/outb", "2"}},
+      {"  domain\tfidonet\t/o\t2\t# tabs", {"domain", "fidonet", "/o", "2"}},
+      {"domain fidonet /o 2\r", {"domain", "fidonet", "/o", "2"}},
+      {"# a comment", {}},
+      {"   ", {}},
+      {"a /x/o#b", {"a", "/x/o#b"}},        // '#' inside a word is no comment
+      {"a \"x y\" z", {"a", "x y", "z"}},
+      {"a \"/o\"ut\"b\"", {"a", "/outb"}},  // quotes inside a word
+      {"a \"/a#b\"", {"a", "/a#b"}},
+      {"a 'x'", {"a", "'x'"}},              // single quotes are bytes
+      {"a x\\\\y", {"a", "x\\y"}},
+      {"a x\\qy", {"a", "xqy"}},
+      {"a x\\ny", {"a", "x\ny"}},
+      {"a x\\101y", {"a", "xAy"}},
+      {"a x\\x41", {"a", "xA"}},
+      {"a x\\\"y", {"a", "x\"y"}},
+      {"a x ; no comment", {"a", "x", ";", "no", "comment"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(binkd_words(c.line), c.words);
+  }
+}
+
+TEST(BinkdConfig, TimeValues) {
+  const struct {
+    const char* text;
+    std::optional<uint32_t> seconds;
+  } cases[] = {
+      {"12h", 43200},   {"12H", 43200}, {"12", 12},  {"12s", 12}, {"90M", 5400},   {"1h30m", 5400},
+      {"1h30", 3630},   {"2d", 172800}, {"1w", 604800},
+      {"0", std::nullopt}, {"", std::nullopt}, {"5X", std::nullopt}, {"h", std::nullopt},
+      {"99999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(binkd_seconds(c.text), c.seconds);
+  }
+}
+
+TEST(BinkdConfig, DebiansDomainsAndAliases) {
+  const BinkdConfig config = read(
+      "# Your FTN domains:\n"
+      "domain fidonet /var/spool/ftn/outb 2\n"
+      "domain fido        alias-for fidonet\n"
+      "domain fidonet.org alias-for FIDONET\n"
+      "domain pascalnet d:\\\\fido\\\\outbound\\\\pascalne 115\n"
+      "domain other \"/srv/ftn/with space/\" 3 binkp.net\n"
+      "DOMAIN Upper /srv/up 4\n"
+      "kill-old-bsy 12h\n"
+      "sysname \"x\"\n");
+  ASSERT_FALSE(config.error.has_value()) << config.error->what;
+  ASSERT_EQ(config.domains.size(), 4u);
+  EXPECT_EQ(config.domains[0].name, "fidonet");
+  EXPECT_EQ(config.domains[0].outbound, "/var/spool/ftn/outb");
+  EXPECT_EQ(config.domains[0].zone, 2u);
+  EXPECT_EQ(config.domains[1].outbound, "d:/fido/outbound/pascalne");
+  EXPECT_EQ(config.domains[1].zone, 115u);
+  EXPECT_EQ(config.domains[2].outbound, "/srv/ftn/with space");
+  EXPECT_EQ(config.kill_old_bsy_seconds, 43200u);
+  const struct {
+    const char* name;
+    const char* domain;  // nullptr: none
+  } lookups[] = {{"fidonet", "fidonet"}, {"FidoNet", "fidonet"}, {"fido", "fidonet"}, {"FIDONET.ORG", "fidonet"},
+                 {"upper", "Upper"},     {"fidorus", nullptr},   {"", nullptr}};
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(l.name);
+    const BinkdDomain* found = find_domain(config, l.name);
+    ASSERT_EQ(found != nullptr, l.domain != nullptr);
+    if (found) {
+      EXPECT_EQ(found->name, l.domain);
+    }
+  }
+}
+
+TEST(BinkdConfig, LinesBinkdRefuses) {
+  const struct {
+    const char* text;
+    int line;
+  } cases[] = {
+      {"domain fidonet /o\n", 1},
+      {"domain fidonet /o 0\n", 1},
+      {"domain fidonet /o 2x\n", 1},
+      {"domain fidonet /o -2\n", 1},
+      {"domain fidonet /o 0x10\n", 1},
+      {"domain fidonet /o 2 root extra\n", 1},
+      {"domain a /o 2\ndomain A /p 3\n", 2},          // the same name twice, in any case
+      {"domain b alias-for a\ndomain a /o 2\n", 1},    // an alias before its domain
+      {"domain a /o 2\ndomain b alias-for c\n", 2},
+      {"domain a /o 2\ndomain b alias-for a x\n", 2},
+      {"domain a /o 2\nkill-old-bsy 0\n", 2},
+      {"domain a /o 2\nkill-old-bsy\n", 2},
+      {"domain a /o 2\nkill-old-bsy 12 h\n", 2},
+      {"domain a /o 2\ninclude /missing\n", 2},
+      {"domain a /o 2\ninclude\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BinkdConfig config = read(c.text);
+    ASSERT_TRUE(config.error.has_value());
+    EXPECT_EQ(config.error->line, c.line);
+    EXPECT_EQ(config.error->file, "binkd.cfg");
+  }
+}
+
+TEST(BinkdConfig, OtherKeywordsAndTheLastKillOldBsy) {
+  const BinkdConfig config = read("node 2:250/2 127.0.0.1 secret\nkill-old-bsy 5\nfoo bar\nkill-old-bsy 7\n");
+  EXPECT_FALSE(config.error.has_value());
+  EXPECT_TRUE(config.domains.empty());
+  EXPECT_EQ(config.kill_old_bsy_seconds, 7u);
+  EXPECT_EQ(read("domain a /o 2\n").kill_old_bsy_seconds, std::nullopt);  // off by default
+}
+
+TEST(BinkdConfig, IncludeIsReadInPlaceEightDeep) {
+  const BinkdConfig config = read("domain a /o 2\ninclude \"/etc/binkd/binkd.inc\" # the rest\ndomain c alias-for b\n",
+                                  {{"/etc/binkd/binkd.inc", "domain b /p 3\nkill-old-bsy 1h\n"}});
+  ASSERT_FALSE(config.error.has_value()) << config.error->what;
+  ASSERT_EQ(config.domains.size(), 2u);
+  EXPECT_EQ(config.domains[1].name, "b");
+  EXPECT_EQ(find_domain(config, "c"), &config.domains[1]);
+  EXPECT_EQ(config.kill_old_bsy_seconds, 3600u);
+
+  // binkd reads a chain of 8 included files below the main one, and refuses a ninth.
+  for (const int depth : {8, 9}) {
+    SCOPED_TRACE(depth);
+    std::map<std::string, std::string> files;
+    for (int i = 1; i < depth; ++i) files["/c" + std::to_string(i)] = "include /c" + std::to_string(i + 1) + "\n";
+    files["/c" + std::to_string(depth)] = "domain deep /d 3\n";
+    const BinkdConfig chain = read("include /c1\n", files);
+    EXPECT_EQ(chain.error.has_value(), depth == 9);
+    if (chain.error) {
+      EXPECT_EQ(chain.error->file, "/c8");
+    }
+  }
+  const BinkdConfig loop = read("include /self\n", {{"/self", "include /self\n"}});
+  ASSERT_TRUE(loop.error.has_value());
+
+  const BinkdConfig bad = read("include /i\n", {{"/i", "\n\ndomain x /o 0\n"}});
+  ASSERT_TRUE(bad.error.has_value());
+  EXPECT_EQ(bad.error->file, "/i");
+  EXPECT_EQ(bad.error->line, 3);
+}
+
+}  // namespace
+}  // namespace novra
