@@ -17,9 +17,11 @@ FlowFile parse_flow_file(std::string_view text) {
   while (at < text.size()) {
     const std::size_t lf = text.find('\n', at);
     std::string_view line = text.substr(at, lf == std::string_view::npos ? text.size() - at : lf - at);
+    // CRs before the LF belong to the line end, and a last line without LF loses its CRs too,
+    // so that a line reads the same whichever line end a merge gives it.
+    const bool cr = !line.empty() && line.back() == '\r';
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (lf != std::string_view::npos) {
-      const bool cr = !line.empty() && line.back() == '\r';
-      if (cr) line.remove_suffix(1);
       if (first_end) file.crlf = cr;
       first_end = false;
       at = lf + 1;
@@ -49,7 +51,10 @@ FlowMerge plan_flow_merge(std::string_view target, std::string_view source) {
   FlowMerge merge;
   for (const FlowLine& line : from.lines) {
     if (!present.insert(line.text).second) continue;
-    if (merge.lines_added == 0 && !into.ends_with_line_end) merge.appended += end;
+    if (merge.lines_added == 0 && !into.ends_with_line_end) {
+      // A last line ending in a CR gets only the LF: a second CR would become part of it.
+      merge.appended += target.ends_with('\r') ? "\n" : end;
+    }
     merge.appended += line.text;
     merge.appended += end;
     ++merge.lines_added;

@@ -12,7 +12,7 @@
 
 namespace novra {
 
-/// One line of a flow file, without its line end.
+/// One line of a flow file, without its line end (the CRs before the LF included).
 struct FlowLine {
   std::optional<char> prefix;  // one of ^ - # ~ ! @, or none
   std::string_view path;       // the rest of the line
