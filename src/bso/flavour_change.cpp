@@ -1,34 +1,26 @@
-// The flavour change: a table of source flavours per action.
+// Outbound flavours as the shared decision's state and back.
 #include "bso/flavour_change.h"
 
 namespace novra {
 
-std::optional<Flavour> flavour_after(Flavour from, FlavourAction action) {
-  if (from == Flavour::kDirect || from == Flavour::kImmediate) return std::nullopt;
-  switch (action) {
-    case FlavourAction::kNone: return std::nullopt;
-    case FlavourAction::kCrash:
-      if (from == Flavour::kNormal || from == Flavour::kHold) return Flavour::kCrash;
-      return std::nullopt;
-    case FlavourAction::kHold:
-      if (from == Flavour::kNormal || from == Flavour::kCrash) return Flavour::kHold;
-      return std::nullopt;
-    case FlavourAction::kStripCrash:
-      if (from == Flavour::kCrash) return Flavour::kNormal;
-      return std::nullopt;
-    case FlavourAction::kStripHold:
-      if (from == Flavour::kHold) return Flavour::kNormal;
-      return std::nullopt;
-    case FlavourAction::kStripBoth:
-      if (from == Flavour::kCrash || from == Flavour::kHold) return Flavour::kNormal;
-      return std::nullopt;
+std::optional<MailState> mail_state_of(FileKind kind, OutboundFlavour flavour) {
+  if (!has_flavour(kind)) return std::nullopt;
+  MailState state;
+  state.file_attach = kind == FileKind::kFlow;
+  switch (flavour) {
+    case OutboundFlavour::kNormal: return state;
+    case OutboundFlavour::kCrash: state.crash = true; return state;
+    case OutboundFlavour::kHold: state.hold = true; return state;
+    case OutboundFlavour::kDirect:
+    case OutboundFlavour::kImmediate: break;
   }
   return std::nullopt;
 }
 
-bool kind_moves(FileKind kind, bool flow_files_only) {
-  if (kind == FileKind::kFlow) return true;
-  return kind == FileKind::kPacket && !flow_files_only;
+OutboundFlavour outbound_flavour(const Flavour& decided) {
+  if (decided.crash) return OutboundFlavour::kCrash;
+  if (decided.hold) return OutboundFlavour::kHold;
+  return OutboundFlavour::kNormal;
 }
 
 }  // namespace novra

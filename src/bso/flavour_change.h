@@ -1,29 +1,22 @@
-// The flavour change in the outbound: which flavour of a node's packets and flow files an action
-// moves, and to which. Direct and immediate mail was chosen on purpose and never moves.
+// The flavour change in the outbound, on the Crash and Hold decision every store shares: a
+// packet's or flow file's flavour is the Crash and Hold of a MailState, and the decided Flavour
+// goes back into an outbound flavour. Direct and immediate mail was chosen on purpose: it gives
+// the decision nothing to change.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "bso/outbound_name.h"
+#include "mail/flavour.h"
 
 namespace novra {
 
-/// What the operator asked for, value for value as for stored netmail.
-enum class FlavourAction : uint8_t {
-  kNone,        // no action switch: nothing moves
-  kCrash,       // "/C": normal and hold become crash
-  kHold,        // "/H": normal and crash become hold
-  kStripCrash,  // "/XC": crash becomes normal
-  kStripHold,   // "/XH": hold becomes normal
-  kStripBoth,   // "/XC" and "/XH": crash and hold become normal
-};
+/// The state the decision takes for a file of this kind and flavour; none for direct and
+/// immediate mail and for files without a flavour. A flow file lists files to send, so it is a
+/// file attach: "/F" limits the change to flow files.
+std::optional<MailState> mail_state_of(FileKind kind, OutboundFlavour flavour);
 
-/// The flavour a file of this flavour moves to, or nothing when it stays.
-std::optional<Flavour> flavour_after(Flavour from, FlavourAction action);
-
-/// Whether a file of this kind moves at all: packets and flow files do, only flow files when
-/// the change is limited to them ("/F"); requests and flags never.
-bool kind_moves(FileKind kind, bool flow_files_only);
+/// The outbound flavour of a decided Crash and Hold: crash, hold, or normal with neither.
+OutboundFlavour outbound_flavour(const Flavour& decided);
 
 }  // namespace novra

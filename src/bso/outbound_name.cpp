@@ -30,13 +30,13 @@ void put_hex(std::string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
 }
 
-// The extension's first letter for each flavour, in the order of Flavour.
+// The extension's first letter for each flavour, in the order of OutboundFlavour.
 constexpr std::array<char, 5> kPacketLetter = {'o', 'c', 'h', 'd', 'i'};
 constexpr std::array<char, 5> kFlowLetter = {'f', 'c', 'h', 'd', 'i'};
 
 struct Extension {
   FileKind kind;
-  Flavour flavour;
+  OutboundFlavour flavour;
 };
 
 std::optional<Extension> extension_of(std::string_view ext) {
@@ -44,18 +44,18 @@ std::optional<Extension> extension_of(std::string_view ext) {
   std::string lower;
   for (const char c : ext) lower += lower_ascii(c);
   for (std::size_t i = 0; i < kPacketLetter.size(); ++i) {
-    if (lower[0] == kPacketLetter[i] && lower.substr(1) == "ut") return Extension{FileKind::kPacket, static_cast<Flavour>(i)};
-    if (lower[0] == kFlowLetter[i] && lower.substr(1) == "lo") return Extension{FileKind::kFlow, static_cast<Flavour>(i)};
+    if (lower[0] == kPacketLetter[i] && lower.substr(1) == "ut") return Extension{FileKind::kPacket, static_cast<OutboundFlavour>(i)};
+    if (lower[0] == kFlowLetter[i] && lower.substr(1) == "lo") return Extension{FileKind::kFlow, static_cast<OutboundFlavour>(i)};
   }
-  if (lower == "req") return Extension{FileKind::kRequest, Flavour::kNormal};
-  if (lower == "bsy") return Extension{FileKind::kBusy, Flavour::kNormal};
-  if (lower == "csy") return Extension{FileKind::kCall, Flavour::kNormal};
-  if (lower == "hld") return Extension{FileKind::kHoldUntil, Flavour::kNormal};
-  if (lower == "try") return Extension{FileKind::kTry, Flavour::kNormal};
+  if (lower == "req") return Extension{FileKind::kRequest, OutboundFlavour::kNormal};
+  if (lower == "bsy") return Extension{FileKind::kBusy, OutboundFlavour::kNormal};
+  if (lower == "csy") return Extension{FileKind::kCall, OutboundFlavour::kNormal};
+  if (lower == "hld") return Extension{FileKind::kHoldUntil, OutboundFlavour::kNormal};
+  if (lower == "try") return Extension{FileKind::kTry, OutboundFlavour::kNormal};
   return std::nullopt;
 }
 
-std::string extension_text(FileKind kind, Flavour flavour) {
+std::string extension_text(FileKind kind, OutboundFlavour flavour) {
   const auto index = static_cast<std::size_t>(flavour);
   switch (kind) {
     case FileKind::kPacket: return std::string{kPacketLetter[index], 'u', 't'};
@@ -88,7 +88,7 @@ std::string outbound_name(const OutboundName& name) {
   put_hex(out, name.high, 4);
   put_hex(out, name.low, 4);
   out += '.';
-  out += extension_text(name.kind, has_flavour(name.kind) ? name.flavour : Flavour::kNormal);
+  out += extension_text(name.kind, has_flavour(name.kind) ? name.flavour : OutboundFlavour::kNormal);
   return out;
 }
 

@@ -12,7 +12,7 @@
 namespace novra {
 
 /// How urgently mail goes out: the first letter of a packet's or flow file's extension.
-enum class Flavour : uint8_t { kNormal, kCrash, kHold, kDirect, kImmediate };
+enum class OutboundFlavour : uint8_t { kNormal, kCrash, kHold, kDirect, kImmediate };
 
 /// What a file of the outbound is.
 enum class FileKind : uint8_t {
@@ -36,7 +36,7 @@ struct OutboundName {
   uint16_t high = 0;
   uint16_t low = 0;
   FileKind kind = FileKind::kPacket;
-  Flavour flavour = Flavour::kNormal;
+  OutboundFlavour flavour = OutboundFlavour::kNormal;
   bool operator==(const OutboundName&) const = default;
 };
 
@@ -51,7 +51,7 @@ std::string outbound_name(const OutboundName& name);
 struct PointFileName {
   uint16_t point = 0;
   FileKind kind = FileKind::kPacket;
-  Flavour flavour = Flavour::kNormal;
+  OutboundFlavour flavour = OutboundFlavour::kNormal;
 };
 std::optional<PointFileName> parse_point_file_name(std::string_view name);
 

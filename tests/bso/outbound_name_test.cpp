@@ -11,21 +11,21 @@ TEST(OutboundName, ReadsEveryKindAndFlavourInAnyCase) {
     const char* name;
     std::optional<OutboundName> read;
   } cases[] = {
-      {"00fa0002.out", OutboundName{0xfa, 2, FileKind::kPacket, Flavour::kNormal}},
-      {"00FA0002.CUT", OutboundName{0xfa, 2, FileKind::kPacket, Flavour::kCrash}},
-      {"00Fa0002.hUt", OutboundName{0xfa, 2, FileKind::kPacket, Flavour::kHold}},
-      {"ffffffff.dut", OutboundName{0xffff, 0xffff, FileKind::kPacket, Flavour::kDirect}},
-      {"00000000.iut", OutboundName{0, 0, FileKind::kPacket, Flavour::kImmediate}},
-      {"00fa0002.flo", OutboundName{0xfa, 2, FileKind::kFlow, Flavour::kNormal}},
-      {"00fa0002.clo", OutboundName{0xfa, 2, FileKind::kFlow, Flavour::kCrash}},
-      {"00fa0002.HLO", OutboundName{0xfa, 2, FileKind::kFlow, Flavour::kHold}},
-      {"00fa0002.dlo", OutboundName{0xfa, 2, FileKind::kFlow, Flavour::kDirect}},
-      {"00fa0002.ilo", OutboundName{0xfa, 2, FileKind::kFlow, Flavour::kImmediate}},
-      {"00fa0002.req", OutboundName{0xfa, 2, FileKind::kRequest, Flavour::kNormal}},
-      {"00FA0002.BSY", OutboundName{0xfa, 2, FileKind::kBusy, Flavour::kNormal}},
-      {"00fa0002.csy", OutboundName{0xfa, 2, FileKind::kCall, Flavour::kNormal}},
-      {"00fa0002.hld", OutboundName{0xfa, 2, FileKind::kHoldUntil, Flavour::kNormal}},
-      {"00fa0002.try", OutboundName{0xfa, 2, FileKind::kTry, Flavour::kNormal}},
+      {"00fa0002.out", OutboundName{0xfa, 2, FileKind::kPacket, OutboundFlavour::kNormal}},
+      {"00FA0002.CUT", OutboundName{0xfa, 2, FileKind::kPacket, OutboundFlavour::kCrash}},
+      {"00Fa0002.hUt", OutboundName{0xfa, 2, FileKind::kPacket, OutboundFlavour::kHold}},
+      {"ffffffff.dut", OutboundName{0xffff, 0xffff, FileKind::kPacket, OutboundFlavour::kDirect}},
+      {"00000000.iut", OutboundName{0, 0, FileKind::kPacket, OutboundFlavour::kImmediate}},
+      {"00fa0002.flo", OutboundName{0xfa, 2, FileKind::kFlow, OutboundFlavour::kNormal}},
+      {"00fa0002.clo", OutboundName{0xfa, 2, FileKind::kFlow, OutboundFlavour::kCrash}},
+      {"00fa0002.HLO", OutboundName{0xfa, 2, FileKind::kFlow, OutboundFlavour::kHold}},
+      {"00fa0002.dlo", OutboundName{0xfa, 2, FileKind::kFlow, OutboundFlavour::kDirect}},
+      {"00fa0002.ilo", OutboundName{0xfa, 2, FileKind::kFlow, OutboundFlavour::kImmediate}},
+      {"00fa0002.req", OutboundName{0xfa, 2, FileKind::kRequest, OutboundFlavour::kNormal}},
+      {"00FA0002.BSY", OutboundName{0xfa, 2, FileKind::kBusy, OutboundFlavour::kNormal}},
+      {"00fa0002.csy", OutboundName{0xfa, 2, FileKind::kCall, OutboundFlavour::kNormal}},
+      {"00fa0002.hld", OutboundName{0xfa, 2, FileKind::kHoldUntil, OutboundFlavour::kNormal}},
+      {"00fa0002.try", OutboundName{0xfa, 2, FileKind::kTry, OutboundFlavour::kNormal}},
       {"00fa0002.fut", std::nullopt},   // no such flavour letter for packets
       {"00fa0002.olo", std::nullopt},   // nor for flow files
       {"00fa0002.stc", std::nullopt},
@@ -48,19 +48,19 @@ TEST(OutboundName, ReadsEveryKindAndFlavourInAnyCase) {
 
 TEST(OutboundName, WritesLowerCaseAndReadsBack) {
   for (int kind = 0; kind <= static_cast<int>(FileKind::kTry); ++kind) {
-    for (int flavour = 0; flavour <= static_cast<int>(Flavour::kImmediate); ++flavour) {
-      const OutboundName name{0xABCD, 0x0EF1, static_cast<FileKind>(kind), static_cast<Flavour>(flavour)};
+    for (int flavour = 0; flavour <= static_cast<int>(OutboundFlavour::kImmediate); ++flavour) {
+      const OutboundName name{0xABCD, 0x0EF1, static_cast<FileKind>(kind), static_cast<OutboundFlavour>(flavour)};
       SCOPED_TRACE(kind * 10 + flavour);
       const std::string text = outbound_name(name);
       EXPECT_EQ(text.substr(0, 9), "abcd0ef1.");
       OutboundName expected = name;
-      if (!has_flavour(name.kind)) expected.flavour = Flavour::kNormal;
+      if (!has_flavour(name.kind)) expected.flavour = OutboundFlavour::kNormal;
       EXPECT_EQ(parse_outbound_name(text), expected);
     }
   }
-  EXPECT_EQ(outbound_name({250, 2, FileKind::kPacket, Flavour::kCrash}), "00fa0002.cut");
-  EXPECT_EQ(outbound_name({250, 2, FileKind::kFlow, Flavour::kNormal}), "00fa0002.flo");
-  EXPECT_EQ(outbound_name({250, 2, FileKind::kBusy, Flavour::kHold}), "00fa0002.bsy");
+  EXPECT_EQ(outbound_name({250, 2, FileKind::kPacket, OutboundFlavour::kCrash}), "00fa0002.cut");
+  EXPECT_EQ(outbound_name({250, 2, FileKind::kFlow, OutboundFlavour::kNormal}), "00fa0002.flo");
+  EXPECT_EQ(outbound_name({250, 2, FileKind::kBusy, OutboundFlavour::kHold}), "00fa0002.bsy");
 }
 
 TEST(OutboundName, PointFilesAndFolders) {
@@ -68,7 +68,7 @@ TEST(OutboundName, PointFilesAndFolders) {
   ASSERT_TRUE(point.has_value());
   EXPECT_EQ(point->point, 5);
   EXPECT_EQ(point->kind, FileKind::kPacket);
-  EXPECT_EQ(point->flavour, Flavour::kHold);
+  EXPECT_EQ(point->flavour, OutboundFlavour::kHold);
   EXPECT_FALSE(parse_point_file_name("00010005.out").has_value());  // a point is 16 bits
 
   EXPECT_EQ(parse_point_folder_name("00fa0002.pnt"), (NetNode{250, 2}));
