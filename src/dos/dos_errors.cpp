@@ -16,7 +16,7 @@ struct DosMeaning {
 // kInterrupted never reaches the table: an interrupted call is made again. A lock violation
 // (kLocked) was a critical error from DOS 3 on; here the file is passed over with a diagnostic
 // instead, so that one locked message cannot end the whole run.
-constexpr std::array<DosMeaning, 17> kTable{{
+constexpr std::array<DosMeaning, 18> kTable{{
     {SysErr::kNone, 0, 0, 0},
     {SysErr::kNoEntry, kFileNotFound, 0, 0},
     {SysErr::kNotFolder, kPathAccessError, 0, 0},
@@ -33,6 +33,7 @@ constexpr std::array<DosMeaning, 17> kTable{{
     {SysErr::kBadHandle, kPathAccessError, 0, 0},
     {SysErr::kLocked, kPermissionDenied, 0, 0},
     {SysErr::kNoDevice, kPathAccessError, 0, 0},
+    {SysErr::kExists, kPathAccessError, 0, 0},
     {SysErr::kOther, kPathAccessError, 0, 0},
 }};
 

@@ -61,6 +61,8 @@ class Clock {
  protected:
   /// Gives up the processor until the tick count next changes.
   virtual void sleep_until_next_tick() = 0;
+  /// The time now in seconds since 1970 (UTC), to tell the age of files.
+  virtual int64_t unix_time() = 0;
 };
 
 enum class OpenMode : uint8_t { kRead, kReadWrite };
@@ -79,6 +81,10 @@ struct FileStatus {
   bool owner_writable = false;
   int64_t size = 0;
   bool named = true;  // the file still has a name in some folder (its link count is not 0)
+  /// Which file it is on which device: two names with the same identity are one file.
+  uint64_t device = 0;
+  uint64_t identity = 0;
+  int64_t modified = 0;  // the last change of its bytes, in seconds since 1970 (UTC)
 };
 
 /// One entry of a folder. The kind is what the listing says of the entry, where it says
@@ -155,6 +161,35 @@ class FileSystem {
                               const std::string& name, OpenMode mode) {
     return open(folder_path + name, mode);
   }
+
+  // Changes to folders shared with mailers and tossers: none of them ever replaces a file, and
+  // none follows a symbolic link that the name itself is.
+
+  /// Makes a file that must not exist yet (kExists when the name does), opened for reading and
+  /// writing.
+  virtual Result<int> create_new(const std::string& path) = 0;
+  /// Gives an existing file a second name; kExists when that name is taken.
+  virtual SysErr link(const std::string& from, const std::string& to) = 0;
+  /// Gives a file a new name, never taking one that exists (kExists): where the system cannot
+  /// rename so in one call, a link to the new name and the removal of the old one, between which
+  /// both names stand for the one file.
+  virtual SysErr rename_new(const std::string& from, const std::string& to) = 0;
+  /// Removes a name.
+  virtual SysErr remove(const std::string& path) = 0;
+  /// Cuts or lengthens an open file to `size` bytes.
+  virtual SysErr truncate(int handle, int64_t size) = 0;
+  /// Makes an open file's modification time now.
+  virtual SysErr touch(int handle) = 0;
+};
+
+/// Other processes, as far as a busy flag's process id tells of them.
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  /// This process's id.
+  virtual uint32_t own_id() = 0;
+  /// Whether a process of this id runs (or may run: one that cannot be asked counts as running).
+  virtual bool alive(uint32_t id) = 0;
 };
 
 /// The signals that end a run from outside (interrupt, terminate, hang-up).
@@ -174,6 +209,7 @@ struct Platform {
   Clock& clock;
   FileSystem& files;
   Signals& signals;
+  Processes& processes;
 };
 
 }  // namespace novra

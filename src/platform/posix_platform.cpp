@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ SysErr from_errno(int e) {
     case EBUSY:
     case ETXTBSY: return SysErr::kLocked;
     case ENXIO: return SysErr::kNoDevice;  // what open gives for a socket
+    case EEXIST: return SysErr::kExists;
     default: return SysErr::kOther;
   }
 }
@@ -87,6 +89,12 @@ void PosixClock::sleep_until_next_tick() {
   }
 }
 
+int64_t PosixClock::unix_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
+
 LocalTime PosixClock::local_time() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -118,8 +126,8 @@ int open_flags(OpenMode mode) {
   return O_RDONLY | kAlways;
 }
 
-Result<int> open_at(int dir_fd, const char* name, int flags) {
-  const int fd = ::openat(dir_fd, name, flags);
+Result<int> open_at(int dir_fd, const char* name, int flags, mode_t mode = 0) {
+  const int fd = ::openat(dir_fd, name, flags, mode);
   if (fd < 0) return from_errno(errno);
   return fd;
 }
@@ -129,7 +137,13 @@ FileStatus stat_of(const struct stat& st) {
                          : S_ISDIR(st.st_mode) ? EntryKind::kFolder
                          : S_ISLNK(st.st_mode) ? EntryKind::kLink
                                                : EntryKind::kOther;
-  return {kind, (st.st_mode & S_IWUSR) != 0, static_cast<int64_t>(st.st_size), st.st_nlink != 0};
+  return {kind,
+          (st.st_mode & S_IWUSR) != 0,
+          static_cast<int64_t>(st.st_size),
+          st.st_nlink != 0,
+          static_cast<uint64_t>(st.st_dev),
+          static_cast<uint64_t>(st.st_ino),
+          static_cast<int64_t>(st.st_mtim.tv_sec)};
 }
 
 EntryKind kind_of(unsigned char d_type) {
@@ -300,6 +314,50 @@ SysErr PosixFileSystem::try_lock_first_byte(int handle) {
 
 SysErr PosixFileSystem::unlock_first_byte(int handle) {
   return set_first_byte_lock(handle, F_UNLCK);
+}
+
+Result<int> PosixFileSystem::create_new(const std::string& path) {
+  return open_at(base_fd_, path.c_str(),
+                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+}
+
+SysErr PosixFileSystem::link(const std::string& from, const std::string& to) {
+  // Without AT_SYMLINK_FOLLOW a link that `from` is gets the new name itself, never its target.
+  if (::linkat(base_fd_, from.c_str(), base_fd_, to.c_str(), 0) != 0) return from_errno(errno);
+  return SysErr::kNone;
+}
+
+SysErr PosixFileSystem::rename_new(const std::string& from, const std::string& to) {
+  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (::syscall(SYS_renameat2, base_fd_, from.c_str(), base_fd_, to.c_str(), kNoReplace) == 0) {
+    return SysErr::kNone;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return from_errno(errno);
+  if (const SysErr linked = link(from, to); linked != SysErr::kNone) return linked;
+  return remove(from);
+}
+
+SysErr PosixFileSystem::remove(const std::string& path) {
+  if (::unlinkat(base_fd_, path.c_str(), 0) != 0) return from_errno(errno);
+  return SysErr::kNone;
+}
+
+SysErr PosixFileSystem::truncate(int handle, int64_t size) {
+  if (::ftruncate(handle, static_cast<off_t>(size)) != 0) return from_errno(errno);
+  return SysErr::kNone;
+}
+
+SysErr PosixFileSystem::touch(int handle) {
+  if (::futimens(handle, nullptr) != 0) return from_errno(errno);
+  return SysErr::kNone;
+}
+
+uint32_t PosixProcesses::own_id() { return static_cast<uint32_t>(::getpid()); }
+
+bool PosixProcesses::alive(uint32_t id) {
+  if (id == 0 || id > 0x7FFFFFFF) return false;
+  // EPERM: it runs as another user.
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
 Result<FileStatus> PosixFileSystem::stat_open(int handle) {

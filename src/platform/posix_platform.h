@@ -32,6 +32,7 @@ class PosixClock final : public Clock {
  public:
   uint32_t ticks() override;
   LocalTime local_time() override;
+  int64_t unix_time() override;
 
  protected:
   void sleep_until_next_tick() override;
@@ -69,10 +70,25 @@ class PosixFileSystem final : public FileSystem {
   /// file of a writable file system.
   SysErr may_write_in(int folder, const std::string& folder_path,
                       const std::string& name) override;
+  Result<int> create_new(const std::string& path) override;
+  SysErr link(const std::string& from, const std::string& to) override;
+  /// renameat2 with RENAME_NOREPLACE; where the file system or the kernel has no such rename
+  /// (EINVAL, ENOSYS), link and unlink.
+  SysErr rename_new(const std::string& from, const std::string& to) override;
+  SysErr remove(const std::string& path) override;
+  SysErr truncate(int handle, int64_t size) override;
+  SysErr touch(int handle) override;
 
  private:
   int base_fd_;
   Slots<DIR*> folders_;  // a folder handle is a slot of this table
+};
+
+/// Process ids through getpid and kill with signal 0.
+class PosixProcesses final : public Processes {
+ public:
+  uint32_t own_id() override;
+  bool alive(uint32_t id) override;
 };
 
 /// Interrupt, terminate and hang-up held back by a handler while a change is made, and let
@@ -97,7 +113,7 @@ class PosixSystem {
 
   Platform platform() { return platform_with(clock_); }
   /// The same with another clock (an instant one, for whole runs of the real program in tests).
-  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_}; }
+  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_, processes_}; }
 
  private:
   PosixConsole out_{1};
@@ -105,6 +121,7 @@ class PosixSystem {
   PosixClock clock_;
   PosixFileSystem files_;
   PosixSignals signals_;
+  PosixProcesses processes_;
 };
 
 /// The program's arguments without its name.

@@ -27,6 +27,7 @@ enum class SysErr : uint8_t {
   kBadHandle,
   kLocked,         // another program holds a lock or a lease on the file
   kNoDevice,       // nothing that opens stands behind the name: a socket, a device without driver
+  kExists,         // the name to be made exists already
   kOther,
 };
 

@@ -37,6 +37,8 @@ SysErr from_error(DWORD e) {
     case ERROR_INVALID_HANDLE: return SysErr::kBadHandle;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: return SysErr::kLocked;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return SysErr::kExists;
     default: return SysErr::kOther;
   }
 }
@@ -44,6 +46,14 @@ SysErr from_error(DWORD e) {
 SysErr last_error() { return from_error(GetLastError()); }
 
 bool is_utf8_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr uint64_t kFileTimeOf1970 = 116444736000000000ULL;
+
+int64_t unix_of(const FILETIME& t) {
+  const uint64_t ticks = (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+  return ticks < kFileTimeOf1970 ? 0 : static_cast<int64_t>((ticks - kFileTimeOf1970) / 10000000u);
+}
 
 FileStatus stat_of(DWORD attributes, uint64_t size, DWORD links) {
   FileStatus st;
@@ -148,6 +158,12 @@ void Win32Clock::sleep_until_next_tick() {
   // Sleep takes milliseconds: round up, so that the tick has changed on waking.
   const uint64_t ms = ((next - now) * 1000 + kTimerHz - 1) / kTimerHz;
   Sleep(static_cast<DWORD>(ms == 0 ? 1 : ms));
+}
+
+int64_t Win32Clock::unix_time() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return unix_of(now);
 }
 
 LocalTime Win32Clock::local_time() {
@@ -342,6 +358,9 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   FileStatus st = stat_of(info.dwFileAttributes,
                           (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                           info.nNumberOfLinks);
+  st.device = info.dwVolumeSerialNumber;
+  st.identity = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  st.modified = unix_of(info.ftLastWriteTime);
   // A file that is to be deleted has no name left for later opens.
   FILE_STANDARD_INFO standard;
   if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
@@ -349,6 +368,56 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
     st.named = false;
   }
   return st;
+}
+
+Result<int> Win32FileSystem::create_new(const std::string& path) {
+  const HANDLE h = CreateFileW(full(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  return keep(h);
+}
+
+SysErr Win32FileSystem::link(const std::string& from, const std::string& to) {
+  if (!CreateHardLinkW(full(to).c_str(), full(from).c_str(), nullptr)) return last_error();
+  return SysErr::kNone;
+}
+
+SysErr Win32FileSystem::rename_new(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(full(from).c_str(), full(to).c_str(), 0)) return last_error();
+  return SysErr::kNone;
+}
+
+SysErr Win32FileSystem::remove(const std::string& path) {
+  if (!DeleteFileW(full(path).c_str())) return last_error();
+  return SysErr::kNone;
+}
+
+SysErr Win32FileSystem::truncate(int handle, int64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  if (!SetFileInformationByHandle(handle_of(handle), FileEndOfFileInfo, &end, sizeof end)) {
+    return last_error();
+  }
+  return SysErr::kNone;
+}
+
+SysErr Win32FileSystem::touch(int handle) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  if (!SetFileTime(handle_of(handle), nullptr, nullptr, &now)) return last_error();
+  return SysErr::kNone;
+}
+
+uint32_t Win32Processes::own_id() { return GetCurrentProcessId(); }
+
+bool Win32Processes::alive(uint32_t id) {
+  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, id);
+  // No such process: ERROR_INVALID_PARAMETER; one of another user that cannot be opened runs.
+  if (h == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return running;
 }
 
 Result<int> Win32FileSystem::try_lock(const std::string& path) {

@@ -33,6 +33,7 @@ class Win32Clock final : public Clock {
   Win32Clock();
   uint32_t ticks() override;
   LocalTime local_time() override;
+  int64_t unix_time() override;
 
  protected:
   void sleep_until_next_tick() override;
@@ -75,6 +76,13 @@ class Win32FileSystem final : public FileSystem {
   /// for writing, so this gives kNone.
   SysErr may_write_in(int folder, const std::string& folder_path,
                       const std::string& name) override;
+  Result<int> create_new(const std::string& path) override;
+  SysErr link(const std::string& from, const std::string& to) override;
+  /// MoveFileExW without MOVEFILE_REPLACE_EXISTING: one rename that never replaces.
+  SysErr rename_new(const std::string& from, const std::string& to) override;
+  SysErr remove(const std::string& path) override;
+  SysErr truncate(int handle, int64_t size) override;
+  SysErr touch(int handle) override;
 
  private:
   struct Folder;
@@ -86,6 +94,13 @@ class Win32FileSystem final : public FileSystem {
   std::string base_;
   Slots<void*> handles_;  // HANDLE; a file's number is its slot + 3
   Slots<Folder*> folders_;
+};
+
+/// Process ids through GetCurrentProcessId and OpenProcess.
+class Win32Processes final : public Processes {
+ public:
+  uint32_t own_id() override;
+  bool alive(uint32_t id) override;
 };
 
 /// Ctrl-C, Ctrl-Break and the console's close, held back by a console control handler and let
@@ -101,7 +116,7 @@ class Win32System {
  public:
   Win32System();
   Platform platform() { return platform_with(clock_); }
-  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_}; }
+  Platform platform_with(Clock& clock) { return {out_, err_, clock, files_, signals_, processes_}; }
 
  private:
   Win32Console out_{Win32Console::Stream::kOutput};
@@ -109,6 +124,7 @@ class Win32System {
   Win32Clock clock_;
   Win32FileSystem files_;
   Win32Signals signals_;
+  Win32Processes processes_;
 };
 
 /// The program's arguments without its name, as UTF-8 bytes.

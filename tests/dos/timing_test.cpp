@@ -41,6 +41,7 @@ class SlowClock final : public Clock {
   uint32_t ticks() override { return sleeps_ / 2; }
   void sleep_until_next_tick() override { ++sleeps_; }
   LocalTime local_time() override { return {}; }
+  int64_t unix_time() override { return 0; }
   uint32_t sleeps_ = 0;
 };
 

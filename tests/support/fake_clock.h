@@ -31,6 +31,9 @@ class FakeClock final : public Clock {
     return now;
   }
 
+  int64_t unix_time() override { return unix_time_; }
+  void set_unix_time(int64_t seconds) { unix_time_ = seconds; }
+
   /// Times of day handed out one per call, before the fixed one.
   void queue_times(std::vector<LocalTime> times) { times_ = std::move(times); }
   void set_time(LocalTime time) { time_ = time; }
@@ -45,6 +48,7 @@ class FakeClock final : public Clock {
  private:
   uint32_t ticks_;
   LocalTime time_;
+  int64_t unix_time_ = 1798156800;  // 2026-12-25 00:00:00 UTC
   std::vector<LocalTime> times_;
   std::vector<uint32_t> pauses_;
 };

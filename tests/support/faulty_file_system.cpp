@@ -23,7 +23,7 @@ const Fault* FaultyFileSystem::take(FsCall call, const std::string& path, bool w
   ++calls_[call];
   for (Planned& planned : faults_) {
     const Fault& f = planned.fault;
-    if (f.call != call || !path_matches(path, f.path)) continue;
+    if ((f.call != call && f.call != FsCall::kAny) || !path_matches(path, f.path)) continue;
     if (f.writing_only && !writing) continue;
     ++planned.seen;
     if (f.nth != 0 && planned.seen != f.nth) continue;
@@ -48,6 +48,7 @@ std::string FaultyFileSystem::handle_path(int handle) const {
 
 Result<int> FaultyFileSystem::open_as(const std::string& path, OpenMode mode,
                                       const std::function<Result<int>()>& inner_open) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kOpen)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kOpen, path, mode != OpenMode::kRead);
   Result<int> r = f != nullptr && f->err != SysErr::kNone ? Result<int>(f->err) : inner_open();
@@ -70,6 +71,7 @@ Result<int> FaultyFileSystem::open_in(int folder, const std::string& folder_path
 Result<std::size_t> FaultyFileSystem::transfer(
     FsCall call, int handle, std::size_t size,
     const std::function<Result<std::size_t>(std::size_t)>& move) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(call)) return SysErr::kInterrupted;
   if (const auto p = pending_.find(handle); p != pending_.end()) {
     const SysErr err = p->second;
@@ -85,7 +87,64 @@ Result<std::size_t> FaultyFileSystem::transfer(
     n = std::min(n, *f->short_count);
     pending_[handle] = f->err;
   }
+  if (call == FsCall::kWrite) {
+    change_call();
+    if (killed_) {
+      if (n / 2 > 0) (void)move(n / 2);
+      throw Killed{};
+    }
+  }
   return move(n);
+}
+
+void FaultyFileSystem::change_call() {
+  ++changes_;
+  if (changes_ == kill_at_) killed_ = true;
+}
+
+SysErr FaultyFileSystem::simple(FsCall call, const std::string& path,
+                                const std::function<SysErr()>& inner_call) {
+  if (killed_) return SysErr::kIo;
+  if (interrupt(call)) return SysErr::kInterrupted;
+  const Fault* f = take(call, path);
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  change_call();
+  if (killed_) throw Killed{};
+  return inner_call();
+}
+
+Result<int> FaultyFileSystem::create_new(const std::string& path) {
+  if (killed_) return SysErr::kIo;
+  if (interrupt(FsCall::kCreate)) return SysErr::kInterrupted;
+  const Fault* f = take(FsCall::kCreate, path);
+  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  change_call();
+  if (killed_) throw Killed{};
+  Result<int> r = inner_.create_new(path);
+  opens_.push_back({path, OpenMode::kReadWrite, r.err()});
+  if (r.ok()) handle_paths_[*r] = path;
+  return r;
+}
+
+SysErr FaultyFileSystem::link(const std::string& from, const std::string& to) {
+  return simple(FsCall::kLink, to, [&] { return inner_.link(from, to); });
+}
+
+SysErr FaultyFileSystem::rename_new(const std::string& from, const std::string& to) {
+  return simple(FsCall::kRename, from, [&] { return inner_.rename_new(from, to); });
+}
+
+SysErr FaultyFileSystem::remove(const std::string& path) {
+  return simple(FsCall::kRemove, path, [&] { return inner_.remove(path); });
+}
+
+SysErr FaultyFileSystem::truncate(int handle, int64_t size) {
+  return simple(FsCall::kTruncate, handle_path(handle),
+                [&] { return inner_.truncate(handle, size); });
+}
+
+SysErr FaultyFileSystem::touch(int handle) {
+  return simple(FsCall::kTouch, handle_path(handle), [&] { return inner_.touch(handle); });
 }
 
 Result<std::size_t> FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {
@@ -120,6 +179,7 @@ Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
 }
 
 SysErr FaultyFileSystem::close(int handle) {
+  if (killed_) return SysErr::kIo;
   const Fault* f = take(FsCall::kClose, handle_path(handle));
   handle_paths_.erase(handle);
   pending_.erase(handle);
@@ -128,6 +188,7 @@ SysErr FaultyFileSystem::close(int handle) {
 }
 
 Result<FileStatus> FaultyFileSystem::stat(const std::string& path) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, path);
   if (f != nullptr && f->err != SysErr::kNone) return f->err;
@@ -135,6 +196,7 @@ Result<FileStatus> FaultyFileSystem::stat(const std::string& path) {
 }
 
 Result<int> FaultyFileSystem::try_lock(const std::string& path) {
+  if (killed_) return SysErr::kIo;
   Result<int> r = inner_.try_lock(path);
   if (r.ok()) handle_paths_[*r] = path;
   return r;
@@ -152,6 +214,7 @@ SysErr FaultyFileSystem::unlock_first_byte(int handle) {
 }
 
 Result<FileStatus> FaultyFileSystem::stat_open(int handle) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, handle_path(handle));
   if (f != nullptr && f->err != SysErr::kNone) return f->err;
@@ -159,6 +222,7 @@ Result<FileStatus> FaultyFileSystem::stat_open(int handle) {
 }
 
 Result<int> FaultyFileSystem::open_folder(const std::string& path) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kOpenFolder)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kOpenFolder, path);
   if (f != nullptr && f->err != SysErr::kNone) return f->err;
@@ -168,6 +232,7 @@ Result<int> FaultyFileSystem::open_folder(const std::string& path) {
 }
 
 Result<std::optional<FolderEntry>> FaultyFileSystem::read_folder(int folder) {
+  if (killed_) return SysErr::kIo;
   const auto it = folder_paths_.find(folder);
   const Fault* f = take(FsCall::kReadFolder, it == folder_paths_.end() ? "" : it->second);
   if (f != nullptr && f->err != SysErr::kNone) return f->err;
@@ -175,6 +240,7 @@ Result<std::optional<FolderEntry>> FaultyFileSystem::read_folder(int folder) {
 }
 
 void FaultyFileSystem::close_folder(int folder) {
+  if (killed_) return;
   const auto it = folder_paths_.find(folder);
   (void)take(FsCall::kCloseFolder, it == folder_paths_.end() ? "" : it->second);
   if (it != folder_paths_.end()) folder_paths_.erase(it);

@@ -27,7 +27,18 @@ enum class FsCall : uint8_t {
   kReadFolder,
   kCloseFolder,
   kLockFirstByte,  // try_lock_first_byte and unlock_first_byte
+  kCreate,
+  kLink,
+  kRename,
+  kRemove,
+  kTruncate,
+  kTouch,
+  kAny,  // a fault on every kind of call
 };
+
+/// What a simulated kill -9 throws from the call it came in: nothing of the run goes on, and
+/// nothing the run's unwinding asks for reaches the files.
+struct Killed {};
 
 /// One planned fault.
 struct Fault {
@@ -79,6 +90,14 @@ class FaultyFileSystem final : public FileSystem {
   void interrupt_every(std::set<FsCall> calls) { interrupted_ = std::move(calls); }
   /// Every read and write moves at most this many bytes (0: no limit).
   void limit_transfers(std::size_t bytes) { max_transfer_ = bytes; }
+  /// A kill -9 in the `nth` call that changes a file or a folder (a write, a truncate, a touch,
+  /// a create, a link, a rename or a removal; 1 the first): a write moves the first half of its
+  /// bytes, any other such call does nothing; then Killed is thrown, and from then on every call
+  /// fails without reaching the wrapped file system.
+  void kill_at(int nth) { kill_at_ = nth; }
+  bool killed() const { return killed_; }
+  /// The calls that changed something, so far.
+  int changes() const { return changes_; }
 
   /// How many times a planned fault (an error, a short transfer or a `before` action) fired.
   int fired() const { return fired_; }
@@ -118,8 +137,17 @@ class FaultyFileSystem final : public FileSystem {
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
+  Result<int> create_new(const std::string& path) override;
+  SysErr link(const std::string& from, const std::string& to) override;
+  SysErr rename_new(const std::string& from, const std::string& to) override;
+  SysErr remove(const std::string& path) override;
+  SysErr truncate(int handle, int64_t size) override;
+  SysErr touch(int handle) override;
 
  private:
+  /// A change call: counted, and the kill when it is the one; true when it may go on.
+  void change_call();
+  SysErr simple(FsCall call, const std::string& path, const std::function<SysErr()>& inner_call);
   struct Planned {
     Fault fault;
     int seen = 0;  // matching calls so far
@@ -145,7 +173,10 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<OpenRecord> opens_;
   std::map<int, std::string> handle_paths_;
   std::map<int, std::string> folder_paths_;
-  std::map<int, SysErr> pending_;  // the error a short transfer left for the handle's next call
+  std::map<int, SysErr> pending_;
+  int kill_at_ = 0;
+  int changes_ = 0;
+  bool killed_ = false;  // the error a short transfer left for the handle's next call
 };
 
 }  // namespace novra

@@ -76,6 +76,7 @@ void MemoryFileSystem::add_file(const std::string& raw, std::string bytes, bool 
   node->folder = false;
   node->data = std::move(bytes);
   node->owner_writable = owner_writable;
+  node->modified = now_;
 }
 
 void MemoryFileSystem::replace(const std::string& raw, std::string bytes) {
@@ -87,14 +88,106 @@ void MemoryFileSystem::replace(const std::string& raw, std::string bytes) {
   node->owner_writable = owner_writable;
 }
 
-void MemoryFileSystem::remove(const std::string& raw) {
+SysErr MemoryFileSystem::remove(const std::string& raw) {
   const std::string path = normal(raw);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
   const auto it = nodes_.find(path);
-  if (it == nodes_.end()) return;
-  it->second->named = false;
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  if (it->second->folder) return SysErr::kIsFolder;
+  if (!still_linked(*it->second, path)) it->second->named = false;
   nodes_.erase(it);
   auto& siblings = node_at(parent_of(path)).children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), leaf_of(path)), siblings.end());
+  return SysErr::kNone;
+}
+
+bool MemoryFileSystem::still_linked(const Node& node, const std::string& except) const {
+  for (const auto& [path, other] : nodes_) {
+    if (other.get() == &node && path != except) return true;
+  }
+  return false;
+}
+
+void MemoryFileSystem::add_special(const std::string& raw, EntryKind kind) {
+  add_file(raw, "");
+  node_at(normal(raw)).special = kind;
+}
+
+void MemoryFileSystem::set_modified(const std::string& path, int64_t seconds) {
+  node_at(normal(path)).modified = seconds;
+}
+
+int64_t MemoryFileSystem::modified(const std::string& path) const {
+  return nodes_.at(normal(path))->modified;
+}
+
+SysErr MemoryFileSystem::name_new(const std::string& to, const std::shared_ptr<Node>& node) {
+  if (const SysErr err = walk(to); err != SysErr::kNone) return err;
+  if (nodes_.count(to) != 0) return SysErr::kExists;
+  if (const auto parent = nodes_.find(parent_of(to)); parent == nodes_.end() || !parent->second->folder) {
+    return SysErr::kNoEntry;
+  }
+  nodes_[to] = node;
+  node_at(parent_of(to)).children.push_back(leaf_of(to));
+  return SysErr::kNone;
+}
+
+Result<int> MemoryFileSystem::create_new(const std::string& raw) {
+  const std::string path = normal(raw);
+  auto node = std::make_shared<Node>();
+  node->modified = now_;
+  if (const SysErr err = name_new(path, node); err != SysErr::kNone) return err;
+  ++opens_;
+  opened_for_writing_.insert(path);
+  const int handle = next_handle_++;
+  handles_[handle] = Handle{path, node, OpenMode::kReadWrite, 0};
+  return handle;
+}
+
+SysErr MemoryFileSystem::link(const std::string& raw_from, const std::string& raw_to) {
+  const std::string from = normal(raw_from);
+  if (const SysErr err = walk(from); err != SysErr::kNone) return err;
+  const auto it = nodes_.find(from);
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  if (it->second->folder) return SysErr::kAccessDenied;
+  return name_new(normal(raw_to), it->second);
+}
+
+SysErr MemoryFileSystem::rename_new(const std::string& raw_from, const std::string& raw_to) {
+  const std::string from = normal(raw_from);
+  if (const SysErr err = walk(from); err != SysErr::kNone) return err;
+  const auto it = nodes_.find(from);
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  const std::shared_ptr<Node> node = it->second;
+  if (node->folder) return SysErr::kAccessDenied;
+  if (const SysErr err = name_new(normal(raw_to), node); err != SysErr::kNone) return err;
+  nodes_.erase(from);
+  auto& siblings = node_at(parent_of(from)).children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), leaf_of(from)), siblings.end());
+  return SysErr::kNone;
+}
+
+SysErr MemoryFileSystem::truncate(int handle, int64_t size) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end() || h->second.mode == OpenMode::kRead) return SysErr::kBadHandle;
+  if (size < 0) return SysErr::kOther;
+  h->second.node->data.resize(static_cast<std::size_t>(size), '\0');
+  writes_.push_back({h->second.path, size, "(truncated)"});
+  return SysErr::kNone;
+}
+
+SysErr MemoryFileSystem::touch(int handle) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return SysErr::kBadHandle;
+  h->second.node->modified = now_;
+  return SysErr::kNone;
+}
+
+Result<int> MemoryFileSystem::open_in(int /*folder*/, const std::string& folder_path,
+                                      const std::string& name, OpenMode mode) {
+  const auto it = nodes_.find(normal(folder_path + name));
+  if (it != nodes_.end() && it->second->special == EntryKind::kLink) return SysErr::kLinkLoop;
+  return open(folder_path + name, mode);
 }
 
 void MemoryFileSystem::append(const std::string& path, std::string_view bytes) {
@@ -238,8 +331,13 @@ SysErr MemoryFileSystem::may_write_in(int /*folder*/, const std::string& folder_
 }
 
 FileStatus MemoryFileSystem::stat_of(const Node& node) {
-  return {node.folder ? EntryKind::kFolder : EntryKind::kRegular, node.owner_writable,
-          static_cast<int64_t>(node.data.size()), node.named};
+  return {node.folder ? EntryKind::kFolder : node.special,
+          node.owner_writable,
+          static_cast<int64_t>(node.data.size()),
+          node.named,
+          1,
+          reinterpret_cast<uintptr_t>(&node),
+          node.modified};
 }
 
 Result<FileStatus> MemoryFileSystem::stat(const std::string& raw) {
@@ -275,7 +373,7 @@ Result<std::optional<FolderEntry>> MemoryFileSystem::read_folder(int folder) {
   const auto node = nodes_.find(normal(it->second.path + "/" + name));
   const EntryKind kind = node == nodes_.end()       ? EntryKind::kUnknown
                          : node->second->folder    ? EntryKind::kFolder
-                                                   : EntryKind::kRegular;
+                                                   : node->second->special;
   return std::optional<FolderEntry>(FolderEntry{name, kind, false});
 }
 

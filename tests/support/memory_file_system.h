@@ -33,11 +33,17 @@ class MemoryFileSystem : public FileSystem {
   /// Puts a new file in the place of an existing one, as a rename over it does: handles open on
   /// the old one keep the old one, which has no name any more.
   void replace(const std::string& path, std::string bytes);
-  void remove(const std::string& path);
   /// The file's permissions forbid this process to write it, its owner write bit set (another
   /// user's file): an open for writing is refused (kAccessDenied), one for reading is not.
   void deny_writing(const std::string& path) { node_at(normal(path)).write_denied = true; }
   void append(const std::string& path, std::string_view bytes);
+  /// A name that stands for no regular file: a symbolic link (kLink), which an open that follows
+  /// no link refuses, or a pipe or device (kOther).
+  void add_special(const std::string& path, EntryKind kind);
+  /// The modification time of a file, in seconds since 1970; `touch` sets it to `now`.
+  void set_modified(const std::string& path, int64_t seconds);
+  int64_t modified(const std::string& path) const;
+  void set_now(int64_t seconds) { now_ = seconds; }
 
   // Looking at the result.
   bool exists(const std::string& path) const;
@@ -72,6 +78,15 @@ class MemoryFileSystem : public FileSystem {
                       const std::string& name) override;
   /// Locks are held by paths; another program's lock is held with hold_lock.
   Result<int> try_lock(const std::string& path) override;
+  Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
+                      OpenMode mode) override;
+  Result<int> create_new(const std::string& path) override;
+  SysErr link(const std::string& from, const std::string& to) override;
+  SysErr rename_new(const std::string& from, const std::string& to) override;
+  /// Also for setting up: another program removing a file.
+  SysErr remove(const std::string& path) override;
+  SysErr truncate(int handle, int64_t size) override;
+  SysErr touch(int handle) override;
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
   bool is_locked(const std::string& path) const { return locked_.count(normal(path)) != 0; }
   /// First-byte locks are held by a file, as a process holds a record lock; another program's
@@ -89,6 +104,8 @@ class MemoryFileSystem : public FileSystem {
  private:
   struct Node {
     bool folder = false;
+    EntryKind special = EntryKind::kRegular;  // kLink or kOther for a name of no regular file
+    int64_t modified = 0;
     bool owner_writable = true;
     bool write_denied = false;  // see deny_writing
     bool named = true;  // still in a folder
@@ -109,6 +126,10 @@ class MemoryFileSystem : public FileSystem {
     std::size_t next = 0;
   };
 
+  /// Gives `node` the new name `to`, which must not exist.
+  SysErr name_new(const std::string& to, const std::shared_ptr<Node>& node);
+  /// Whether another name than `except` stands for the node.
+  bool still_linked(const Node& node, const std::string& except) const;
   /// kNone, kNoEntry or kNotFolder for the folders on the way to `path`.
   SysErr walk(const std::string& path) const;
 
@@ -120,6 +141,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<int, Listing> folders_;
   int next_handle_ = 3;
   int opens_ = 0;
+  int64_t now_ = 1798156800;  // 2026-12-25 00:00:00 UTC
   std::vector<Write> writes_;
   std::set<std::string> opened_for_writing_;
   std::set<std::string> locked_;

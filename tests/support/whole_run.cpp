@@ -15,9 +15,11 @@ RunResult run_whole(FileSystem& files, const std::vector<std::string>& args,
   FakeClock& clock = with.clock != nullptr ? *with.clock : own_clock;
   FakeConsole& console = with.console != nullptr ? *with.console : own_console;
   Signals& signals = with.signals != nullptr ? *with.signals : own_signals;
+  FakeProcesses own_processes;
+  Processes& processes = with.processes != nullptr ? *with.processes : own_processes;
   FakeConsole errors;
   RunResult result;
-  result.exit_code = run_novra(Platform{console, errors, clock, files, signals}, args);
+  result.exit_code = run_novra(Platform{console, errors, clock, files, signals, processes}, args);
   result.out = console.out();
   result.err = errors.out();
   result.pauses = clock.pauses();

@@ -11,6 +11,7 @@
 #include "support/expected_texts.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
+#include "support/fake_processes.h"
 
 namespace novra {
 
@@ -27,6 +28,7 @@ struct RunWith {
   FakeClock* clock = nullptr;
   FakeConsole* console = nullptr;  // standard output
   Signals* signals = nullptr;
+  FakeProcesses* processes = nullptr;  // this run's process id and the others that run
 };
 
 /// Runs NOVRA with the arguments on the given file system.
