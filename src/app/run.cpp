@@ -10,6 +10,7 @@
 
 #include "app/lock_wait.h"
 #include "app/jam_scan.h"
+#include "app/outbound_scan.h"
 #include "app/output.h"
 #include "app/scan.h"
 #include "app/summary.h"
@@ -17,6 +18,7 @@
 #include "app/titles.h"
 #include "base/failure.h"
 #include "base/text.h"
+#include "bso/binkd_config.h"
 #include "cli/command_line.h"
 #include "cli/config_file.h"
 #include "cli/options.h"
@@ -52,11 +54,13 @@ struct NetmailFolder {
   std::string named;
 };
 
-// Where the run's messages are: a folder, or a JAM base and its files. For a base, `folder`
-// holds what the "Scanning" line shows (the path without ".jhr") and how it was named.
+// Where the run's messages are: a folder, a JAM base and its files, or an outbound. For a base
+// or an outbound, `folder` holds what the "Scanning" line shows (for a base the path without
+// ".jhr") and how it was named.
 struct Store {
   NetmailFolder folder;
   std::optional<JamBasePath> base;
+  std::optional<OutboundPlace> outbound = std::nullopt;
 };
 
 // Where a base's name ends in a path naming it: before a ".jhr" of any case, if any.
@@ -125,12 +129,14 @@ class Run {
     settings.dry_run = options_.dry_run;
     settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
+    if (store->outbound) settings.own_zone = std::to_string(store->outbound->zone);
     settings.folder_named = store->folder.named;
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
     const ScanResult scan =
-        store->base ? scan_jam_base(platform_, out_, *store->base, selection, settings)
-                    : scan_folder(platform_, out_, store->folder.path, selection, settings);
+        store->outbound ? scan_outbound(platform_, out_, *store->outbound, selection, settings)
+        : store->base   ? scan_jam_base(platform_, out_, *store->base, selection, settings)
+                        : scan_folder(platform_, out_, store->folder.path, selection, settings);
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;
     switch (scan.end) {
@@ -179,6 +185,11 @@ class Run {
   // by --netmail or NOVRA.CFG that is no folder while BASE.jhr is there), else the folder. None
   // when the --config FILE cannot be used.
   std::optional<Store> netmail_store() {
+    if (options_.outbound || options_.binkd_config) {
+      std::optional<OutboundPlace> place = outbound_place();
+      if (!place) return std::nullopt;
+      return Store{{place->folder, place->folder}, std::nullopt, std::move(place)};
+    }
     if (options_.jam) {
       const std::string& named = *options_.jam;
       return Store{{named.substr(0, base_name_end(named)), named}, jam_base_path(named)};
@@ -229,6 +240,67 @@ class Run {
       return std::nullopt;
     }
     throw Failure{config.failure, Stage::kSetUp};
+  }
+
+  // The outbound: --outbound DIR with its --zone N, or the first domain line of binkd's
+  // configuration. None, with its diagnostic, when that configuration cannot be used.
+  std::optional<OutboundPlace> outbound_place() {
+    if (options_.outbound) {
+      std::string folder = *options_.outbound;
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      return OutboundPlace{folder, static_cast<uint16_t>(*options_.zone)};
+    }
+    const std::string& path = *options_.binkd_config;
+    const std::optional<std::string> text = read_small_file(path);
+    if (!text) {
+      out_.diagnostic(texts::binkd_config_unusable(path, "it cannot be read"));
+      return std::nullopt;
+    }
+    // binkd takes an included file's relative path from its working folder, as NOVRA does.
+    const BinkdConfig config = read_binkd_config(
+        *text, path, [&](const std::string& included) { return read_small_file(included); });
+    if (config.error) {
+      out_.diagnostic(texts::binkd_config_unusable(
+          path, config.error->file + " line " + std::to_string(config.error->line) + ": " +
+                    config.error->what));
+      return std::nullopt;
+    }
+    if (config.domains.empty()) {
+      out_.diagnostic(texts::binkd_config_unusable(path, "it has no domain line"));
+      return std::nullopt;
+    }
+    const BinkdDomain& domain = config.domains.front();
+    if (domain.zone > 0xFFFF) {
+      out_.diagnostic(texts::binkd_config_unusable(path, "its zone is past 65535"));
+      return std::nullopt;
+    }
+    return OutboundPlace{domain.outbound, static_cast<uint16_t>(domain.zone)};
+  }
+
+  // A regular file of at most 1 MiB, whole; none when it cannot be read.
+  std::optional<std::string> read_small_file(const std::string& path) {
+    constexpr int64_t kAtMost = 1 << 20;
+    FileSystem& files = platform_.files;
+    const Result<int> opened = unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
+    if (!opened.ok()) return std::nullopt;
+    std::string text;
+    const Result<FileStatus> st = files.stat_open(*opened);
+    if (st.ok() && st->kind == EntryKind::kRegular && st->size <= kAtMost) {
+      text.resize(static_cast<std::size_t>(st->size));
+      std::size_t got = 0;
+      while (got < text.size()) {
+        const Result<std::size_t> n = unless_interrupted([&] {
+          return files.read_at(*opened, static_cast<int64_t>(got), text.data() + got,
+                               text.size() - got);
+        });
+        if (!n.ok() || *n == 0) break;
+        got += *n;
+      }
+      text.resize(got);
+    }
+    (void)files.close(*opened);
+    if (!st.ok() || st->kind != EntryKind::kRegular || st->size > kAtMost) return std::nullopt;
+    return text;
   }
 
   void print_header_lines(std::string_view folder) {

@@ -29,6 +29,10 @@ std::string_view skip_reason(Skip skip) {
     case Skip::kReplaced: return texts::kReplaced;
     case Skip::kNumberMismatch: return texts::kNumberMismatch;
     case Skip::kSubfieldsTooLong: return texts::kSubfieldsTooLong;
+    case Skip::kBusy: return texts::kBusy;
+    case Skip::kMalformedPacket: return texts::kMalformedPacket;
+    case Skip::kChangedMeanwhile: return texts::kChangedMeanwhile;
+    case Skip::kLeftover: return texts::kLeftover;
   }
   return {};
 }
@@ -96,6 +100,20 @@ void ScanReport::count_passed_over(std::string_view number) {
   if (settings_.name_passed_over && passed_over_.size() < kPassedOverNamed) {
     passed_over_.emplace_back(number);
   }
+}
+
+void ScanReport::node_changed(const texts::NodeChange& change) {
+  ++totals_.modified;
+  std::string line = texts::node_changed(selection_.action, change);
+  if (settings_.dry_run) line.append(texts::kDryRun);
+  out_.line(Say::kReport, line);
+}
+
+void ScanReport::skip_node(std::string_view address, std::string_view file, Skip why) {
+  count_passed_over(address);
+  const Say say = skip_severity(why);
+  out_.line(say, "");
+  out_.line(say, texts::skipping_node(address, file, skip_reason(why)));
 }
 
 void ScanReport::skip(std::string_view number, Skip why) {

@@ -13,6 +13,7 @@
 
 #include "app/output.h"
 #include "app/summary.h"
+#include "app/texts.h"
 #include "cli/command_line.h"
 #include "mail/destination.h"
 #include "mail/flavour.h"
@@ -56,6 +57,11 @@ enum class Skip : uint8_t {
   kReplaced,          // renamed over while being updated
   kNumberMismatch,    // a JAM header whose number is not its index record's
   kSubfieldsTooLong,  // a JAM header with more subfield bytes than NOVRA reads
+  // An outbound node's files.
+  kBusy,              // another program's busy flag
+  kMalformedPacket,   // a packet a merge would take is not well-formed
+  kChangedMeanwhile,  // the merge's target changed between the look and the write
+  kLeftover,          // a hidden file of a stopped run whose flag is gone
 };
 
 /// The reason text of a skip line, after the number.
@@ -97,6 +103,10 @@ class ScanReport {
   void skip(std::string_view number, Skip why);
   /// The same with a reason text of the store's (" no destination").
   void skip(std::string_view number, std::string_view reason);
+  /// An outbound node changed (or, in a dry run, that would be): counted, and its line.
+  void node_changed(const texts::NodeChange& change);
+  /// An outbound node passed over, for what its file `file` is: counted, and its skip line.
+  void skip_node(std::string_view address, std::string_view file, Skip why);
   /// A message passed over with a diagnostic only, counted.
   void passed_over(std::string_view number, std::string_view diagnostic);
   /// The end of a store that found no message: "** No Files **".

@@ -46,6 +46,38 @@ std::string changed(Action action, std::string_view number, std::string_view add
   return text.append(number).append(joint).append(address);
 }
 
+std::string skipping_node(std::string_view address, std::string_view file,
+                          std::string_view reason) {
+  std::string text(1, kBell);
+  return text.append("Skipping ").append(address).append(": ").append(shown(file)).append(reason);
+}
+
+namespace {
+
+std::string counted(int64_t count, std::string_view one, std::string_view more) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : more);
+}
+
+}  // namespace
+
+std::string node_changed(Action action, const NodeChange& change) {
+  std::string_view leading;
+  switch (action) {
+    case Action::kCrash: leading = "CRASHing "; break;
+    case Action::kHold: leading = " HOLDing "; break;  // as long as "CRASHing "
+    case Action::kStripCrash: leading = "Crash stripped from "; break;
+    case Action::kStripHold: leading = "Hold stripped from "; break;
+    case Action::kStripBoth: leading = "Hold & Crash stripped from "; break;
+    case Action::kNone: break;
+  }
+  std::string text(leading);
+  return text.append(change.address)
+      .append(" (" + change.from + " to " + change.to + "): ")
+      .append(counted(change.packets, "packet", "packets") + ", ")
+      .append(counted(change.packet_bytes, "byte", "bytes") + ", ")
+      .append(counted(change.listed_files, "listed file", "listed files"));
+}
+
 namespace {
 
 // The length of a terminal control that starts `text` in its UTF-8 form, 0 for none: a C1
@@ -350,6 +382,18 @@ std::string option_lines() {
 }
 
 }  // namespace
+
+std::string outbound_unreadable(std::string_view folder, SysErr why) {
+  return "outbound folder \"" + shown(folder) + "\" " +
+         (why == SysErr::kNoEntry     ? "does not exist"
+          : why == SysErr::kNotFolder ? "is not a folder"
+                                      : "cannot be read") +
+         ": no node is found";
+}
+
+std::string binkd_config_unusable(std::string_view path, std::string_view why) {
+  return "cannot use " + shown(path) + " as binkd's configuration: " + shown(why);
+}
 
 std::string internal_error(std::string_view what) {
   return std::string("internal error: ").append(what);

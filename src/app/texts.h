@@ -56,6 +56,12 @@ inline constexpr std::string_view kReplaced = " replaced while being updated";
 // header whose subfields are more than NOVRA reads of one header.
 inline constexpr std::string_view kNumberMismatch = " index and header numbers differ";
 inline constexpr std::string_view kSubfieldsTooLong = " subfields too long";
+// The reasons of an outbound node's skip lines, after the file's name.
+inline constexpr std::string_view kBusy = " says another program works with the node";
+inline constexpr std::string_view kMalformedPacket = " is not a well-formed packet: not merged";
+inline constexpr std::string_view kChangedMeanwhile = " changed meanwhile: not merged";
+inline constexpr std::string_view kLeftover =
+    " was left by a stopped run: merge it by hand or give it its name back";
 
 /// The mark of a report line and of the count in a dry run.
 inline constexpr std::string_view kDryRun = " (dry run)";
@@ -70,6 +76,21 @@ std::string skipping(std::string_view number, std::string_view reason);
 /// The line of a changed message: "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0",
 /// "Crash bit stripped from #17 for 250/10.0", and so on.
 std::string changed(Action action, std::string_view number, std::string_view address);
+
+/// A skip line of an outbound node: "Skipping 2:250/2.0: 00fa0002.bsy" and the reason.
+std::string skipping_node(std::string_view address, std::string_view file, std::string_view reason);
+/// What changed for one node of the outbound.
+struct NodeChange {
+  std::string address;     // "2:250/2.0"
+  std::string from;        // the flavours moved, "normal, hold"
+  std::string to;          // the flavour they now have, "crash"
+  int64_t packets = 0;
+  int64_t packet_bytes = 0;
+  int64_t listed_files = 0;  // lines of the flow files moved
+};
+/// The line of a changed node: "CRASHing 2:250/2.0 (normal, hold to crash): 2 packets,
+/// 492 bytes, 3 listed files", " HOLDing ...", "Crash stripped from ...", and so on.
+std::string node_changed(Action action, const NodeChange& change);
 
 /// A text from a file, a name or an argument (a TOPT point, the NOVRA.CFG path, a message
 /// number) as the console may show it, never raw: a control byte (0-31, 127) as "^" and its
@@ -114,6 +135,8 @@ std::string internal_error(std::string_view what);
 std::string base_unusable(std::string_view path, std::string_view why);
 std::string base_lock_waiting(std::string_view path, int seconds);
 std::string base_counter_failed(std::string_view path);
+std::string outbound_unreadable(std::string_view folder, SysErr why);
+std::string binkd_config_unusable(std::string_view path, std::string_view why);
 
 /// The usage for Unix (--help) and the version line (--version).
 std::string help();

@@ -46,6 +46,8 @@ std::optional<std::string>& text_option(Options& o, OptionId id) {
     case OptionId::kConfig: return o.config;
     case OptionId::kNetmail: return o.netmail;
     case OptionId::kJam: return o.jam;
+    case OptionId::kOutbound: return o.outbound;
+    case OptionId::kBinkdConfig: return o.binkd_config;
     default: return o.lock;
   }
 }
@@ -79,6 +81,8 @@ std::optional<std::string> apply(const OptionSpec& spec, const std::string& show
     case OptionId::kConfig:
     case OptionId::kNetmail:
     case OptionId::kJam:
+    case OptionId::kOutbound:
+    case OptionId::kBinkdConfig:
     case OptionId::kLock:
       if (!value || value->empty()) return "option " + shown + " needs a value";
       text_option(o, spec.id) = std::move(value);
@@ -146,6 +150,19 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   const Options& o = parsed.options;
   if (o.config && o.netmail) return fail("--config and --netmail cannot go together");
   if (o.jam && (o.config || o.netmail)) return fail("--jam cannot go with --config or --netmail");
+  if ((o.outbound || o.binkd_config) && (o.config || o.netmail || o.jam)) {
+    return fail(std::string(o.outbound ? "--outbound" : "--binkd-config") + " and " +
+                (o.config ? "--config" : o.netmail ? "--netmail" : "--jam") +
+                " cannot go together");
+  }
+  if (o.outbound && o.binkd_config) return fail("--outbound and --binkd-config cannot go together");
+  if (o.binkd_config && o.zone) {
+    return fail("--binkd-config and --zone cannot go together: binkd's domain line gives the zone");
+  }
+  if (o.outbound && !o.zone) return fail("--outbound needs --zone N, the zone of its folder");
+  if (o.outbound && *o.zone > 4095) {
+    return fail("--outbound needs a zone from 1 to 4095 (three hex digits in DIR.ZZZ)");
+  }
   parsed.dos_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return parsed;
 }

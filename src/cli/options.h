@@ -25,6 +25,8 @@ struct Options {
   std::optional<int16_t> zone;         // --zone N: the node's own zone
   std::optional<std::string> lock;     // --lock FILE: an exclusive lock held for the run
   int lock_wait_seconds = 60;          // --lock-wait SECONDS
+  std::optional<std::string> outbound;      // --outbound DIR: the outbound of the --zone N
+  std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
 };
 
 /// Which option a row of the table is.
@@ -37,6 +39,8 @@ enum class OptionId : uint8_t {
   kZone,
   kLock,
   kLockWait,
+  kOutbound,
+  kBinkdConfig,
   kPlain,
   kQuiet,
   kExitStatus,
@@ -55,7 +59,7 @@ struct OptionSpec {
 };
 
 /// Every option, in the order --help lists them.
-inline constexpr std::array<OptionSpec, 13> kOptions{{
+inline constexpr std::array<OptionSpec, 15> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
     {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
     {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
@@ -64,6 +68,11 @@ inline constexpr std::array<OptionSpec, 13> kOptions{{
     {OptionId::kZone, "--zone", '\0', "N", "the node's own zone, for messages without an INTL line"},
     {OptionId::kLock, "--lock", '\0', "FILE", "hold an exclusive lock (flock) on FILE for the run"},
     {OptionId::kLockWait, "--lock-wait", '\0', "SECS", "wait at most SECS for that lock (default 60)"},
+    {OptionId::kOutbound, "--outbound", '\0', "DIR",
+     "change packed mail in the outbound DIR of the --zone N (other\n"
+     "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
+    {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE",
+     "the same with the outbound and zone of binkd's first domain line"},
     {OptionId::kPlain, "--plain", '\0', "", "output for logs: LF line ends, no bells, backspaces, progress"},
     {OptionId::kQuiet, "--quiet", 'q', "", "only report lines, errors and the summary"},
     {OptionId::kExitStatus, "--exit-status", '\0', "",

@@ -57,12 +57,12 @@ class Clock {
     }
   }
   virtual LocalTime local_time() = 0;
+  /// The time now in seconds since 1970 (UTC), to tell the age of files.
+  virtual int64_t unix_time() = 0;
 
  protected:
   /// Gives up the processor until the tick count next changes.
   virtual void sleep_until_next_tick() = 0;
-  /// The time now in seconds since 1970 (UTC), to tell the age of files.
-  virtual int64_t unix_time() = 0;
 };
 
 enum class OpenMode : uint8_t { kRead, kReadWrite };

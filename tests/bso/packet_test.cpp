@@ -5,31 +5,15 @@
 
 #include <string>
 
+#include "support/packets.h"
+
 namespace novra {
 namespace {
 
-std::string word(uint16_t value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
-
-// A type 2 header from 2:250/1 to 2:250/2.
-std::string header(uint16_t type = 2) {
-  std::string h(kPacketHeaderSize, '\0');
-  h.replace(0, 4, word(1) + word(2));
-  h.replace(kPacketTypeOffset, 2, word(type));
-  h.replace(20, 4, word(250) + word(250));
-  return h;
-}
-
-// A packed message; its texts may hold 0x02 0x00 pairs that are not message starts.
-std::string packed(const std::string& text) {
-  return word(2) + word(1) + word(2) + word(250) + word(250) + word(0x0100) + word(0) +
-         std::string("24 Dec 26  12:00:00\0Sysop B\0Sysop A\0Subject\0", 44) + text + '\0';
-}
-
-std::string packet(std::initializer_list<std::string> texts) {
-  std::string p = header();
-  for (const std::string& t : texts) p += packed(t);
-  return p + word(0);
-}
+std::string word(uint16_t value) { return packet_word(value); }
+std::string header(uint16_t type = 2) { return packet_header(type); }
+std::string packed(const std::string& text) { return packed_message(text); }
+std::string packet(std::initializer_list<std::string> texts) { return make_packet(texts); }
 
 TEST(Packet, ShapeOfTheWhole) {
   const struct {

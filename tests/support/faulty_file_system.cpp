@@ -166,6 +166,7 @@ Result<std::size_t> FaultyFileSystem::write_at(int handle, int64_t offset, const
 
 Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
                                                 std::string_view expected, uint16_t desired) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kWrite)) return SysErr::kInterrupted;
   if (const auto p = pending_.find(handle); p != pending_.end()) {
     const SysErr err = p->second;
@@ -175,6 +176,8 @@ Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
   }
   const Fault* f = take(FsCall::kWrite, handle_path(handle));
   if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  change_call();
+  if (killed_) throw Killed{};
   return inner_.swap_word_at(handle, offset, expected, desired);
 }
 
@@ -203,6 +206,7 @@ Result<int> FaultyFileSystem::try_lock(const std::string& path) {
 }
 
 SysErr FaultyFileSystem::try_lock_first_byte(int handle) {
+  if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kLockFirstByte)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kLockFirstByte, handle_path(handle));
   if (f != nullptr && f->err != SysErr::kNone) return f->err;
@@ -210,6 +214,7 @@ SysErr FaultyFileSystem::try_lock_first_byte(int handle) {
 }
 
 SysErr FaultyFileSystem::unlock_first_byte(int handle) {
+  if (killed_) return SysErr::kIo;
   return inner_.unlock_first_byte(handle);
 }
 

@@ -90,9 +90,9 @@ class FaultyFileSystem final : public FileSystem {
   void interrupt_every(std::set<FsCall> calls) { interrupted_ = std::move(calls); }
   /// Every read and write moves at most this many bytes (0: no limit).
   void limit_transfers(std::size_t bytes) { max_transfer_ = bytes; }
-  /// A kill -9 in the `nth` call that changes a file or a folder (a write, a truncate, a touch,
-  /// a create, a link, a rename or a removal; 1 the first): a write moves the first half of its
-  /// bytes, any other such call does nothing; then Killed is thrown, and from then on every call
+  /// A kill -9 in the `nth` call that changes a file or a folder (a write or a word swap, a
+  /// truncate, a touch, a create, a link, a rename or a removal; 1 the first): a write moves the
+  /// first half of its bytes, any other such call does nothing; then Killed is thrown, and from then on every call
   /// fails without reaching the wrapped file system.
   void kill_at(int nth) { kill_at_ = nth; }
   bool killed() const { return killed_; }

@@ -1,0 +1,859 @@
+// The outbound store. A turn per node (or point) in the order of the addresses: the decision for
+// each of its packets and flow files, a look at every file a change would touch, the node's busy
+// flag, then one recorded step per file:
+//
+//   move   S -> T          one rename that never replaces (T appeared meanwhile: a merge)
+//   merge  S into T (L)    S renamed to S.novra (hidden: no outbound name, so never sent),
+//                          its messages or new lines appended to T at L, S.novra removed
+//
+// The flag records each step before it begins, so a run that finds the flag of a NOVRA that was
+// killed knows what to finish: a hidden file is appended unless T already holds it whole, a
+// partial append is cut back first, a second name left by a link-and-remove rename is removed.
+// Whatever state a kill leaves is safe for the mailer to send as it is: no message is in two
+// files it sends.
+#include "app/outbound_scan.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "app/held_signals.h"
+#include "app/texts.h"
+#include "base/failure.h"
+#include "bso/busy_flag.h"
+#include "bso/flavour_change.h"
+#include "bso/flow_file.h"
+#include "bso/outbound_name.h"
+#include "bso/packet.h"
+#include "dos/dos_errors.h"
+
+namespace novra {
+namespace {
+
+// The flag is written whole in one write at offset 0, always this long (blanks after the text),
+// so that a step recorded over a longer one leaves nothing of it.
+constexpr std::size_t kFlagSize = 256;
+// A file being merged hides under its name and this: binkd and CrashMail take no such name.
+constexpr std::string_view kHidden = ".novra";
+constexpr std::string_view kClaim = ".claim";
+constexpr std::string_view kTempStart = "novra-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+std::string_view flavour_word(OutboundFlavour f) {
+  switch (f) {
+    case OutboundFlavour::kNormal: return "normal";
+    case OutboundFlavour::kCrash: return "crash";
+    case OutboundFlavour::kHold: return "hold";
+    case OutboundFlavour::kDirect: return "direct";
+    case OutboundFlavour::kImmediate: return "immediate";
+  }
+  return "";
+}
+
+std::optional<uint32_t> decimal_id(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value == 0 || value > 0x7FFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// "novra-PID.tmp": the private file a run makes its flag from.
+std::optional<uint32_t> temp_owner(std::string_view name) {
+  if (!name.starts_with(kTempStart) || !name.ends_with(kTempEnd)) return std::nullopt;
+  return decimal_id(name.substr(kTempStart.size(),
+                                name.size() - kTempStart.size() - kTempEnd.size()));
+}
+
+// "FLAG.PID.claim": a dead run's flag taken over by run PID; the flag name and PID.
+std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name) {
+  if (!name.ends_with(kClaim)) return std::nullopt;
+  name.remove_suffix(kClaim.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::optional<uint32_t> pid = decimal_id(name.substr(dot + 1));
+  if (!pid) return std::nullopt;
+  return std::make_pair(std::string(name.substr(0, dot)), *pid);
+}
+
+// A name of the outbound in a zone folder or in a point folder, read.
+struct FileName {
+  FileKind kind = FileKind::kPacket;
+  OutboundFlavour flavour = OutboundFlavour::kNormal;
+};
+
+// One address of the outbound and the names of its files, as the listing gave them.
+struct Unit {
+  uint16_t zone = 0;
+  uint16_t net = 0;
+  uint16_t node = 0;
+  uint16_t point = 0;
+  std::string folder;  // ending in "/"
+  std::vector<FolderEntry> names;
+
+  auto key() const { return std::make_tuple(zone, net, node, point); }
+  std::string own_name(FileKind kind, OutboundFlavour flavour) const {
+    return point == 0 ? outbound_name({net, node, kind, flavour})
+                      : outbound_name({0, point, kind, flavour});
+  }
+  std::optional<FileName> parse(std::string_view name) const {
+    if (point == 0) {
+      const std::optional<OutboundName> n = parse_outbound_name(name);
+      if (!n) return std::nullopt;
+      return FileName{n->kind, n->flavour};
+    }
+    const std::optional<PointFileName> n = parse_point_file_name(name);
+    if (!n) return std::nullopt;
+    return FileName{n->kind, n->flavour};
+  }
+  Destination destination() const {
+    return {std::to_string(net), std::to_string(node),
+            point == 0 ? "" : "." + std::to_string(point), std::to_string(zone)};
+  }
+  std::string address() const { return std::to_string(zone) + ":" + address_text(destination()); }
+};
+
+// What an open of a name that follows no link found.
+struct Look {
+  enum class What { kRegular, kLink, kNotRegular, kGone, kFailed };
+  What what = What::kFailed;
+  FileStatus status;
+  std::string bytes;  // the whole file, when asked for
+  SysErr err = SysErr::kNone;
+};
+
+// An open file closed when the object goes.
+class OpenFile {
+ public:
+  OpenFile(FileSystem& files, int handle) : files_(files), handle_(handle) {}
+  ~OpenFile() {
+    if (handle_ >= 0) (void)files_.close(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int handle() const { return handle_; }
+  SysErr close() {
+    const SysErr err = files_.close(handle_);
+    handle_ = -1;
+    return err;
+  }
+
+ private:
+  FileSystem& files_;
+  int handle_;
+};
+
+// Reads a whole open file of `size` bytes.
+Result<std::string> read_whole(FileSystem& files, int handle, int64_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const Result<std::size_t> n = unless_interrupted([&] {
+      return files.read_at(handle, static_cast<int64_t>(got), bytes.data() + got,
+                           bytes.size() - got);
+    });
+    if (!n.ok()) return n.err();
+    if (*n == 0) break;  // cut meanwhile
+    got += *n;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// Writes all of `bytes` at `offset`; false when not all of them went.
+SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes) {
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    const Result<std::size_t> n = unless_interrupted([&] {
+      return files.write_at(handle, offset + static_cast<int64_t>(put), bytes.data() + put,
+                            bytes.size() - put);
+    });
+    if (!n.ok()) return n.err();
+    if (*n == 0) return SysErr::kNoSpace;
+    put += *n;
+  }
+  return SysErr::kNone;
+}
+
+// Lists a folder's entries; none when it cannot be listed.
+Result<std::vector<FolderEntry>> list_folder(FileSystem& files, const std::string& path) {
+  const Result<int> folder = unless_interrupted([&] { return files.open_folder(path); });
+  if (!folder.ok()) return folder.err();
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    Result<std::optional<FolderEntry>> entry = files.read_folder(*folder);
+    if (!entry.ok()) {
+      files.close_folder(*folder);
+      return entry.err();
+    }
+    if (!*entry) break;
+    entries.push_back(std::move(**entry));
+  }
+  files.close_folder(*folder);
+  return entries;
+}
+
+// The node's busy flag while this run holds it: made complete under a private name and linked
+// to the flag's name, so that it never exists empty or half written (an empty .bsy is what
+// CrashMail makes); each step is written into it whole before the step begins, with its time
+// made now, as binkd keeps its own flags fresh; removed when the node is done, unless a step
+// failed halfway and could not be undone: then it stays, so that the next run completes it.
+class HeldFlag {
+ public:
+  HeldFlag(FileSystem& files, uint32_t pid)
+      : files_(files), pid_(pid), failures_(std::uncaught_exceptions()) {}
+  // A failure that ends the run in the middle of a step leaves the flag with the step: the next
+  // run completes it.
+  ~HeldFlag() {
+    if (in_step_ && std::uncaught_exceptions() != failures_) keep();
+    release();
+  }
+  HeldFlag(const HeldFlag&) = delete;
+  HeldFlag& operator=(const HeldFlag&) = delete;
+
+  // kExists when another program holds the name.
+  SysErr take(const std::string& folder, const std::string& name,
+              const std::optional<MoveStep>& step) {
+    const std::string temp = folder + std::string(kTempStart) + std::to_string(pid_) +
+                             std::string(kTempEnd);
+    Result<int> made = unless_interrupted([&] { return files_.create_new(temp); });
+    if (made.err() == SysErr::kExists) {
+      // Left by a run of this id that was killed: it is this run's now.
+      (void)files_.remove(temp);
+      made = unless_interrupted([&] { return files_.create_new(temp); });
+    }
+    if (!made.ok()) return made.err();
+    handle_ = *made;
+    SysErr err = write_whole(files_, handle_, 0, text(step));
+    if (err == SysErr::kNone) err = files_.link(temp, folder + name);
+    (void)files_.remove(temp);
+    if (err != SysErr::kNone) {
+      (void)files_.close(handle_);
+      handle_ = -1;
+      return err;
+    }
+    path_ = folder + name;
+    in_step_ = step.has_value();
+    return SysErr::kNone;
+  }
+
+  // The step about to begin (none: the last one is over), and the flag's time made now.
+  SysErr record(const std::optional<MoveStep>& step) {
+    if (const SysErr err = files_.touch(handle_); err != SysErr::kNone) return err;
+    const SysErr err = write_whole(files_, handle_, 0, text(step));
+    // A flag half written may still name the step.
+    in_step_ = step.has_value() || err != SysErr::kNone;
+    return err;
+  }
+
+  // The flag stays for the next run.
+  void keep() {
+    if (handle_ >= 0) (void)files_.close(handle_);
+    handle_ = -1;
+  }
+
+  // Removed only while the name still stands for this run's flag: binkd removes a flag it takes
+  // for stale and may have made its own under the name since.
+  void release() {
+    if (handle_ < 0) return;
+    const Result<FileStatus> mine = files_.stat_open(handle_);
+    const Result<FileStatus> named = files_.stat(path_);
+    if (mine.ok() && named.ok() && mine->device == named->device &&
+        mine->identity == named->identity) {
+      (void)files_.remove(path_);
+    }
+    (void)files_.close(handle_);
+    handle_ = -1;
+  }
+
+ private:
+  std::string text(const std::optional<MoveStep>& step) const {
+    std::string bytes = busy_flag_text(pid_, step);
+    if (bytes.size() < kFlagSize) bytes.resize(kFlagSize, ' ');
+    return bytes;
+  }
+
+  FileSystem& files_;
+  uint32_t pid_;
+  int failures_;  // exceptions under way when the flag was made
+  int handle_ = -1;
+  std::string path_;
+  bool in_step_ = false;  // the flag names a step that has begun
+};
+
+// How a node's turn went on.
+enum class Went { kOn, kStopped };
+
+// One file to change: its name now and the flavour it is to have.
+struct Planned {
+  std::string source;
+  FileKind kind = FileKind::kPacket;
+  OutboundFlavour from = OutboundFlavour::kNormal;
+  OutboundFlavour to = OutboundFlavour::kNormal;
+  int64_t bytes = 0;
+  int64_t listed = 0;  // lines of a flow file
+};
+
+class OutboundScan {
+ public:
+  OutboundScan(const Platform& platform, ScanReport& report)
+      : files_(platform.files),
+        signals_(platform.signals),
+        processes_(platform.processes),
+        report_(report),
+        pid_(platform.processes.own_id()) {}
+
+  ScanResult run(Output& out, const OutboundPlace& place) {
+    std::map<std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>, Unit> units;
+    const Result<std::vector<FolderEntry>> own = list_folder(files_, place.folder);
+    if (!own.ok()) {
+      throw_if_critical(own.err(), DosCall::kSearch, Stage::kScan);
+      out.diagnostic(texts::outbound_unreadable(place.folder, own.err()));
+      report_.no_files();
+      return report_.finish(ScanResult::End::kCompleted, true);
+    }
+    collect(place.folder + "/", place.zone, *own, units);
+    // Other zones: FOLDER.ZZZ beside it.
+    const std::size_t slash = place.folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : place.folder.substr(0, slash + 1);
+    const std::string base =
+        slash == std::string::npos ? place.folder : place.folder.substr(slash + 1);
+    if (const Result<std::vector<FolderEntry>> beside = list_folder(files_, parent); beside.ok()) {
+      for (const FolderEntry& entry : *beside) {
+        const std::optional<uint16_t> zone = parse_zone_folder_name(base, entry.name);
+        if (!zone || *zone == place.zone || entry.kind == EntryKind::kLink) continue;
+        const std::string folder =
+            (slash == std::string::npos ? "" : parent) + entry.name;
+        const Result<std::vector<FolderEntry>> listed = list_folder(files_, folder);
+        if (listed.ok()) collect(folder + "/", *zone, *listed, units);
+      }
+    }
+    if (units.empty()) {
+      report_.no_files();
+      return report_.finish(ScanResult::End::kCompleted, false);
+    }
+    bool first = true;
+    for (auto& [key, unit] : units) {
+      if (first) {
+        first = false;
+        if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
+      }
+      take_turn(unit);
+    }
+    report_.end_of_scan();
+    return report_.finish(ScanResult::End::kCompleted, false);
+  }
+
+ private:
+  using Units = std::map<std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>, Unit>;
+
+  // The names of a zone folder by address, and those of its point folders; the private files
+  // of runs that were killed are removed on the way.
+  void collect(const std::string& folder, uint16_t zone, const std::vector<FolderEntry>& entries,
+               Units& units) {
+    for (const FolderEntry& entry : entries) {
+      if (const std::optional<NetNode> boss = parse_point_folder_name(entry.name)) {
+        if (entry.kind == EntryKind::kLink) continue;
+        const std::string points = folder + entry.name + "/";
+        const Result<std::vector<FolderEntry>> listed = list_folder(files_, points);
+        if (!listed.ok()) continue;
+        for (const FolderEntry& point_entry : *listed) {
+          add(units, points, zone, boss->net, boss->node, point_entry, true);
+        }
+        continue;
+      }
+      add(units, folder, zone, 0, 0, entry, false);
+    }
+  }
+
+  void add(Units& units, const std::string& folder, uint16_t zone, uint16_t net, uint16_t node,
+           const FolderEntry& entry, bool in_point_folder) {
+    if (const std::optional<uint32_t> owner = temp_owner(entry.name)) {
+      // This run has made none yet: one of its own id is a predecessor's of the same id.
+      if (!report_.dry_run() && (*owner == pid_ || !processes_.alive(*owner))) {
+        (void)files_.remove(folder + entry.name);
+      }
+      return;
+    }
+    // The outbound name an entry belongs to: its own, a hidden one's, or a claimed flag's.
+    std::string_view name = entry.name;
+    if (name.ends_with(kHidden)) name.remove_suffix(kHidden.size());
+    const std::optional<std::pair<std::string, uint32_t>> claim = claim_of(entry.name);
+    if (claim) name = claim->first;
+    if (name.size() != 12) return;
+    uint16_t high = 0;
+    uint16_t low = 0;
+    if (in_point_folder) {
+      const std::optional<PointFileName> p = parse_point_file_name(name);
+      if (!p) return;
+      low = p->point;
+    } else {
+      const std::optional<OutboundName> n = parse_outbound_name(name);
+      if (!n) return;
+      high = n->high;
+      low = n->low;
+    }
+    Unit unit;
+    unit.zone = zone;
+    unit.net = in_point_folder ? net : high;
+    unit.node = in_point_folder ? node : low;
+    unit.point = in_point_folder ? low : 0;
+    unit.folder = folder;
+    Unit& at = units.try_emplace(unit.key(), std::move(unit)).first->second;
+    at.names.push_back(entry);
+  }
+
+  // A name of the node's folder opened without following a link and without blocking; its
+  // bytes read when asked for.
+  Look look_at(const std::string& folder, const std::string& name, OpenMode mode, bool read) {
+    Look look;
+    const Result<int> opened =
+        unless_interrupted([&] { return files_.open_in(-1, folder, name, mode); });
+    if (!opened.ok()) {
+      throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
+      look.err = opened.err();
+      look.what = opened.err() == SysErr::kLinkLoop  ? Look::What::kLink
+                  : opened.err() == SysErr::kNoEntry ? Look::What::kGone
+                                                     : Look::What::kFailed;
+      return look;
+    }
+    OpenFile file(files_, *opened);
+    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
+    throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+    if (!st.ok()) {
+      look.err = st.err();
+      return look;
+    }
+    look.status = *st;
+    if (st->kind == EntryKind::kLink) {
+      look.what = Look::What::kLink;
+      return look;
+    }
+    if (st->kind != EntryKind::kRegular) {
+      look.what = Look::What::kNotRegular;
+      return look;
+    }
+    if (read) {
+      Result<std::string> bytes = read_whole(files_, *opened, st->size);
+      throw_if_critical(bytes.err(), DosCall::kRead, Stage::kScan);
+      if (!bytes.ok()) {
+        look.err = bytes.err();
+        return look;
+      }
+      look.bytes = std::move(*bytes);
+    }
+    look.what = Look::What::kRegular;
+    return look;
+  }
+
+  std::optional<std::string> existing(const Unit& unit, FileKind kind,
+                                      OutboundFlavour flavour) const {
+    for (const FolderEntry& entry : unit.names) {
+      const std::optional<FileName> n = unit.parse(entry.name);
+      if (n && n->kind == kind && n->flavour == flavour) return entry.name;
+    }
+    return std::nullopt;
+  }
+
+  // What the decision asks of each packet and flow file of the node.
+  std::vector<Planned> plan(const Unit& unit) {
+    std::vector<Planned> planned;
+    const Destination to = unit.destination();
+    for (const FolderEntry& entry : unit.names) {
+      const std::optional<FileName> n = unit.parse(entry.name);
+      if (!n) continue;
+      const std::optional<MailState> state = mail_state_of(n->kind, n->flavour);
+      if (!state) continue;
+      const std::optional<Change> change = report_.decide(unit.address(), to, *state);
+      if (!change) continue;
+      const OutboundFlavour after = outbound_flavour(change->flavour);
+      if (after == n->flavour) continue;
+      planned.push_back({entry.name, n->kind, n->flavour, after, 0, 0});
+    }
+    return planned;
+  }
+
+  // The node's own turn.
+  void take_turn(Unit& unit) {
+    std::vector<Planned> planned = plan(unit);
+    const std::string address = unit.address();
+
+    // Busy: a .bsy or .csy in any case, unless it is the flag of a NOVRA that died.
+    std::optional<std::string> dead_flag;
+    std::optional<MoveStep> dead_step;
+    const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
+    for (const FolderEntry& entry : unit.names) {
+      const std::optional<FileName> n = unit.parse(entry.name);
+      if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
+      if (n->kind == FileKind::kBusy && entry.name == flag_name) {
+        if (const std::optional<MoveStep> step = dead_run_step(unit.folder, entry.name)) {
+          dead_flag = entry.name;
+          dead_step = step->source.empty() ? std::nullopt : step;
+          continue;
+        }
+      }
+      if (planned.empty()) return;
+      report_.skip_node(address, entry.name, Skip::kBusy);
+      return;
+    }
+    if (!dead_flag) {
+      for (const FolderEntry& entry : unit.names) {
+        const auto claim = claim_of(entry.name);
+        if (!claim || claim->first != flag_name ||
+            (claim->second != pid_ && processes_.alive(claim->second))) {
+          continue;
+        }
+        if (const std::optional<MoveStep> step = dead_run_step(unit.folder, entry.name)) {
+          dead_flag = entry.name;
+          dead_step = step->source.empty() ? std::nullopt : step;
+          break;
+        }
+      }
+    }
+    // A hidden file without a flag: the mailer took the flag of a run killed long ago for stale.
+    if (!dead_flag) {
+      for (const FolderEntry& entry : unit.names) {
+        if (!std::string_view(entry.name).ends_with(kHidden)) continue;
+        report_.skip_node(address, entry.name, Skip::kLeftover);
+        return;
+      }
+    }
+    if (planned.empty() && !dead_flag) return;
+    // A dead run's files are looked at once its step is complete.
+    if ((!dead_flag || report_.dry_run()) && !check(unit, planned, address)) return;
+    if (report_.dry_run()) {
+      if (!planned.empty()) report_.node_changed(change_of(address, planned));
+      return;
+    }
+
+    const HeldSignals held(signals_);
+    HeldFlag flag(files_, pid_);
+    if (dead_flag) {
+      // Taken over by a rename that only one run can make; the dead run's step is carried on.
+      const std::string claim = flag_name + "." + std::to_string(pid_) + std::string(kClaim);
+      if (files_.rename_new(unit.folder + *dead_flag, unit.folder + claim) != SysErr::kNone) {
+        report_.skip_node(address, *dead_flag, Skip::kBusy);
+        return;
+      }
+      if (flag.take(unit.folder, flag_name, dead_step) != SysErr::kNone) {
+        report_.skip_node(address, flag_name, Skip::kBusy);
+        return;
+      }
+      (void)files_.remove(unit.folder + claim);
+      if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
+      // What the dead run left is done: look at the node afresh.
+      const Result<std::vector<FolderEntry>> listed = list_folder(files_, unit.folder);
+      if (!listed.ok()) return;
+      Units fresh;
+      for (const FolderEntry& entry : *listed) {
+        add(fresh, unit.folder, unit.zone, unit.net, unit.node, entry, unit.point != 0);
+      }
+      const auto again = fresh.find(unit.key());
+      unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
+      for (const FolderEntry& entry : unit.names) {
+        const auto leftover = claim_of(entry.name);
+        if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
+          (void)files_.remove(unit.folder + entry.name);
+        }
+      }
+      planned = plan(unit);
+      if (planned.empty() || !check(unit, planned, address)) return;
+    } else {
+      const SysErr taken = flag.take(unit.folder, flag_name, std::nullopt);
+      if (taken == SysErr::kExists) {
+        report_.skip_node(address, flag_name, Skip::kBusy);
+        return;
+      }
+      throw_if_critical(taken, DosCall::kWrite, Stage::kScan);
+      if (taken != SysErr::kNone) {
+        report_.skip_node(address, flag_name, Skip::kWriteFailed);
+        return;
+      }
+    }
+
+    std::vector<Planned> done;
+    for (const Planned& p : planned) {
+      if (change_one(unit, p, flag, address) == Went::kStopped) {
+        if (!done.empty()) report_.node_changed(change_of(address, done));
+        return;
+      }
+      done.push_back(p);
+    }
+    flag.release();
+    report_.node_changed(change_of(address, done));
+  }
+
+  // The step a dead NOVRA's flag (or its claimed flag) recorded; a step with an empty source
+  // for a flag that names none. Nothing when the flag is not such a flag.
+  std::optional<MoveStep> dead_run_step(const std::string& folder, const std::string& name) {
+    const Look look = look_at(folder, name, OpenMode::kRead, true);
+    if (look.what != Look::What::kRegular) return std::nullopt;
+    const BusyFlag flag = parse_busy_flag(look.bytes);
+    if (!flag.ours || !flag.pid) return std::nullopt;
+    // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
+    if (*flag.pid != pid_ && processes_.alive(*flag.pid)) return std::nullopt;
+    return flag.step ? *flag.step : MoveStep{};
+  }
+
+  // Every file a change would touch is looked at first: a link, a pipe or a device named like
+  // an outbound file, or a packet a merge could not take, leaves the whole node as it is.
+  bool check(const Unit& unit, std::vector<Planned>& planned, const std::string& address) {
+    std::map<std::pair<FileKind, OutboundFlavour>, std::string> present;
+    for (const FolderEntry& entry : unit.names) {
+      if (const std::optional<FileName> n = unit.parse(entry.name)) {
+        present.emplace(std::make_pair(n->kind, n->flavour), entry.name);
+      }
+    }
+    for (Planned& p : planned) {
+      const auto target = present.find({p.kind, p.to});
+      const bool merge = target != present.end();
+      const bool packet = p.kind == FileKind::kPacket;
+      const Look source = look_at(unit.folder, p.source, OpenMode::kRead, merge || !packet);
+      if (!refused(address, p.source, source)) return false;
+      p.bytes = source.status.size;
+      if (!packet) p.listed = static_cast<int64_t>(parse_flow_file(source.bytes).lines.size());
+      if (merge) {
+        const Look into = look_at(unit.folder, target->second, OpenMode::kRead, true);
+        if (!refused(address, target->second, into)) return false;
+        if (packet) {
+          const PacketMergePlan plan = plan_packet_merge(into.bytes, source.bytes);
+          if (plan.refused) {
+            report_.skip_node(address,
+                              *plan.refused == MergeRefusal::kTarget ? target->second : p.source,
+                              Skip::kMalformedPacket);
+            return false;
+          }
+        }
+      }
+      present.emplace(std::make_pair(p.kind, p.to), unit.own_name(p.kind, p.to));
+    }
+    return true;
+  }
+
+  // True for a regular file; else the node's skip line.
+  bool refused(const std::string& address, const std::string& name, const Look& look) {
+    switch (look.what) {
+      case Look::What::kRegular: return true;
+      case Look::What::kLink: report_.skip_node(address, name, Skip::kSymbolicLink); return false;
+      case Look::What::kNotRegular: report_.skip_node(address, name, Skip::kNotRegular); return false;
+      case Look::What::kGone:
+      case Look::What::kFailed: break;
+    }
+    report_.skip_node(address, name, Skip::kWriteFailed);
+    return false;
+  }
+
+  texts::NodeChange change_of(const std::string& address, const std::vector<Planned>& done) {
+    texts::NodeChange change;
+    change.address = address;
+    std::vector<OutboundFlavour> from;
+    for (const Planned& p : done) {
+      if (std::find(from.begin(), from.end(), p.from) == from.end()) from.push_back(p.from);
+      change.to = std::string(flavour_word(p.to));
+      if (p.kind == FileKind::kPacket) {
+        ++change.packets;
+        change.packet_bytes += p.bytes;
+      } else {
+        change.listed_files += p.listed;
+      }
+    }
+    std::sort(from.begin(), from.end());
+    for (const OutboundFlavour f : from) {
+      if (!change.from.empty()) change.from += ", ";
+      change.from += flavour_word(f);
+    }
+    return change;
+  }
+
+  // One file to its new flavour: a move, or a merge where the target exists.
+  Went change_one(Unit& unit, const Planned& p, HeldFlag& flag, const std::string& address) {
+    const std::optional<std::string> present = existing(unit, p.kind, p.to);
+    const std::string target = present ? *present : unit.own_name(p.kind, p.to);
+    Went went = Went::kOn;
+    if (present) {
+      went = merge(unit, p.kind, p.source, target, flag, address);
+    } else {
+      if (!record(flag, MoveStep{StepKind::kMove, p.source, target, 0}, address, p.source)) {
+        return Went::kStopped;
+      }
+      const SysErr moved = files_.rename_new(unit.folder + p.source, unit.folder + target);
+      if (moved == SysErr::kExists) {
+        went = merge(unit, p.kind, p.source, target, flag, address);
+      } else if (moved != SysErr::kNone && moved != SysErr::kNoEntry) {
+        throw_if_critical(moved, DosCall::kWrite, Stage::kScan);
+        report_.skip_node(address, p.source, Skip::kWriteFailed);
+        return Went::kStopped;
+      }
+    }
+    if (went == Went::kStopped) return went;
+    if (!record(flag, std::nullopt, address, p.source)) return Went::kStopped;
+    // The node's names as they are now.
+    std::erase_if(unit.names, [&](const FolderEntry& e) { return e.name == p.source; });
+    if (!present) unit.names.push_back({target, EntryKind::kRegular, false});
+    return Went::kOn;
+  }
+
+  bool record(HeldFlag& flag, const std::optional<MoveStep>& step, const std::string& address,
+              const std::string& name) {
+    const SysErr err = flag.record(step);
+    if (err == SysErr::kNone) return true;
+    throw_if_critical(err, DosCall::kWrite, Stage::kScan);
+    report_.skip_node(address, name, Skip::kWriteFailed);
+    return false;
+  }
+
+  // S into T: recorded with T's length, S hidden, then appended and removed.
+  Went merge(const Unit& unit, FileKind kind, const std::string& source, const std::string& target,
+             HeldFlag& flag, const std::string& address) {
+    const Look into = look_at(unit.folder, target, OpenMode::kRead, false);
+    if (!refused(address, target, into)) return Went::kStopped;
+    const StepKind step_kind = kind == FileKind::kPacket ? StepKind::kMergePacket : StepKind::kMergeFlow;
+    const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
+    if (!record(flag, step, address, source)) return Went::kStopped;
+    const SysErr hidden =
+        files_.rename_new(unit.folder + source, unit.folder + source + std::string(kHidden));
+    if (hidden != SysErr::kNone) {
+      throw_if_critical(hidden, DosCall::kWrite, Stage::kScan);
+      report_.skip_node(address, source + std::string(kHidden),
+                        hidden == SysErr::kExists ? Skip::kLeftover : Skip::kWriteFailed);
+      return Went::kStopped;
+    }
+    return complete_merge(unit, step, flag, address);
+  }
+
+  // What a step that a dead run recorded needs to be over.
+  Went finish_step(const Unit& unit, const MoveStep& step, HeldFlag& flag,
+                   const std::string& address) {
+    if (step.kind == StepKind::kMove) {
+      // A rename made as a link and a removal may have stopped between them.
+      const Look source = look_at(unit.folder, step.source, OpenMode::kRead, false);
+      const Look target = look_at(unit.folder, step.target, OpenMode::kRead, false);
+      if (source.what == Look::What::kRegular && target.what == Look::What::kRegular &&
+          source.status.device == target.status.device &&
+          source.status.identity == target.status.identity) {
+        (void)files_.remove(unit.folder + step.source);
+      }
+      return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
+    }
+    const Look hidden =
+        look_at(unit.folder, step.source + std::string(kHidden), OpenMode::kRead, false);
+    if (hidden.what == Look::What::kGone) {
+      // Never hidden, or merged and removed: nothing of the step is left to do.
+      return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
+    }
+    return complete_merge(unit, step, flag, address);
+  }
+
+  // The hidden file H appended to the target: done already when the target holds all of it
+  // after its length before the merge; cut back to that first when it holds a part. A target
+  // that changed otherwise gets nothing, and H its name back.
+  Went complete_merge(const Unit& unit, const MoveStep& step, HeldFlag& flag,
+                      const std::string& address) {
+    const std::string hidden = step.source + std::string(kHidden);
+    const bool packet = step.kind == StepKind::kMergePacket;
+    const Look h = look_at(unit.folder, hidden, OpenMode::kRead, true);
+    if (h.what != Look::What::kRegular) return give_back(unit, step, address, Skip::kWriteFailed);
+    const Result<int> opened = unless_interrupted(
+        [&] { return files_.open_in(-1, unit.folder, step.target, OpenMode::kReadWrite); });
+    throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
+    if (!opened.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
+    OpenFile target(files_, *opened);
+    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
+    throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+    if (!st.ok() || st->kind != EntryKind::kRegular) {
+      return give_back(unit, step, address, Skip::kWriteFailed);
+    }
+    const Result<std::string> t = read_whole(files_, *opened, st->size);
+    throw_if_critical(t.err(), DosCall::kRead, Stage::kScan);
+    if (!t.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
+
+    const auto length = static_cast<std::size_t>(step.target_length);
+    if (t->size() < length || (packet && length < kPacketHeaderSize + 2)) {
+      return give_back(unit, step, address, Skip::kChangedMeanwhile);
+    }
+    std::string appended;
+    std::size_t at = length;
+    if (packet) {
+      if (packet_shape(h.bytes) != PacketShape::kMergeable) {
+        return give_back(unit, step, address, Skip::kMalformedPacket);
+      }
+      appended = h.bytes.substr(kPacketHeaderSize);
+      at = length - 2;
+    } else {
+      appended = plan_flow_merge(std::string_view(*t).substr(0, length), h.bytes).appended;
+    }
+    const std::string_view after = std::string_view(*t).substr(at);
+    const bool whole = after.substr(0, appended.size()) == appended && after.size() >= appended.size();
+    const bool untouched = packet ? t->size() == length && after == std::string_view("\0\0", 2)
+                                  : t->size() == length;
+    const bool part = after.size() < appended.size() &&
+                      std::string_view(appended).substr(0, after.size()) == after;
+    if (!whole) {
+      if (!untouched && !part) return give_back(unit, step, address, Skip::kChangedMeanwhile);
+      if (!untouched && !cut_back(*opened, at, packet)) {
+        flag.keep();
+        report_.skip_node(address, step.target, Skip::kWriteFailed);
+        return Went::kStopped;
+      }
+      const SysErr written = write_whole(files_, *opened, static_cast<int64_t>(at), appended);
+      throw_if_critical(written, DosCall::kWrite, Stage::kScan);
+      if (written != SysErr::kNone) {
+        if (!cut_back(*opened, at, packet)) {
+          flag.keep();
+          report_.skip_node(address, step.target, Skip::kWriteFailed);
+          return Went::kStopped;
+        }
+        return give_back(unit, step, address, Skip::kWriteFailed);
+      }
+    }
+    const SysErr closed = target.close();
+    throw_if_critical(closed, DosCall::kWrite, Stage::kScan);
+    const SysErr removed = files_.remove(unit.folder + hidden);
+    if (closed != SysErr::kNone || (removed != SysErr::kNone && removed != SysErr::kNoEntry)) {
+      flag.keep();
+      report_.skip_node(address, step.target, Skip::kWriteFailed);
+      return Went::kStopped;
+    }
+    return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
+  }
+
+  // The target back to its bytes before the merge: a packet with its terminator again.
+  bool cut_back(int handle, std::size_t at, bool packet) {
+    if (files_.truncate(handle, static_cast<int64_t>(at)) != SysErr::kNone) return false;
+    if (!packet) return true;
+    return write_whole(files_, handle, static_cast<int64_t>(at), std::string_view("\0\0", 2)) ==
+           SysErr::kNone;
+  }
+
+  // The hidden file gets its name back; the node's skip line says why the merge did not happen.
+  Went give_back(const Unit& unit, const MoveStep& step, const std::string& address, Skip why) {
+    const std::string hidden = step.source + std::string(kHidden);
+    const SysErr back = files_.rename_new(unit.folder + hidden, unit.folder + step.source);
+    report_.skip_node(address, back == SysErr::kNone ? step.source : hidden,
+                      back == SysErr::kNone ? why : Skip::kLeftover);
+    return Went::kStopped;
+  }
+
+  FileSystem& files_;
+  Signals& signals_;
+  Processes& processes_;
+  ScanReport& report_;
+  uint32_t pid_;
+};
+
+}  // namespace
+
+ScanResult scan_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
+                         const Selection& selection, const ScanSettings& settings) {
+  ScanReport report(out, selection, settings);
+  return OutboundScan(platform, report).run(out, place);
+}
+
+}  // namespace novra

@@ -1,0 +1,441 @@
+// Whole runs on a Binkley-style outbound in memory: the flavour change per node, its lines, the
+// busy flags, moves and merges, names that stand for no regular file, malformed packets, the
+// options, and the flag of a run that was killed. Exact console bytes and file bytes after the
+// run.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "bso/busy_flag.h"
+#include "support/faulty_file_system.h"
+#include "support/memory_file_system.h"
+#include "support/packets.h"
+#include "support/whole_run.h"
+
+namespace novra {
+namespace {
+
+using namespace expected;
+using Files = std::map<std::string, std::string>;
+
+const std::string kHeader = header_lines("outb");
+const std::string kOut = "outb/00fa0002.out";
+const std::string kCut = "outb/00fa0002.cut";
+const std::string kHut = "outb/00fa0002.hut";
+const std::string kFlo = "outb/00fa0002.flo";
+const std::string kClo = "outb/00fa0002.clo";
+const std::string kBsy = "outb/00fa0002.bsy";
+
+std::vector<std::string> args(std::initializer_list<std::string> dos) {
+  std::vector<std::string> all = {"--outbound", "outb", "--zone", "2", "--no-pause"};
+  all.insert(all.end(), dos.begin(), dos.end());
+  return all;
+}
+
+std::string line(const std::string& text) { return text + "\r\n"; }
+
+// The scan's lines around the nodes' own.
+std::string scan(const std::string& lines, int changed) {
+  return kHeader + lines + end_of_scan() + summary(changed);
+}
+
+class OutboundTest : public ::testing::Test {
+ protected:
+  RunResult run(std::initializer_list<std::string> dos) {
+    RunResult r = run_whole(fs, args(dos));
+    EXPECT_EQ(fs.open_handles(), 0);
+    EXPECT_EQ(fs.open_folders(), 0);
+    return r;
+  }
+  // Only the names given, with these bytes; nothing else below outb.
+  void expect_files(const Files& expected) {
+    Files below;
+    for (const auto& [path, bytes] : fs.files()) {
+      if (path.starts_with("outb")) below[path] = bytes;
+    }
+    EXPECT_EQ(below, expected);
+  }
+
+  MemoryFileSystem fs;
+};
+
+const std::string kP1 = make_packet({"one\r"});
+const std::string kP2 = make_packet({"two\r", "three\r"});
+
+TEST_F(OutboundTest, TheTypicalRunCrashesANodesNormalMail) {
+  fs.add_file(kOut, kP1);
+  fs.add_file(kFlo, "^/files/a.zip\n/files/b.txt\n");
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.out, scan(line("CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
+                             std::to_string(kP1.size()) + " bytes, 2 listed files"),
+                        1));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 1);
+  expect_files({{kCut, kP1}, {kClo, "^/files/a.zip\n/files/b.txt\n"}});
+}
+
+TEST_F(OutboundTest, EachActionMovesTheFlavoursItNamesAndNoOther) {
+  const struct {
+    const char* switches;
+    std::set<std::string> after;  // extensions of 00fa0002 after the run
+    const char* line;
+  } cases[] = {
+      {"/C", {"cut", "dut", "iut", "clo"}, "CRASHing 2:250/2.0 (normal, hold to crash)"},
+      {"/H", {"hut", "dut", "iut", "hlo"}, " HOLDing 2:250/2.0 (normal, crash to hold)"},
+      {"/XC", {"out", "hut", "dut", "iut", "flo"}, "Crash stripped from 2:250/2.0 (crash to normal)"},
+      {"/XH", {"out", "cut", "dut", "iut", "clo"}, "Hold stripped from 2:250/2.0 (hold to normal)"},
+      {"/XC/XH", {"out", "dut", "iut", "flo"},
+       "Hold & Crash stripped from 2:250/2.0 (crash, hold to normal)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    fs = MemoryFileSystem();
+    fs.add_file(kOut, make_packet({"normal\r"}));
+    fs.add_file(kCut, make_packet({"crash\r"}));
+    fs.add_file(kHut, make_packet({"hold\r"}));
+    fs.add_file("outb/00fa0002.dut", make_packet({"direct\r"}));
+    fs.add_file("outb/00fa0002.iut", make_packet({"immediate\r"}));
+    fs.add_file(kClo, "/f/crash\n");
+    const RunResult r = run({"250/2", c.switches});
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    std::set<std::string> after;
+    std::vector<std::string> texts;
+    for (const auto& [path, bytes] : fs.files()) {
+      ASSERT_TRUE(path.starts_with("outb/00fa0002.")) << path;
+      after.insert(path.substr(14));
+      for (const std::string& t : message_texts(bytes)) texts.push_back(t);
+    }
+    EXPECT_EQ(after, c.after);
+    // Every message once, whatever merged into what.
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"crash\r", "direct\r", "hold\r", "immediate\r",
+                                               "normal\r"}));
+    EXPECT_EQ(r.exit_code, 1);
+  }
+}
+
+TEST_F(OutboundTest, APacketMergesIntoTheTargetWithItsHeaderKeptAndOneTerminator) {
+  fs.add_file(kOut, kP2);
+  fs.add_file(kCut, kP1);
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.out, scan(line("CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
+                             std::to_string(kP2.size()) + " bytes, 0 listed files"),
+                        1));
+  expect_files({{kCut, kP1.substr(0, kP1.size() - 2) + kP2.substr(58)}});
+  EXPECT_EQ(message_texts(fs.file(kCut)), (std::vector<std::string>{"one\r", "two\r", "three\r"}));
+}
+
+TEST_F(OutboundTest, FlowLinesMergeWithoutExactDuplicatesAndWithTheirPrefixes) {
+  fs.add_file(kFlo, "^/f/a.zip\r\n#/f/b.txt\r\n/f/c\r\n");
+  fs.add_file(kClo, "/f/c\n^/f/a.zip");
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.out, scan(line("CRASHing 2:250/2.0 (normal to crash): 0 packets, 0 bytes, "
+                             "3 listed files"),
+                        1));
+  expect_files({{kClo, "/f/c\n^/f/a.zip\n#/f/b.txt\n"}});
+}
+
+TEST_F(OutboundTest, FileAttachesOnlyMovesFlowFilesOnly) {
+  fs.add_file(kOut, kP1);
+  fs.add_file(kFlo, "/f/a\n");
+  const RunResult r = run({"250/2", "/C/F"});
+  EXPECT_EQ(r.out, kHeader + "\r\nProcessing file attach messages only\r\n\r\n" +
+                       line("CRASHing 2:250/2.0 (normal to crash): 0 packets, 0 bytes, "
+                            "1 listed file") +
+                       end_of_scan() + summary(1));
+  expect_files({{kOut, kP1}, {kClo, "/f/a\n"}});
+}
+
+TEST_F(OutboundTest, AddressPatternsZonesAndPointsSelectNodesAsForNetmail) {
+  const Files pristine = {
+      {"outb/00fa0002.out", kP1},                    // 2:250/2
+      {"outb/00fa0003.out", kP1},                    // 2:250/3
+      {"outb/00fb0002.out", kP1},                    // 2:251/2
+      {"outb/00fa0002.pnt/00000005.out", kP1},       // 2:250/2.5
+      {"outb.003/00fa0002.out", kP1},                // 3:250/2
+  };
+  const struct {
+    std::vector<std::string> addresses;
+    std::vector<std::string> changed;
+  } cases[] = {
+      {{"250/2"}, {"2:250/2.0", "3:250/2.0"}},
+      {{"2:250/2"}, {"2:250/2.0"}},
+      {{"3:250/2"}, {"3:250/2.0"}},
+      {{"250/2.5"}, {"2:250/2.5"}},
+      {{"250/2.ALL"}, {"2:250/2.0", "2:250/2.5", "3:250/2.0"}},
+      {{"2:250/ALL"}, {"2:250/2.0", "2:250/2.5", "2:250/3.0"}},
+      {{"*/ALL"}, {"2:250/2.0", "2:250/2.5", "2:250/3.0", "2:251/2.0", "3:250/2.0"}},
+      {{"0250/2"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addresses.front());
+    fs = MemoryFileSystem();
+    for (const auto& [path, bytes] : pristine) fs.add_file(path, bytes);
+    std::vector<std::string> a = args({});
+    a.insert(a.end(), c.addresses.begin(), c.addresses.end());
+    a.push_back("/H");
+    const RunResult r = run_whole(fs, a);
+    std::string lines;
+    for (const std::string& address : c.changed) {
+      lines += line(" HOLDing " + address + " (normal to hold): 1 packet, " +
+                    std::to_string(kP1.size()) + " bytes, 0 listed files");
+    }
+    EXPECT_EQ(r.out, scan(lines, static_cast<int>(c.changed.size())));
+    int held = 0;
+    for (const auto& [path, bytes] : fs.files()) held += path.ends_with(".hut") ? 1 : 0;
+    EXPECT_EQ(held, static_cast<int>(c.changed.size()));
+  }
+}
+
+TEST_F(OutboundTest, ABusyNodeIsLeftAloneWithALineAndAnotherProgramsFlagStays) {
+  const struct {
+    const char* flag;
+    std::string bytes;
+  } cases[] = {
+      {"outb/00fa0002.bsy", "16800\n"},  // binkd's session
+      {"outb/00fa0002.csy", "16800\n"},  // binkd's call
+      {"outb/00FA0002.BSY", ""},         // any case, empty as CrashMail makes it
+      {"outb/00fa0002.bsy", "4243\nnovra\n"},  // a NOVRA that runs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    fs = MemoryFileSystem();
+    fs.add_file(kOut, kP1);
+    fs.add_file(c.flag, c.bytes);
+    FakeClock clock;
+    FakeProcesses processes;
+    processes.set_running(4243);
+    const RunResult r = run_whole(fs, args({"250/2", "/C"}), {.clock = &clock, .processes = &processes});
+    EXPECT_EQ(r.out, kHeader + "\r\n" +
+                         line("\aSkipping 2:250/2.0: " + std::string(c.flag).substr(5) +
+                              " says another program works with the node") +
+                         end_of_scan() + summary(0));
+    EXPECT_EQ(r.err, "novra: 1 message was passed over\n");
+    expect_files({{kOut, kP1}, {c.flag, c.bytes}});
+  }
+}
+
+TEST_F(OutboundTest, NamesOfNoRegularFileAreRefusedAndNothingOfTheNodeMoves) {
+  const struct {
+    EntryKind kind;
+    const char* reason;
+  } cases[] = {{EntryKind::kLink, " is a symbolic link"}, {EntryKind::kOther, " is not a regular file"}};
+  for (const auto& c : cases) {
+    for (const std::string& special : {kCut, kFlo}) {
+      SCOPED_TRACE(special + std::to_string(static_cast<int>(c.kind)));
+      fs = MemoryFileSystem();
+      fs.add_file(kOut, kP1);
+      fs.add_file(kClo, "/f/a\n");
+      fs.add_special(special, c.kind);
+      const RunResult r = run({"250/2", "/C"});
+      EXPECT_EQ(r.out, kHeader + "\r\n" +
+                           line("\aSkipping 2:250/2.0: " + special.substr(5) + c.reason) +
+                           end_of_scan() + summary(0));
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_TRUE(fs.exists(kOut));
+      EXPECT_FALSE(fs.exists(kBsy));
+    }
+  }
+}
+
+TEST_F(OutboundTest, AMalformedPacketIsNotMergedWithALine) {
+  const struct {
+    const char* what;
+    std::string out;
+    std::string cut;
+    const char* named;
+  } cases[] = {
+      {"short source", kP1.substr(0, 40), kP1, "00fa0002.out"},
+      {"source without terminator", kP2.substr(0, kP2.size() - 2), kP1, "00fa0002.out"},
+      {"target without terminator", kP2, kP1.substr(0, kP1.size() - 1), "00fa0002.cut"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    fs.add_file(kOut, c.out);
+    fs.add_file(kCut, c.cut);
+    const RunResult r = run({"250/2", "/C"});
+    EXPECT_EQ(r.out, kHeader + "\r\n" +
+                         line("\aSkipping 2:250/2.0: " + std::string(c.named) +
+                              " is not a well-formed packet: not merged") +
+                         end_of_scan() + summary(0));
+    expect_files({{kOut, c.out}, {kCut, c.cut}});
+  }
+}
+
+TEST_F(OutboundTest, AMalformedPacketStillMovesWhereNothingIsMerged) {
+  fs.add_file(kOut, kP1.substr(0, 40));
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.exit_code, 1);
+  expect_files({{kCut, kP1.substr(0, 40)}});
+}
+
+TEST_F(OutboundTest, TheSharedOptions) {
+  fs.add_file(kOut, kP1);
+  const std::string changed = "CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
+                              std::to_string(kP1.size()) + " bytes, 0 listed files";
+  const Files before = {{kOut, kP1}};
+  {
+    SCOPED_TRACE("dry run");
+    const RunResult r = run({"--dry-run", "250/2", "/C"});
+    EXPECT_EQ(r.out, scan(line(changed + " (dry run)"), 0).substr(0, 0) + kHeader +
+                         line(changed + " (dry run)") + end_of_scan() +
+                         "\r\nMessages modified - 1 (dry run)\r\nElapsed Time      - 00:00:00\r\n");
+    expect_files(before);
+    EXPECT_TRUE(fs.writes().empty());
+  }
+  {
+    SCOPED_TRACE("quiet and plain");
+    const RunResult r = run({"--quiet", "--plain", "--dry-run", "250/2", "/C"});
+    EXPECT_EQ(r.out, changed + " (dry run)\n\nMessages modified - 1 (dry run)\n"
+                               "Elapsed Time      - 00:00:00\n");
+  }
+  {
+    SCOPED_TRACE("exit status");
+    fs.add_file("outb/00fa0003.out", kP1);
+    fs.add_file("outb/00fa0003.bsy", "1\n");
+    const RunResult r = run({"--exit-status", "*/ALL", "/C"});
+    EXPECT_EQ(r.exit_code, 1);  // a node passed over
+    expect_files({{kCut, kP1}, {"outb/00fa0003.out", kP1}, {"outb/00fa0003.bsy", "1\n"}});
+  }
+}
+
+TEST_F(OutboundTest, NothingToDoAndNoOutbound) {
+  {
+    SCOPED_TRACE("empty");
+    fs.add_folder("outb");
+    EXPECT_EQ(run({"250/2", "/C"}).out, kHeader + kNoFiles + summary(0));
+  }
+  {
+    SCOPED_TRACE("missing");
+    fs = MemoryFileSystem();
+    const RunResult r = run({"--exit-status", "250/2", "/C"});
+    EXPECT_EQ(r.out, kHeader + kNoFiles + summary(0));
+    EXPECT_EQ(r.err, "novra: outbound folder \"outb\" does not exist: no node is found\n");
+    EXPECT_EQ(r.exit_code, 78);
+  }
+}
+
+TEST_F(OutboundTest, TheOutboundFromBinkdsConfiguration) {
+  fs.add_file("binkd.cfg",
+              "# the node\r\nkill-old-bsy 12h\r\ninclude more.cfg\r\n");
+  fs.add_file("more.cfg", "domain fidonet \"spool\\\\outb\" 2\ndomain othernet other 9\n");
+  fs.add_file("spool/outb/00fa0002.out", kP1);
+  fs.add_file("spool/outb.003/00fa0002.out", kP1);
+  const RunResult r =
+      run_whole(fs, {"--binkd-config", "binkd.cfg", "--no-pause", "2:250/2", "/H"});
+  EXPECT_EQ(r.out, header_lines("spool/outb") +
+                       line(" HOLDing 2:250/2.0 (normal to hold): 1 packet, " +
+                            std::to_string(kP1.size()) + " bytes, 0 listed files") +
+                       end_of_scan() + summary(1));
+  EXPECT_TRUE(fs.exists("spool/outb/00fa0002.hut"));
+  EXPECT_TRUE(fs.exists("spool/outb.003/00fa0002.out"));
+
+  fs.add_file("bad.cfg", "domain fidonet /o 0\n");
+  const RunResult bad = run_whole(fs, {"--binkd-config", "bad.cfg", "250/2", "/H"});
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.exit_code, 78);
+  EXPECT_TRUE(bad.err.starts_with("novra: cannot use bad.cfg as binkd's configuration: bad.cfg line 1"))
+      << bad.err;
+  const RunResult missing = run_whole(fs, {"--binkd-config", "none.cfg", "250/2", "/H"});
+  EXPECT_EQ(missing.err,
+            "novra: cannot use none.cfg as binkd's configuration: it cannot be read\n");
+  EXPECT_EQ(missing.exit_code, 78);
+}
+
+TEST(OutboundOptions, Errors) {
+  MemoryFileSystem fs;
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--outbound", "o", "250/2", "/C"}, "--outbound needs --zone N, the zone of its folder"},
+      {{"--outbound", "o", "--zone", "4096", "250/2", "/C"},
+       "--outbound needs a zone from 1 to 4095 (three hex digits in DIR.ZZZ)"},
+      {{"--outbound", "o", "--zone", "2", "--netmail", "n", "250/2", "/C"},
+       "--outbound and --netmail cannot go together"},
+      {{"--binkd-config", "b", "--outbound", "o", "--zone", "2", "250/2", "/C"},
+       "--outbound and --binkd-config cannot go together"},
+      {{"--binkd-config", "b", "--zone", "2", "250/2", "/C"},
+       "--binkd-config and --zone cannot go together: binkd's domain line gives the zone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const RunResult r = run_whole(fs, c.args);
+    EXPECT_EQ(r.err, "novra: " + std::string(c.err) + " (see novra --help)\n");
+    EXPECT_EQ(r.exit_code, 64);
+  }
+}
+
+// The flag of a NOVRA that was killed in a step: the next run completes the step, then does its
+// own work.
+TEST_F(OutboundTest, ADeadRunsStepIsCompletedAndItsFlagTakenOver) {
+  const std::string merged = kP1.substr(0, kP1.size() - 2) + kP2.substr(58);
+  const struct {
+    const char* what;
+    Files left;
+    Files after;
+  } cases[] = {
+      {"hidden, not appended",
+       {{kCut, kP1}, {kOut + ".novra", kP2}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, merged}}},
+      {"appended in part",
+       {{kCut, merged.substr(0, kP1.size() + 30)}, {kOut + ".novra", kP2}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, merged}}},
+      {"appended whole",
+       {{kCut, merged}, {kOut + ".novra", kP2}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, merged}}},
+      {"flow appended in part",
+       {{kClo, "/a\n/b"}, {kFlo + ".novra", "/b\n/c\n"}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergeFlow, "00fa0002.flo", "00fa0002.clo", 3})}},
+       {{kClo, "/a\n/b\n/c\n"}}},
+      {"no step, and its temporary file",
+       {{kOut, kP1}, {kBsy, "77\nnovra\n"}, {"outb/novra-77.tmp", "77\nnovra\n"}},
+       {{kCut, kP1}}},
+      {"claimed by a run that died too",
+       {{kCut, kP1}, {kOut + ".novra", kP2}, {"outb/00fa0002.bsy.78.claim", busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, merged}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    for (const auto& [path, bytes] : c.left) fs.add_file(path, bytes);
+    const RunResult r = run({"250/2", "/C"});
+    expect_files(c.after);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(OutboundTest, AHiddenFileWithoutAFlagIsLeftForTheOperator) {
+  fs.add_file(kCut, kP1);
+  fs.add_file(kOut + ".novra", kP2);
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.out, kHeader + "\r\n" +
+                       line("\aSkipping 2:250/2.0: 00fa0002.out.novra was left by a stopped run: "
+                            "merge it by hand or give it its name back") +
+                       end_of_scan() + summary(0));
+  expect_files({{kCut, kP1}, {kOut + ".novra", kP2}});
+}
+
+TEST_F(OutboundTest, TheFlagIsMadeWholeUnderAPrivateNameAndRemovedAfter) {
+  fs.add_file(kOut, kP1);
+  FaultyFileSystem watched(fs);
+  std::vector<std::string> seen;
+  Fault f = file_changes_before(FsCall::kRename, 0, "", [&](const std::string&) {
+    seen.push_back(fs.file(kBsy));
+  });
+  watched.add(f);
+  FakeClock clock;
+  FakeProcesses processes(31337);
+  const RunResult r = run_whole(watched, args({"250/2", "/C"}), {.clock = &clock, .processes = &processes});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].starts_with("31337\nnovra move 00fa0002.out 00fa0002.cut\n"));
+  EXPECT_EQ(seen[0].size(), 256u);
+  const BusyFlag flag = parse_busy_flag(seen[0]);
+  EXPECT_TRUE(flag.ours);
+  EXPECT_EQ(watched.calls(FsCall::kLink), 1);
+  expect_files({{kCut, kP1}});
+}
+
+}  // namespace
+}  // namespace novra

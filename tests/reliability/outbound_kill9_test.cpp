@@ -1,0 +1,130 @@
+// The real program killed with SIGKILL at random moments while it re-flavours a real outbound
+// of many nodes, each with a packet and a flow file to merge and one to move: after every kill
+// no message or flow line is lost or in two files the mailer sends, and the next run completes
+// the change. The number of kills is bounded; the moments come from a fixed seed.
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "bso/outbound_name.h"
+#include "reliability/spawn.h"
+#include "support/packets.h"
+#include "support/temp_dir.h"
+
+namespace novra {
+namespace {
+
+constexpr int kNodes = 60;
+constexpr int kKills = 25;
+
+std::string hex4(int value) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%04x", value);
+  return text;
+}
+
+std::string message(int node, int k) { return "n" + std::to_string(node) + "m" + std::to_string(k) + "\r"; }
+std::string listed(int node, int k) { return "/f/n" + std::to_string(node) + "l" + std::to_string(k) + "\n"; }
+
+void fill(const TempDir& dir) {
+  dir.make_folder("outb");
+  for (int node = 1; node <= kNodes; ++node) {
+    const std::string base = "outb/00fa" + hex4(node);
+    dir.write(base + ".out", make_packet({message(node, 1), message(node, 2)}));
+    dir.write(base + ".cut", make_packet({message(node, 3)}));
+    dir.write(base + ".flo", listed(node, 1) + listed(node, 2));
+    if (node % 2 == 0) dir.write(base + ".clo", listed(node, 3));
+  }
+}
+
+int count(const std::string& bytes, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool sendable(const std::string& path) {
+  return parse_outbound_name(path.substr(path.rfind('/') + 1)).has_value();
+}
+
+// Each text somewhere, in at most one sendable file; when `done`, once, in a .cut or .clo, with
+// nothing but those files left.
+std::string check(const std::map<std::string, std::string>& files, bool done) {
+  for (int node = 1; node <= kNodes; ++node) {
+    for (int k = 1; k <= 3; ++k) {
+      for (const std::string& text : {message(node, k), listed(node, k)}) {
+        if (k == 3 && node % 2 != 0 && text == listed(node, k)) continue;  // no .clo before
+        int anywhere = 0;
+        int sent = 0;
+        for (const auto& [path, bytes] : files) {
+          const int n = count(bytes, text);
+          anywhere += n;
+          if (sendable(path)) sent += n;
+        }
+        if (anywhere == 0) return text + " lost";
+        if (sent > 1) return text + " in two sendable files";
+        if (done && sent != 1) return text + " not sent once";
+      }
+    }
+  }
+  if (done) {
+    for (const auto& [path, bytes] : files) {
+      if (!path.ends_with(".cut") && !path.ends_with(".clo")) return path + " left";
+    }
+  }
+  return "";
+}
+
+const std::vector<std::string> kArgs = {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                        "250/ALL", "/C"};
+
+TEST(OutboundKill9, AtRandomMomentsNothingIsLostAndTheNextRunCompletes) {
+  // How long a whole run takes here, to spread the kills over it.
+  long run_us = 0;
+  {
+    TempDir dir;
+    fill(dir);
+    const auto start = std::chrono::steady_clock::now();
+    const BoundedRun r = run_bounded(NOVRA_INSTANT_BIN, kArgs, dir.path());
+    run_us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+    ASSERT_EQ(r.exit_code, kNodes) << r.err;
+    ASSERT_EQ(check(dir.files(), true), "");
+  }
+  std::mt19937 random(20261225);
+  int stopped = 0;
+  for (int i = 0; i < kKills; ++i) {
+    SCOPED_TRACE(i);
+    TempDir dir;
+    fill(dir);
+    const long delay = std::uniform_int_distribution<long>(0, run_us)(random);
+    const int pid = spawn(NOVRA_INSTANT_BIN, kArgs, dir.path(), {Stream::kClosed},
+                          {Stream::kClosed}, {Stream::kClosed});
+    ASSERT_GT(pid, 0);
+    const timespec pause{0, delay * 1000};
+    nanosleep(&pause, nullptr);
+    kill(pid, SIGKILL);
+    const int status = wait_for(pid);
+    if (WIFSIGNALED(status)) ++stopped;
+    EXPECT_EQ(check(dir.files(), false), "");
+    const BoundedRun again = run_bounded(NOVRA_INSTANT_BIN, kArgs, dir.path());
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(check(dir.files(), true), "");
+  }
+  // Some kills came while it ran (how many depends on the machine's load; every step of a move
+  // and a merge is killed in turn by the in-process test).
+  EXPECT_GT(stopped, 0);
+}
+
+}  // namespace
+}  // namespace novra
