@@ -29,6 +29,12 @@ shapes NOVRA to:
   DateWritten, MSGIDcrc, REPLYcrc and PasswordCRC: SCAN runs only on copies.
 - The index's recipient CRCs match no CRC-32 of the recipient's name: nothing here reads them.
 
+Two runs on copies of the base check the lock, held by another process as CrashMail holds it
+while it tosses (fcntl F_SETLK, F_WRLCK, byte 0, one byte): NOVRA waits --lock-wait seconds,
+then gives up with status 75 having written nothing; and it goes on when the holder lets go
+within the wait. A third copy gets netmail tossed by CrashMail while NOVRA runs on it again and
+again: every message, old and tossed, must be there once and whole, with NOVRA's changes.
+
 Usage: jam_crashmail_e2e.py --novra PATH [--patch] [--keep]
 `--patch` puts this script's own byte patch in the place of NOVRA (what NOVRA is expected to do,
 for developing the rest of the test). Exit code 77 (skipped) when crashmail or crashwrite is not
@@ -44,6 +50,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 
 import crashmail_node as cm
 from crashmail_node import fail, snapshot
@@ -255,6 +262,123 @@ def patch_instead_of_novra(base):
     return 0, ("\r\n".join(lines) + "\r\n").encode(), b""
 
 
+HOLDER = """
+import fcntl, sys, time
+f = open(sys.argv[1], "r+b")
+fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)  # F_SETLK, F_WRLCK, start 0, length 1
+print("held", flush=True)
+time.sleep(float(sys.argv[2]))
+"""
+
+
+def hold_lock(jhr, seconds):
+    """Another process holding byte 0 of the base's .jhr for `seconds`."""
+    holder = subprocess.Popen([sys.executable, "-c", HOLDER, jhr, str(seconds)],
+                              stdout=subprocess.PIPE)
+    if holder.stdout.readline() != b"held\n":
+        fail("the lock holder could not take the lock")
+    return holder
+
+
+def copy_base(base, folder):
+    shutil.copytree(os.path.dirname(base), folder)
+    return os.path.join(folder, BASE_NAME)
+
+
+def run_novra(novra, base, *options):
+    done = subprocess.run([novra, "--no-pause", "--exit-status", *options, "--jam", base, TARGET,
+                           "/C"], capture_output=True, timeout=120)
+    return done.returncode, done.stdout, done.stderr
+
+
+def check_lock(novra, base, root, want_jhr):
+    """NOVRA and another process's lock on the base: waited for, never broken."""
+    held_base = copy_base(base, os.path.join(root, "locked"))
+    before = snapshot(os.path.dirname(held_base))
+    holder = hold_lock(held_base + ".jhr", 60)
+    try:
+        status, out, err = run_novra(novra, held_base, "--lock-wait", "1")
+    finally:
+        holder.kill()
+        holder.wait()
+    jhr = held_base + ".jhr"
+    want_err = (f"novra: another program holds the lock of {jhr}: waiting up to 1 seconds\n"
+                f"novra: could not lock {jhr} within 1 seconds: another program holds it\n")
+    if status != 75 or err.decode("latin-1") != want_err:
+        fail(f"under another's lock NOVRA exited {status} with {err!r}, expected 75 and "
+             f"{want_err!r}")
+    if b"CRASHing" in out or snapshot(os.path.dirname(held_base)) != before:
+        fail("NOVRA wrote or reported a change without the base's lock")
+
+    later_base = copy_base(base, os.path.join(root, "let-go"))
+    holder = hold_lock(later_base + ".jhr", 1)
+    try:
+        status, out, err = run_novra(novra, later_base, "--lock-wait", "10")
+    finally:
+        holder.wait()
+    if status != 0 or b"waiting up to 10 seconds" not in err:
+        fail(f"with the lock let go within the wait NOVRA exited {status}, {err!r}")
+    with open(later_base + ".jhr", "rb") as f:
+        if f.read() != want_jhr:
+            fail("after waiting for the lock NOVRA did not leave the bytes of a run without one")
+
+
+def check_toss_meanwhile(novra, base, root, msgs):
+    """CrashMail tosses netmail into the base while NOVRA runs on it again and again."""
+    work = os.path.join(root, "tossing")
+    busy_base = copy_base(base, os.path.join(work, "base"))
+    for sub in ("inbound", "tmp", "bad", "outbound"):
+        os.makedirs(os.path.join(work, sub))
+    toss = os.path.join(work, "toss.prefs")
+    with open(toss, "w") as f:
+        f.write(prefs(work, os.path.join(work, "base"), os.path.join(work, "outbound"),
+                      ["NOROUTE"]))
+    text = os.path.join(work, "text.txt")
+    with open(text, "w") as f:
+        f.write("Tossed while NOVRA runs.\n")
+    packets = []
+    for i in range(12):
+        folder = os.path.join(work, f"packet{i}")
+        os.makedirs(folder)
+        to = f"{cm.ZONE}:250/{2 if i % 3 == 0 else 3 + i}"
+        run(["crashwrite", "DIR", folder, "FROMNAME", "Test Sysop", "FROMADDR", cm.AKA,
+             "TONAME", "Sysop", "TOADDR", to, "SUBJECT", f"tossed {i}", "TEXT", text],
+            "crashwrite")
+        (packet,) = os.listdir(folder)
+        packets.append(os.path.join(folder, packet))
+    tossed = []
+
+    def tosser():
+        for packet in packets:
+            tossed.append(run(["crashmail", "SETTINGS", toss, "TOSSFILE", packet,
+                               "NOSECURITY"], "crashmail TOSSFILE"))
+
+    thread = threading.Thread(target=tosser)
+    thread.start()
+    runs = 0
+    while thread.is_alive() or runs == 0:
+        status, out, err = run_novra(novra, busy_base)
+        runs += 1
+        if status != 0 or err or b"Skipping" in out:
+            fail(f"NOVRA run {runs} beside the tosser: status {status}, {out!r}, {err!r}")
+    thread.join()
+    _, headers = read_base(busy_base)
+    subjects = sorted(h["subject"] for h in headers)
+    want = sorted([m.subject for m in msgs] + [f"tossed {i}" for i in range(len(packets))])
+    if subjects != want:
+        fail(f"after tossing beside NOVRA the base holds {subjects}, expected {want}")
+    by_subject = {h["subject"]: h for h in headers}
+    for m in msgs:
+        crashed = by_subject[m.subject]["attribute"] & CRASH != 0
+        if crashed != m.to_target:
+            fail(f"{m.subject!r} beside the tosser: CRASH {crashed}, expected {m.to_target}")
+    for i in range(len(packets)):
+        # Tossed netmail arrives SENT: NOVRA leaves it alone.
+        if by_subject[f"tossed {i}"]["attribute"] & (CRASH | SENT) != SENT:
+            fail(f"tossed {i} has attribute {by_subject[f'tossed {i}']['attribute']:#x}")
+    return runs
+
+
 def console_lines(out):
     return [line.rsplit(b"\b", 1)[-1].decode("latin-1") for line in out.split(b"\r\n")]
 
@@ -291,7 +415,8 @@ def main():
         if "already sent" in control:
             fail("CrashMail exported a SENT message")
 
-        # NOVRA.
+        # NOVRA, and a copy of the base as it is before, for the runs beside another program.
+        shutil.copytree(os.path.dirname(base), os.path.join(root, "untouched"))
         before = snapshot(os.path.dirname(base))
         jhr_before, headers_before = read_base(base)
         if args.patch:
@@ -335,6 +460,13 @@ def main():
         if got != bytes(want):
             offsets = [i for i in range(min(len(got), len(want))) if got[i] != want[i]]
             fail(f".jhr has {len(got)} bytes (expected {len(want)}), differing at {offsets[:8]}")
+
+        if not args.patch:
+            check_lock(args.novra, os.path.join(root, "untouched", BASE_NAME), root, bytes(want))
+            runs = check_toss_meanwhile(args.novra, os.path.join(root, "untouched", BASE_NAME),
+                                        root, msgs)
+            print(f"jam_crashmail_e2e: the lock waited for and never broken; {runs} NOVRA runs "
+                  "beside a tossing CrashMail lost nothing")
 
         # What CrashMail makes of it: the target's mail crash, the rest as before.
         found = scan(base, os.path.join(work, "after"))
