@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/held_signals.h"
+#include "app/lock_wait.h"
 #include "app/texts.h"
 #include "base/failure.h"
 #include "dos/dos_errors.h"
@@ -58,14 +59,18 @@ struct Message {
 
 class FolderScan {
  public:
-  FolderScan(const Platform& platform, ScanReport& report)
+  FolderScan(const Platform& platform, ScanReport& report, int lock_wait_seconds)
       : clock_(platform.clock),
         files_(platform.files),
         signals_(platform.signals),
-        report_(report) {}
+        report_(report),
+        lock_wait_seconds_(lock_wait_seconds) {}
 
   ScanResult run(Output& out, std::string_view folder, std::string_view folder_named) {
     FolderSearch search(files_, std::string(folder) + "*.MSG");
+    if (!lock_folder(out, search, folder_named)) {
+      return report_.finish(ScanResult::End::kLockBusy, false);
+    }
     std::optional<FoundEntry> entry = next_entry(search);
     // A folder that is not there, is no folder or cannot be read has no message to find; a
     // device that failed has ended the run already.
@@ -92,6 +97,21 @@ class FolderScan {
   }
 
  private:
+  // Two runs on one folder never interleave (one setting Crash while the other strips it would
+  // leave each message as neither asked): each holds the folder's lock for its whole scan, a
+  // dry run too, so that what it reports is what a run would do then. A file system that has
+  // no such lock is scanned as before; false when another run held it for all of the wait.
+  bool lock_folder(Output& out, const FolderSearch& search, std::string_view folder_named) {
+    if (search.folder() < 0) return true;
+    const int wait = lock_wait_seconds_;
+    const SysErr err = wait_for_lock(
+        clock_, out, wait, [&] { return files_.try_lock_folder(search.folder()); },
+        [&] { out.diagnostic(texts::folder_lock_waiting(folder_named, wait)); });
+    if (err != SysErr::kLocked) return true;
+    out.diagnostic(texts::folder_lock_busy(folder_named, wait));
+    return false;
+  }
+
   static std::optional<FoundEntry> next_entry(FolderSearch& search) {
     Result<std::optional<FoundEntry>> step = search.next();
     throw_if_critical(step.err(), DosCall::kSearch, Stage::kScan);
@@ -267,6 +287,7 @@ class FolderScan {
   FileSystem& files_;
   Signals& signals_;
   ScanReport& report_;
+  int lock_wait_seconds_;  // how long the folder's lock is waited for
 };
 
 }  // namespace
@@ -274,7 +295,8 @@ class FolderScan {
 ScanResult scan_folder(const Platform& platform, Output& out, std::string_view folder,
                        const Selection& selection, const ScanSettings& settings) {
   ScanReport report(out, selection, settings);
-  return FolderScan(platform, report).run(out, folder, settings.folder_named);
+  return FolderScan(platform, report, settings.lock_wait_seconds)
+      .run(out, folder, settings.folder_named);
 }
 
 }  // namespace novra

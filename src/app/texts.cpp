@@ -330,6 +330,16 @@ std::string lock_failed(std::string_view path, SysErr why) {
                                                                      : ": it cannot be opened");
 }
 
+std::string folder_lock_waiting(std::string_view folder, int seconds) {
+  return "another NOVRA run is scanning netmail folder \"" + shown(folder) + "\": waiting up to " +
+         std::to_string(seconds) + " seconds";
+}
+
+std::string folder_lock_busy(std::string_view folder, int seconds) {
+  return "netmail folder \"" + shown(folder) + "\" was not free within " + std::to_string(seconds) +
+         " seconds: another NOVRA run is scanning it; nothing was changed";
+}
+
 std::string output_lost(SysErr why) {
   std::string_view what;
   switch (why) {

@@ -131,6 +131,9 @@ std::string config_unreadable(std::string_view path, int16_t failure);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
 std::string output_lost(SysErr why);
+/// Another NOVRA scans the netmail folder: this one waits, or gave up waiting.
+std::string folder_lock_waiting(std::string_view folder, int seconds);
+std::string folder_lock_busy(std::string_view folder, int seconds);
 std::string internal_error(std::string_view what);
 std::string base_unusable(std::string_view path, std::string_view why);
 std::string base_lock_waiting(std::string_view path, int seconds);

@@ -141,6 +141,12 @@ class FileSystem {
   /// kLocked while another process holds it. Closing the handle gives the lock up.
   virtual Result<int> try_lock(const std::string& path) = 0;
 
+  /// Takes an exclusive lock on a folder opened with open_folder, without waiting and without a
+  /// file of its own: kLocked while another process holds it. Closing the folder gives it up.
+  /// It keeps out only another NOVRA: other programs go on making, writing and renaming files
+  /// in the folder.
+  virtual SysErr try_lock_folder(int folder) = 0;
+
   /// Takes a write lock on the first byte of an open file without waiting, the lock JAM
   /// programs take on a base's header file: kLocked while another process holds it. The lock
   /// is the process's; closing the handle, or unlock_first_byte, gives it up.

@@ -447,6 +447,15 @@ void PosixSignals::release() {
   }
 }
 
+// flock on the folder's own descriptor: it needs no file of its own, and it is no lock that
+// tossers or editors know, so they work on meanwhile as ever.
+SysErr PosixFileSystem::try_lock_folder(int folder) {
+  DIR* const d = folders_.at(folder);
+  if (d == nullptr) return SysErr::kBadHandle;
+  if (::flock(dirfd(d), LOCK_EX | LOCK_NB) == 0) return SysErr::kNone;
+  return errno == EWOULDBLOCK ? SysErr::kLocked : from_errno(errno);
+}
+
 void PosixFileSystem::close_folder(int folder) {
   if (DIR* const d = folders_.release(folder); d != nullptr) closedir(d);
 }

@@ -61,6 +61,7 @@ class PosixFileSystem final : public FileSystem {
   Result<int> try_lock(const std::string& path) override;
   SysErr try_lock_first_byte(int handle) override;
   SysErr unlock_first_byte(int handle) override;
+  SysErr try_lock_folder(int folder) override;
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;

@@ -176,16 +176,28 @@ struct Win32FileSystem::Folder {
   HANDLE find = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW first{};
   bool first_pending = false;  // FindFirstFileExW's entry is still to be handed out
+  std::wstring path;           // the folder, for its lock
+  HANDLE lock = nullptr;       // the mutex of the folder's lock, once held
 };
+
+namespace {
+
+void close_folder_handles(Win32FileSystem::Folder* f) {
+  if (f->find != INVALID_HANDLE_VALUE) FindClose(f->find);
+  if (f->lock != nullptr) {
+    ReleaseMutex(f->lock);
+    CloseHandle(f->lock);
+  }
+  delete f;
+}
+
+}  // namespace
 
 Win32FileSystem::Win32FileSystem(const std::string& base) : base_(base == "." ? "" : base) {}
 
 Win32FileSystem::~Win32FileSystem() {
   handles_.close_all([](void* h) { CloseHandle(h); });
-  folders_.close_all([](Folder* f) {
-    if (f->find != INVALID_HANDLE_VALUE) FindClose(f->find);
-    delete f;
-  });
+  folders_.close_all([](Folder* f) { close_folder_handles(f); });
 }
 
 std::wstring Win32FileSystem::full(const std::string& path) const {
@@ -478,6 +490,7 @@ Result<int> Win32FileSystem::open_folder(const std::string& path) {
     return from_error(e);
   }
   folder->first_pending = true;
+  folder->path = full(path);
   return folders_.take(folder);
 }
 
@@ -506,11 +519,47 @@ Result<std::optional<FolderEntry>> Win32FileSystem::read_folder(int folder) {
   }
 }
 
+// A folder cannot be locked on Windows without keeping some other program out of it: a share
+// mode that refuses a second NOVRA's open of the folder also refuses the open of the folder that
+// a rename into it makes, or a listing. The lock is a mutex of the system's instead, named for
+// the folder's volume and file index (so every path to the folder names the same one), which
+// no other program knows. The system gives it up when its holder ends, however it ends.
+SysErr Win32FileSystem::try_lock_folder(int folder) {
+  Folder* const f = folders_.at(folder);
+  if (f == nullptr) return SysErr::kBadHandle;
+  if (f->lock != nullptr) return SysErr::kNone;
+  const HANDLE h = CreateFileW(f->path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  const SysErr err = known ? SysErr::kNone : last_error();
+  CloseHandle(h);
+  if (!known) return err;
+  const std::wstring name = L"Global\\novra-folder-" +
+                            std::to_wstring(info.dwVolumeSerialNumber) + L"-" +
+                            std::to_wstring((uint64_t{info.nFileIndexHigh} << 32) |
+                                            info.nFileIndexLow);
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) {
+    // Made by a NOVRA of another user, which this one may not open: held by another.
+    const SysErr made = last_error();
+    return made == SysErr::kAccessDenied ? SysErr::kLocked : made;
+  }
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  // An abandoned mutex is one whose holder ended: it is this one's now.
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    f->lock = mutex;
+    return SysErr::kNone;
+  }
+  CloseHandle(mutex);
+  return waited == WAIT_TIMEOUT ? SysErr::kLocked : SysErr::kOther;
+}
+
 void Win32FileSystem::close_folder(int folder) {
   Folder* const f = folders_.release(folder);
-  if (f == nullptr) return;
-  FindClose(f->find);
-  delete f;
+  if (f != nullptr) close_folder_handles(f);
 }
 
 void Win32Signals::hold() { g_signals_held = true; }

@@ -48,6 +48,8 @@ class Win32Clock final : public Clock {
 /// from `base` (the process's current folder by default).
 class Win32FileSystem final : public FileSystem {
  public:
+  struct Folder;  // what a folder handle holds
+
   explicit Win32FileSystem(const std::string& base = ".");
   ~Win32FileSystem() override;
   Win32FileSystem(const Win32FileSystem&) = delete;
@@ -66,6 +68,7 @@ class Win32FileSystem final : public FileSystem {
   Result<int> try_lock(const std::string& path) override;
   SysErr try_lock_first_byte(int handle) override;
   SysErr unlock_first_byte(int handle) override;
+  SysErr try_lock_folder(int folder) override;
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
@@ -85,7 +88,6 @@ class Win32FileSystem final : public FileSystem {
   SysErr touch(int handle) override;
 
  private:
-  struct Folder;
   Result<int> open_path(const std::string& path, OpenMode mode, bool no_links);
   std::wstring full(const std::string& path) const;
   int keep(void* handle);

@@ -197,6 +197,24 @@ TEST_F(BusyFolderTest, AMessageThatMayNotBeWrittenIsNamedOnStandardError) {
   }
 }
 
+// Another NOVRA run holds the netmail folder: this one waits up to --lock-wait, trying once a
+// tick, says so, and gives up without touching a message: the lock-busy status.
+TEST_F(BusyFolderTest, AFolderAnotherRunHoldsIsWaitedForThenGivenUp) {
+  fs.hold_lock("NETMAIL");
+  const auto before = fs.files();
+  FakeClock clock;
+  const RunResult r = run_whole(fs, {"--lock-wait", "2", "250/10", "/C"}, {.clock = &clock});
+  EXPECT_EQ(r.out, kHeader);
+  EXPECT_EQ(r.err,
+            "novra: another NOVRA run is scanning netmail folder \"NETMAIL\": waiting up to 2 "
+            "seconds\nnovra: netmail folder \"NETMAIL\" was not free within 2 seconds: another "
+            "NOVRA run is scanning it; nothing was changed\n");
+  EXPECT_EQ(r.exit_code, 75);
+  EXPECT_EQ(clock.now(), 144u + 36u);  // the title pause, then a try each tick: 2 x 18.2
+  EXPECT_EQ(fs.files(), before);
+  EXPECT_EQ(fs.open_folders(), 0);
+}
+
 // A folder the user may not read (root reads every folder: the real one is tried only as
 // another user) is told as a missing one, with the status of a folder error.
 TEST_F(BusyFolderTest, AFolderThatMayNotBeReadIsTold) {

@@ -1,7 +1,11 @@
 // Names in a netmail folder, and NOVRA.CFG, that are not what they seem: a link to a file
 // elsewhere, a pipe, a folder, a device. The real program runs on a real folder, each run bounded
 // in time so that one that blocks fails here instead of hanging.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "netmail/header.h"
 #include "platform/posix_platform.h"
 #include "reliability/spawn.h"
 #include "support/faulty_file_system.h"
@@ -198,6 +203,71 @@ TEST_F(HostileFilesTest, AConfigurationThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(r.out, error_report("75", "2", false));
     EXPECT_EQ(r.exit_code, 0);
   }
+}
+
+// Two runs with opposite actions started together on one folder: each holds the folder's lock
+// for its whole scan, so one runs after the other and every message ends as the later one
+// asks. Both are started while the test holds that lock (flock on the folder, as a run takes
+// it), so both must wait and say so; then it is let go. Each run is bounded.
+TEST_F(HostileFilesTest, TwoRunsOnOneFolderNeverInterleave) {
+  constexpr int kMessages = 400;
+  for (int n = 1; n <= kMessages; ++n) {
+    dir.write("netmail/" + std::to_string(n) + ".MSG", make_message({.attr = 0x0100}));
+  }
+  const int folder = open(dir.at("netmail").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+  const std::vector<std::string> actions[] = {{"--no-pause", "250/10", "/C"},
+                                              {"--no-pause", "250/10", "/XC"}};
+  int pids[2];
+  TempDir logs;
+  for (int i = 0; i < 2; ++i) {
+    logs.write("err" + std::to_string(i), "");
+    const int err = open(logs.at("err" + std::to_string(i)).c_str(), O_WRONLY | O_CLOEXEC);
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pids[i] = spawn(NOVRA_BIN, actions[i], dir.path(), {Stream::kClosed}, {out}, {err});
+    close(err);
+    close(out);
+    ASSERT_GT(pids[i], 0);
+  }
+  const std::string waiting =
+      "novra: another NOVRA run is scanning netmail folder \"netmail\": waiting up to 60 seconds\n";
+  for (int tries = 0; tries < 500; ++tries) {
+    if (logs.read("err0") == waiting && logs.read("err1") == waiting) break;
+    usleep(10000);
+  }
+  EXPECT_EQ(logs.read("err0"), waiting);
+  EXPECT_EQ(logs.read("err1"), waiting);
+  close(folder);  // the lock goes with it
+  int codes[2];
+  for (int i = 0; i < 2; ++i) {
+    int status = 0;
+    int waited_ms = 0;
+    while (waitpid(pids[i], &status, WNOHANG) == 0 && waited_ms < 20000) {
+      usleep(10000);
+      waited_ms += 10;
+    }
+    if (waited_ms >= 20000) {
+      kill(pids[i], SIGKILL);
+      (void)wait_for(pids[i]);
+      FAIL() << "a run did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    codes[i] = WEXITSTATUS(status);
+  }
+  // Each reports every message (at most 255), whichever came first.
+  EXPECT_EQ(codes[0], 255);
+  EXPECT_EQ(codes[1], 255);
+  // Every message as the later run asked: all crashed, or none.
+  const uint16_t last = attribute_of(dir.read("netmail/1.MSG"));
+  EXPECT_TRUE(last == 0x0102 || last == 0x0100) << last;
+  int as_the_later_asked = 0;
+  for (int n = 1; n <= kMessages; ++n) {
+    if (attribute_of(dir.read("netmail/" + std::to_string(n) + ".MSG")) == last) {
+      ++as_the_later_asked;
+    }
+  }
+  EXPECT_EQ(as_the_later_asked, kMessages);
 }
 
 // The lock file is made or opened by root from a mailer's script: a link in its place, to a

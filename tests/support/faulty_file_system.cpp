@@ -244,6 +244,8 @@ Result<std::optional<FolderEntry>> FaultyFileSystem::read_folder(int folder) {
   return inner_.read_folder(folder);
 }
 
+SysErr FaultyFileSystem::try_lock_folder(int folder) { return inner_.try_lock_folder(folder); }
+
 void FaultyFileSystem::close_folder(int folder) {
   if (killed_) return;
   const auto it = folder_paths_.find(folder);

@@ -134,6 +134,7 @@ class FaultyFileSystem final : public FileSystem {
                       const std::string& name) override {
     return inner_.may_write_in(folder, folder_path, name);
   }
+  SysErr try_lock_folder(int folder) override;
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;

@@ -377,6 +377,21 @@ Result<std::optional<FolderEntry>> MemoryFileSystem::read_folder(int folder) {
   return std::optional<FolderEntry>(FolderEntry{name, kind, false});
 }
 
-void MemoryFileSystem::close_folder(int folder) { folders_.erase(folder); }
+SysErr MemoryFileSystem::try_lock_folder(int folder) {
+  const auto it = folders_.find(folder);
+  if (it == folders_.end()) return SysErr::kBadHandle;
+  if (it->second.locked) return SysErr::kNone;
+  if (locked_.count(it->second.path) != 0) return SysErr::kLocked;
+  locked_.insert(it->second.path);
+  it->second.locked = true;
+  return SysErr::kNone;
+}
+
+void MemoryFileSystem::close_folder(int folder) {
+  const auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  if (it->second.locked) locked_.erase(it->second.path);
+  folders_.erase(it);
+}
 
 }  // namespace novra

@@ -70,13 +70,15 @@ class MemoryFileSystem : public FileSystem {
                                 uint16_t desired) override;
   SysErr close(int handle) override;
   Result<FileStatus> stat(const std::string& path) override;
+  SysErr try_lock_folder(int folder) override;
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
   Result<FileStatus> stat_open(int handle) override;
   SysErr may_write_in(int folder, const std::string& folder_path,
                       const std::string& name) override;
-  /// Locks are held by paths; another program's lock is held with hold_lock.
+  /// Locks, of files and of folders, are held by paths; another program's lock is held with
+  /// hold_lock.
   Result<int> try_lock(const std::string& path) override;
   Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
                       OpenMode mode) override;
@@ -124,6 +126,7 @@ class MemoryFileSystem : public FileSystem {
     std::string path;
     std::vector<std::string> names;
     std::size_t next = 0;
+    bool locked = false;  // it holds the folder's lock
   };
 
   /// Gives `node` the new name `to`, which must not exist.
