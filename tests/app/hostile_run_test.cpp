@@ -4,7 +4,6 @@
 // calls".
 #include <gtest/gtest.h>
 
-#include "netmail/header.h"
 #include "support/fake_console.h"
 #include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
@@ -39,21 +38,15 @@ class BusyFolderTest : public ::testing::Test {
     return r;
   }
 
-  // The message with another attribute word, as another program rewrites it in place.
-  void set_attribute(uint16_t attr) {
-    std::string bytes = fs.file(kM17);
-    bytes[kAttrOffset] = static_cast<char>(attr & 0xFF);
-    bytes[kAttrOffset + 1] = static_cast<char>(attr >> 8);
-    fs.add_file(kM17, bytes);
-  }
-
   MemoryFileSystem fs;
 };
 
 TEST_F(BusyFolderTest, AMessageSentMeanwhileIsLeftAlone) {
   // The second read is the look right before the write.
   const RunResult r =
-      run(file_changes_before(FsCall::kRead, 2, "17.MSG", [&](auto&) { set_attribute(0x0108); }));
+      run(file_changes_before(FsCall::kRead, 2, "17.MSG", [&](auto&) {
+    fs.add_file(kM17, with_attributes(fs.file(kM17), 0x0108));
+  }));
   EXPECT_EQ(r.out, kHeader + progress("17") + end_of_scan() + summary(0));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(attribute_of(fs.file(kM17)), 0x0108);  // Sent, as the other program left it
@@ -67,9 +60,7 @@ TEST_F(BusyFolderTest, AMessageEditedMeanwhileIsDecidedAgainAndKeepsTheEdit) {
     fs.add_file(kM17, edited);
   }));
   EXPECT_EQ(r.out, kHeader + kCrashed + end_of_scan() + summary(1));
-  std::string want = edited;
-  want[kAttrOffset] = 0x02;  // Crash; Local stays in the high byte
-  EXPECT_EQ(fs.file(kM17), want);
+  EXPECT_EQ(fs.file(kM17), with_attributes(edited, 0x0102));  // Crash; Local stays
 }
 
 TEST_F(BusyFolderTest, AMessageTruncatedMeanwhileIsNotRecreated) {
@@ -122,12 +113,6 @@ TEST_F(BusyFolderTest, TextAppendedMeanwhileSurvivesAndOnlyTheWordIsWritten) {
 // one of the platform (its shared mapping and its compare-and-swap).
 TEST(RacersBeforeTheWrite, NeverHaveTheirChangeUndone) {
   const std::string message = make_message({.attr = 0x0100, .text = "Hello\r" + std::string(300, 't')});
-  const auto with_attribute = [&](uint16_t attr) {
-    std::string bytes = message;
-    bytes[kAttrOffset] = static_cast<char>(attr & 0xFF);
-    bytes[kAttrOffset + 1] = static_cast<char>(attr >> 8);
-    return bytes;
-  };
   const std::string readdressed =
       make_message({.node = 11, .attr = 0x0100, .text = "Hello\r" + std::string(300, 't')});
   const struct {
@@ -135,8 +120,8 @@ TEST(RacersBeforeTheWrite, NeverHaveTheirChangeUndone) {
     std::string now;  // what the other program leaves in 17.MSG
     std::string out;  // after the header lines
   } cases[] = {
-      {"Sent set", with_attribute(0x0108), progress("17") + end_of_scan() + summary(0)},
-      {"Hold set", with_attribute(0x0300), kCrashed + end_of_scan() + summary(1)},
+      {"Sent set", with_attributes(message, 0x0108), progress("17") + end_of_scan() + summary(0)},
+      {"Hold set", with_attributes(message, 0x0300), kCrashed + end_of_scan() + summary(1)},
       {"sent elsewhere", readdressed, progress("17") + end_of_scan() + summary(0)},
       {"cut to nothing", "", progress("17") + skipping("17", " header incomplete") + end_of_scan() +
                                  summary(0)},
@@ -172,7 +157,7 @@ TEST(RacersBeforeTheWrite, NeverHaveTheirChangeUndone) {
       EXPECT_EQ(faulty.fired(), 1);
       EXPECT_EQ(r.out, kHeader + c.out);
       // "Hold set": decided afresh on what the message holds now, Crash replaces that Hold.
-      EXPECT_EQ(read(), std::string(c.name) == "Hold set" ? with_attribute(0x0102) : c.now);
+      EXPECT_EQ(read(), std::string(c.name) == "Hold set" ? with_attributes(message, 0x0102) : c.now);
     }
   }
 }

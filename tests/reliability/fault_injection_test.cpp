@@ -62,12 +62,9 @@ class FaultTest : public ::testing::Test {
 
   // The file as a complete write-back leaves it.
   std::string updated(const std::string& path) const {
-    std::string bytes = before.at(path);
-    const uint16_t attr = attribute_of(bytes);
-    const auto crash = static_cast<uint16_t>((attr | 0x0002) & ~0x0200);
-    bytes[kAttrOffset] = static_cast<char>(crash & 0xFF);
-    bytes[kAttrOffset + 1] = static_cast<char>(crash >> 8);
-    return bytes;
+    const std::string& bytes = before.at(path);
+    const auto crash = static_cast<uint16_t>((attribute_of(bytes) | 0x0002) & ~0x0200);
+    return with_attributes(bytes, crash);
   }
 
   // `changed` files as a complete write-back leaves them, the others as they were.

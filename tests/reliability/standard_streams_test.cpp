@@ -14,7 +14,6 @@
 
 #include <string>
 
-#include "netmail/header.h"
 #include "reliability/spawn.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
@@ -26,13 +25,6 @@ namespace novra {
 namespace {
 
 const std::string kArgs[] = {"250/10", "/C"};
-
-std::string crashed(std::string bytes) {
-  const uint16_t attr = static_cast<uint16_t>((attribute_of(bytes) | 0x0002) & ~0x0200);
-  bytes[kAttrOffset] = static_cast<char>(attr & 0xFF);
-  bytes[kAttrOffset + 1] = static_cast<char>(attr >> 8);
-  return bytes;
-}
 
 // Reads one line, CR LF included, byte by byte, then stops reading and closes the pipe: a
 // reader that goes away after the first line.
@@ -72,7 +64,10 @@ class StreamsTest : public ::testing::Test {
   std::map<std::string, std::string> all_crashed() const {
     auto want = before;
     for (auto& [path, bytes] : want) {
-      if (path.ends_with(".MSG")) bytes = crashed(bytes);
+      if (path.ends_with(".MSG")) {
+        const auto crash = static_cast<uint16_t>((attribute_of(bytes) | 0x0002) & ~0x0200);
+        bytes = with_attributes(bytes, crash);
+      }
     }
     return want;
   }

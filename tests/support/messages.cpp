@@ -23,15 +23,20 @@ std::string make_message(const MessageFields& fields) {
   put16(168, fields.orig_node);
   put16(172, fields.orig_net);
   put16(174, fields.net);
-  put16(186, fields.attr);
   m += fields.text;
   m += '\0';
-  return m;
+  return with_attributes(std::move(m), fields.attr);
 }
 
 std::string make_point_message(MessageFields fields, std::string_view point) {
   fields.text = "\x01TOPT " + std::string(point) + "\r" + fields.text;
   return make_message(fields);
+}
+
+std::string with_attributes(std::string message, uint16_t attr) {
+  message.at(kAttrOffset) = static_cast<char>(attr & 0xFF);
+  message.at(kAttrOffset + 1) = static_cast<char>(attr >> 8);
+  return message;
 }
 
 uint16_t attribute_of(std::string_view message) {

@@ -22,6 +22,10 @@ std::string make_message(const MessageFields& fields);
 /// The same with a point kludge line "\x01TOPT <point>\r" in front of the text.
 std::string make_point_message(MessageFields fields, std::string_view point);
 
+/// The message with another attribute word, every other byte as it was: as another program
+/// rewrites it in place, or as a run leaves it.
+std::string with_attributes(std::string message, uint16_t attr);
+
 /// The attribute word of a message file's bytes.
 uint16_t attribute_of(std::string_view message);
 
