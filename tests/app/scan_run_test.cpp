@@ -317,44 +317,8 @@ TEST(MemoryFolder, NoConflictIsSeenWithoutAMessage) {
   EXPECT_EQ(run_whole(fs, {"250/10", "/C/H"}).out, header_lines("") + kNoFiles + summary(0));
 }
 
-// Faults of the file system, one kind at a time, through the fault-injecting wrapper: every
-// call of the kind on 1.MSG fails.
-Fault read_only_medium() {
-  Fault f = fails(FsCall::kOpen, SysErr::kReadOnlyFs, "1.MSG");
-  f.writing_only = true;
-  return f;
-}
-
-TEST(Faults, HardErrorsEndTheRunWithTheirNumberAndStage) {
-  const struct {
-    Fault fault;
-    std::string report;
-  } cases[] = {
-      {fails(FsCall::kOpen, SysErr::kIo, "1.MSG"), error_report("57", "2")},
-      {fails(FsCall::kRead, SysErr::kIo, "1.MSG"), error_report("57", "1090")},
-      {fails(FsCall::kWrite, SysErr::kIo, "1.MSG"), error_report("25", "1090")},
-      {read_only_medium(), error_report("70", "1090")},
-      // The close is the first to tell that the header did not reach the disk.
-      {fails(FsCall::kClose, SysErr::kIo, "1.MSG"), error_report("25", "1090")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.report);
-    MemoryFileSystem fs;
-    fs.add_file("1.MSG", make_message({}));
-    const auto before = fs.files();
-    FaultyFileSystem faulty(fs);
-    faulty.add(c.fault);
-    const RunResult r = run_whole(faulty, {"250/10", "/C"});
-    EXPECT_EQ(r.out, header_lines("") + progress("1") + c.report);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_GT(faulty.fired(), 0);
-    EXPECT_EQ(fs.open_handles(), 0);
-    if (c.fault.call != FsCall::kWrite && c.fault.call != FsCall::kClose) {
-      EXPECT_EQ(fs.files(), before);
-    }
-  }
-}
-
+// Faults of the file system through the fault-injecting wrapper. The hard errors and what each
+// leaves of the files are a table of the fault-injection tests.
 // A signal that comes while the header is written waits; when the write ends the run, it must
 // not end the process before the error report is out.
 TEST(Faults, SignalsHeldWhenAWriteEndsTheRunWaitForTheErrorReport) {
@@ -378,7 +342,7 @@ TEST(Faults, AReadOnlyMediumIsFineWhileNothingMustBeWritten) {
   MemoryFileSystem fs;
   fs.add_file("1.MSG", make_message({.node = 11}));
   FaultyFileSystem faulty(fs);
-  faulty.add(read_only_medium());
+  faulty.add(every_open_for_writing_fails(SysErr::kReadOnlyFs));
   const RunResult r = run_whole(faulty, {"250/10", "/C"});
   EXPECT_EQ(r.out, header_lines("") + progress("1") + end_of_scan() + summary(0));
 }
@@ -388,12 +352,8 @@ TEST(Faults, AShortHeaderWriteIsNotCounted) {
   fs.add_file("1.MSG", make_message({}));
   fs.add_file("2.MSG", make_message({.node = 11}));
   FaultyFileSystem faulty(fs);
-  for (const char* name : {"1.MSG", "2.MSG"}) {
-    Fault f = fails(FsCall::kWrite, SysErr::kNoSpace, "1.MSG");
-    f.path = name;
-    f.short_count = 1;  // one byte of the attribute word, then the disk is full
-    faulty.add(f);
-  }
+  // One byte of the attribute word, then the disk is full.
+  for (const char* name : {"1.MSG", "2.MSG"}) faulty.add(short_write(name, 1));
   const RunResult r = run_whole(faulty, {"250/ALL", "/C"});
   EXPECT_EQ(r.out, header_lines("") + progress("1") + skipping("1", " write failed") +
                        progress("2") + skipping("2", " write failed") + end_of_scan() +

@@ -34,18 +34,6 @@ std::string write_failed(const std::string& n) {
 }
 const std::string kHeader = header_lines("NETMAIL\\");
 
-Fault every_open_for_writing(SysErr err) {
-  Fault f = fails(FsCall::kOpen, err);
-  f.writing_only = true;
-  return f;
-}
-
-Fault short_write(const std::string& path, std::size_t k) {
-  Fault f = first_fails(FsCall::kWrite, SysErr::kNoSpace, path);
-  f.short_count = k;
-  return f;
-}
-
 const std::string kClean =
     kHeader + crashed("17") + crashed("18") + progress("19") + end_of_scan() + summary(2);
 
@@ -132,11 +120,14 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
        kHeader + progress("17") + report("25", "1090"), 0, {}},
       {"EIO writing the second header", first_fails(FsCall::kWrite, SysErr::kIo, "18.MSG"),
        kHeader + crashed("17") + progress("18") + report("25", "1090"), 0, {kM17}},
+      // The close is the first to tell that the header did not reach the disk.
+      {"EIO closing a message", first_fails(FsCall::kClose, SysErr::kIo, "17.MSG"),
+       kHeader + progress("17") + report("25", "1090"), 0, {kM17}},
       {"EIO reading NOVRA.CFG", first_fails(FsCall::kRead, SysErr::kIo, "NOVRA.CFG"),
        report("57", "2", false), 0, {}},
       // A write-protected medium: opened for reading as DOS does, and the write gives 70.
       {"EROFS opening for writing",
-       every_open_for_writing(SysErr::kReadOnlyFs),
+       every_open_for_writing_fails(SysErr::kReadOnlyFs),
        kHeader + progress("17") + report("70", "1090"), 0, {}},
       {"EROFS writing", first_fails(FsCall::kWrite, SysErr::kReadOnlyFs, "17.MSG"),
        kHeader + progress("17") + report("70", "1090"), 0, {}},

@@ -269,6 +269,18 @@ Fault first_fails(FsCall call, SysErr err, std::string path) {
   return f;
 }
 
+Fault every_open_for_writing_fails(SysErr err, std::string path) {
+  Fault f = fails(FsCall::kOpen, err, std::move(path));
+  f.writing_only = true;
+  return f;
+}
+
+Fault short_write(std::string path, std::size_t k) {
+  Fault f = first_fails(FsCall::kWrite, SysErr::kNoSpace, std::move(path));
+  f.short_count = k;
+  return f;
+}
+
 Fault file_changes_before(FsCall call, int nth, std::string path,
                           std::function<void(const std::string& path)> change) {
   Fault f;

@@ -67,6 +67,13 @@ Fault fails(FsCall call, SysErr err, std::string path = "");
 /// Only the first call of the kind (on `path`, or any) fails with `err`.
 Fault first_fails(FsCall call, SysErr err, std::string path = "");
 
+/// Every open asking to write (on `path`, or any) fails with `err`, as on a write-protected
+/// medium; opens for reading go on.
+Fault every_open_for_writing_fails(SysErr err, std::string path = "");
+/// The first write of the file moves `k` bytes and reports them, then the disk is full: the next
+/// write of the handle gives kNoSpace (with `k` 0, that first write itself).
+Fault short_write(std::string path, std::size_t k);
+
 /// The rule "the file changes between two calls": just before the `nth` call of kind `call` on
 /// `path` reaches the file system, `change` is done to the file, as another program rewriting,
 /// truncating or replacing a message between NOVRA's read of it and its write does.
