@@ -170,12 +170,7 @@ TEST_F(BusyFolderTest, AMessageThatMayNotBeWrittenIsNamedOnStandardError) {
                {SysErr::kLocked, "locked by another program"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    Fault refused;
-    refused.call = FsCall::kOpen;
-    refused.path = "17.MSG";
-    refused.writing_only = true;
-    refused.err = c.err;
-    const RunResult r = run(refused);
+    const RunResult r = run(every_open_for_writing_fails(c.err, "17.MSG"));
     EXPECT_EQ(r.out, kHeader + progress("17") + end_of_scan() + summary(0));
     EXPECT_EQ(r.err, "novra: cannot open NETMAIL/17.MSG for writing (" + c.why +
                          "): passed over\nnovra: 1 message was passed over\n");

@@ -164,9 +164,7 @@ TEST(RunEnds, EachWayARunEndsIsToldOnStandardErrorWithItsStatus) {
        0, 74},
       {"70 at 1090", {"250/10", "/C"},
        [](MemoryFileSystem&, FaultyFileSystem& faulty) {
-         Fault read_only = fails(FsCall::kOpen, SysErr::kReadOnlyFs, "1.MSG");
-         read_only.writing_only = true;
-         faulty.add(read_only);
+         faulty.add(every_open_for_writing_fails(SysErr::kReadOnlyFs, "1.MSG"));
        },
        kHeader + progress("1") + error_report("70", "1090"),
        "novra: error 70: the netmail folder is on a read-only file system, so the first message "

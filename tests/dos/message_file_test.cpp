@@ -12,11 +12,6 @@
 namespace novra {
 namespace {
 
-Fault writing(Fault f) {
-  f.writing_only = true;
-  return f;
-}
-
 // Opens the first file the search of `pattern` finds.
 struct Opened {
   Opened(FileSystem& fs, const std::string& pattern) : search(fs, pattern) {
@@ -93,9 +88,7 @@ TEST(MessageFile, OrdinaryAndCriticalErrors) {
       {"ENOSPC on write", first_fails(FsCall::kWrite, SysErr::kNoSpace), true, 0, 0, false, 0},
       {"EROFS on write", first_fails(FsCall::kWrite, SysErr::kReadOnlyFs), true, 0, 0, false, 70},
       // A write-protected medium: opened for reading as DOS does; the write is refused.
-      {"EROFS on open",
-       writing(first_fails(FsCall::kOpen, SysErr::kReadOnlyFs)),
-       true, 0, 0, false, 70},
+      {"EROFS on open", every_open_for_writing_fails(SysErr::kReadOnlyFs), true, 0, 0, false, 70},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,7 +130,7 @@ TEST(MessageFile, WhatWasOpenedDecides) {
   } cases[] = {
       {"1.MSG", std::nullopt, Outcome::kOpened, SysErr::kNone},
       {"2.MSG", std::nullopt, Outcome::kReadOnly, SysErr::kAccessDenied},
-      {"3.MSG", writing(first_fails(FsCall::kOpen, SysErr::kLocked)), Outcome::kNotWritable,
+      {"3.MSG", every_open_for_writing_fails(SysErr::kLocked), Outcome::kNotWritable,
        SysErr::kLocked},
       {"3.MSG", first_fails(FsCall::kOpen, SysErr::kAccessDenied), Outcome::kNotReadable,
        SysErr::kAccessDenied},
