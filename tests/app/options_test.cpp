@@ -188,10 +188,7 @@ TEST(Options, ExitStatusOfAnErrorReportAndOfNothingPassedOver) {
   fs.add_file("1.MSG", make_message({}));
   EXPECT_EQ(run_whole(fs, {"--exit-status", "250/10", "/C"}).exit_code, 0);
   FaultyFileSystem faulty(fs);
-  Fault eio;
-  eio.call = FsCall::kRead;
-  eio.path = "1.MSG";
-  faulty.add(eio);
+  faulty.add(first_fails(FsCall::kRead, SysErr::kIo, "1.MSG"));
   const RunResult r = run_whole(faulty, {"--exit-status", "250/10", "/C"});
   EXPECT_TRUE(r.out.ends_with(error_report("57", "1090"))) << r.out;
   EXPECT_EQ(r.exit_code, 74);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expected_texts.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -11,6 +12,8 @@
 
 namespace novra {
 namespace {
+
+using namespace expected;
 
 struct Outcome {
   std::string out;
@@ -26,7 +29,7 @@ Outcome run(bool terminal, const std::vector<std::string>& args,
   FakeConsole console;
   if (!terminal) console.be_a_pipe();
   const RunResult r = run_whole(fs, args, {.console = &console});
-  return {r.out, console.writes(), r.exit_code};
+  return {r.out, console.write_calls(), r.exit_code};
 }
 
 TEST(Output, AFileOrAPipeGetsTheSameBytesInFewerWrites) {
@@ -47,8 +50,6 @@ TEST(Output, AFileOrAPipeGetsTheSameBytesInFewerWrites) {
 }
 
 TEST(Output, ATerminalSeesTheProgressTextOnceATickWithoutPauses) {
-  const std::string bs(15, '\b');
-  const auto progress = [&](const std::string& n) { return std::string(14, ' ') + bs + "Reading " + n + bs; };
   // The instant clock stands still without pauses: only the first file's text is drawn.
   const Outcome fast = run(true, {"--no-pause", "250/10", "/C"});
   EXPECT_NE(fast.out.find(progress("1")), std::string::npos);
@@ -62,13 +63,12 @@ TEST(Output, ATerminalSeesTheProgressTextOnceATickWithoutPauses) {
 // A Linux name can hold 0xFF, which DOS direct console output shows as a blank: in the progress
 // text and the report line alike, whether the bytes go to a terminal or are kept for a pipe.
 TEST(Output, ANameWithFFShowsABlankInEveryMode) {
-  const std::string bs(15, '\b');
   const std::vector<std::string> names = {"7\xff.msg", "8.msg"};
   const Outcome terminal = run(true, {"250/10", "/C"}, names);
   const Outcome pipe = run(false, {"250/10", "/C"}, names);
   EXPECT_EQ(pipe.out, terminal.out);
   EXPECT_EQ(terminal.out.find('\xff'), std::string::npos);
-  EXPECT_NE(terminal.out.find(std::string(14, ' ') + bs + "Reading 7 " + bs), std::string::npos);
+  EXPECT_NE(terminal.out.find(progress("7 ")), std::string::npos);
   EXPECT_NE(terminal.out.find("CRASHing #7  to 250/10.0\r\n"), std::string::npos);
   EXPECT_EQ(run(false, {"--no-pause", "250/10", "/C"}, names).out,
             run(true, {"250/10", "/C"}, names).out);

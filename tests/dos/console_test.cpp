@@ -40,20 +40,20 @@ TEST(WriteBytes, AConsoleThatFailsIsNotNoticed) {
   FakeConsole console;
   console.fail_all(true);
   write_bytes(console, "Messages modified - 1\r\n");
-  EXPECT_EQ(console.writes(), 1);  // one try, no retry loop, no failure
+  EXPECT_EQ(console.write_calls(), 1);  // one try, no retry loop, no failure
 }
 
 TEST(WriteBytes, NothingToWriteIsNoWrite) {
   FakeConsole console;
   write_bytes(console, "");
-  EXPECT_EQ(console.writes(), 0);
+  EXPECT_EQ(console.write_calls(), 0);
 }
 
 TEST(Diagnostic, OneLineWithTheProgramsNameAndALineFeed) {
   FakeConsole errors;
   print_diagnostic(errors, "internal error: std::bad_alloc");
   EXPECT_EQ(errors.out(), "novra: internal error: std::bad_alloc\n");
-  EXPECT_EQ(errors.writes(), 1);
+  EXPECT_EQ(errors.write_calls(), 1);
 }
 
 }  // namespace

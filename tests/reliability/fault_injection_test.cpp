@@ -23,9 +23,6 @@ const std::string kAppended = "\x01Via 250/1 appended by the mailer\r";
 
 using namespace expected;
 
-std::string report(const std::string& code, const std::string& at, bool beep = true) {
-  return error_report(code, at, beep);
-}
 std::string crashed(const std::string& n) {
   return progress(n) + "CRASHing #" + n + " to 250/10.0\r\n";
 }
@@ -113,24 +110,24 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
   } cases[] = {
       // Hard errors: the report with the number and the stage, and the end of the run.
       {"EIO opening a message", first_fails(FsCall::kOpen, SysErr::kIo, "17.MSG"),
-       kHeader + progress("17") + report("57", "2"), 0, {}},
+       kHeader + progress("17") + error_report("57", "2"), 0, {}},
       {"EIO reading a message", first_fails(FsCall::kRead, SysErr::kIo, "17.MSG"),
-       kHeader + progress("17") + report("57", "1090"), 0, {}},
+       kHeader + progress("17") + error_report("57", "1090"), 0, {}},
       {"EIO writing a header", first_fails(FsCall::kWrite, SysErr::kIo, "17.MSG"),
-       kHeader + progress("17") + report("25", "1090"), 0, {}},
+       kHeader + progress("17") + error_report("25", "1090"), 0, {}},
       {"EIO writing the second header", first_fails(FsCall::kWrite, SysErr::kIo, "18.MSG"),
-       kHeader + crashed("17") + progress("18") + report("25", "1090"), 0, {kM17}},
+       kHeader + crashed("17") + progress("18") + error_report("25", "1090"), 0, {kM17}},
       // The close is the first to tell that the header did not reach the disk.
       {"EIO closing a message", first_fails(FsCall::kClose, SysErr::kIo, "17.MSG"),
-       kHeader + progress("17") + report("25", "1090"), 0, {kM17}},
+       kHeader + progress("17") + error_report("25", "1090"), 0, {kM17}},
       {"EIO reading NOVRA.CFG", first_fails(FsCall::kRead, SysErr::kIo, "NOVRA.CFG"),
-       report("57", "2", false), 0, {}},
+       error_report("57", "2", false), 0, {}},
       // A write-protected medium: opened for reading as DOS does, and the write gives 70.
       {"EROFS opening for writing",
        every_open_for_writing_fails(SysErr::kReadOnlyFs),
-       kHeader + progress("17") + report("70", "1090"), 0, {}},
+       kHeader + progress("17") + error_report("70", "1090"), 0, {}},
       {"EROFS writing", first_fails(FsCall::kWrite, SysErr::kReadOnlyFs, "17.MSG"),
-       kHeader + progress("17") + report("70", "1090"), 0, {}},
+       kHeader + progress("17") + error_report("70", "1090"), 0, {}},
       // A full disk: fewer bytes written, the message is not counted and the scan goes on.
       {"ENOSPC", first_fails(FsCall::kWrite, SysErr::kNoSpace, "17.MSG"),
        kHeader + write_failed("17") + crashed("18") + progress("19") + end_of_scan() + summary(1),
@@ -148,7 +145,7 @@ TEST_F(FaultTest, EachFaultEndsAsTheRulesSayAndLosesNoByte) {
        kHeader + "\r\n\a** No Files **\r\n\r\n" + summary(0), 0, {}},
       {"EMFILE opening NOVRA.CFG",
        first_fails(FsCall::kOpen, SysErr::kTooManyOpen, "NOVRA.CFG"),
-       report("75", "2", false), 0, {}},
+       error_report("75", "2", false), 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,13 +232,13 @@ TEST_F(FaultTest, AnIoErrorInTheSearchEndsTheRunWith57) {
     std::string out;
     std::vector<std::string> changed;
   } cases[] = {
-      {"EIO opening the folder", first_fails(FsCall::kOpenFolder, SysErr::kIo, ""), kHeader + report("57", "2"), {}},
+      {"EIO opening the folder", first_fails(FsCall::kOpenFolder, SysErr::kIo, ""), kHeader + error_report("57", "2"), {}},
       // The status call of an open file judges what it is, as the search's did on DOS.
       {"EIO judging the first file", first_fails(FsCall::kStat, SysErr::kIo, "17.MSG"),
-       kHeader + progress("17") + report("57", "2"), {}},
+       kHeader + progress("17") + error_report("57", "2"), {}},
       {"EIO judging the second file", first_fails(FsCall::kStat, SysErr::kIo, "18.MSG"),
-       kHeader + crashed("17") + progress("18") + report("57", "2"), {kM17}},
-      {"EIO reading the folder", first_fails(FsCall::kReadFolder, SysErr::kIo, ""), kHeader + report("57", "2"), {}},
+       kHeader + crashed("17") + progress("18") + error_report("57", "2"), {kM17}},
+      {"EIO reading the folder", first_fails(FsCall::kReadFolder, SysErr::kIo, ""), kHeader + error_report("57", "2"), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

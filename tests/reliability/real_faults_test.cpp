@@ -33,10 +33,6 @@ namespace {
 
 using namespace expected;
 
-std::string report(const std::string& code, const std::string& at) {
-  return error_report(code, at);
-}
-
 int open_descriptors() {
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -104,7 +100,7 @@ TEST(RealFaults, AReadOnlyMountIsFineUntilAHeaderMustBeWritten) {
     // 17.MSG must be written: failure 70, a write-protected medium, at stage 1090.
     PosixFileSystem posix(dir.path());
     const RunResult r = run_whole(posix, {"250/10", "/C"});
-    EXPECT_EQ(r.out, header_lines("netmail\\") + progress("17") + report("70", "1090"));
+    EXPECT_EQ(r.out, header_lines("netmail\\") + progress("17") + error_report("70", "1090"));
     EXPECT_EQ(r.exit_code, 0);
   }
   EXPECT_EQ(dir.files(), before);

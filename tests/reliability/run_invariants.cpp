@@ -39,16 +39,6 @@ struct Report {
   std::string number;
 };
 
-std::string leaf_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parent_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
 std::string number_of(const std::string& path) {
   const std::string leaf = upper_ascii(leaf_of(path));
   return leaf.substr(0, leaf.find('.'));

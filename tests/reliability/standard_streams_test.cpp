@@ -51,7 +51,7 @@ class StreamsTest : public ::testing::Test {
   void TearDown() override { close(null_); }
 
   // NOVRA.CFG and `count` messages to 250/10, numbered from 1.
-  void make_folder(int count) {
+  void make_netmail(int count) {
     dir.write("NOVRA.CFG", "netmail\r\n");
     for (int n = 1; n <= count; ++n) {
       dir.write("netmail/" + std::to_string(n) + ".MSG",
@@ -92,7 +92,7 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " closed");
-    make_folder(3);
+    make_netmail(3);
     const Stream closed{Stream::kClosed};
     const int pid = spawn(NOVRA_INSTANT_BIN, {kArgs[0], kArgs[1]}, dir.path(),
                           c.in ? closed : null(), c.out ? closed : null(), c.err ? closed : null());
@@ -102,7 +102,7 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
     // Texts that go out while a message is open: the /F notice, and the kept texts a
     // diagnostic (a zoned address meets a message without an INTL line) writes out first.
     for (const char* switches : {"/C/F", "/C"}) {
-      make_folder(3);
+      make_netmail(3);
       const std::string address = std::string(switches) == "/C" ? "2:250/10" : kArgs[0];
       const int other_pid = spawn(NOVRA_INSTANT_BIN, {address, switches}, dir.path(),
                                   c.in ? closed : null(), c.out ? closed : null(),
@@ -117,7 +117,7 @@ TEST_F(StreamsTest, ClosedStandardStreamsNeverPutConsoleTextIntoAMessage) {
 // The control case: the same start without descriptors 0-2 taken first lets a message file get
 // number 1, and the console writes into it. This is what the test above would see.
 TEST_F(StreamsTest, WithoutTheReservationTheConsoleWritesIntoAMessage) {
-  make_folder(3);
+  make_netmail(3);
   const Stream closed{Stream::kClosed};
   // Standard output is no terminal, so the run keeps its texts and writes them out at its flush
   // points; the diagnostic about a message without an INTL line, which a zoned address brings,
@@ -141,7 +141,7 @@ TEST_F(StreamsTest, AReaderThatStopsAfterOneLineDoesNotStopTheRun) {
     const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
     ASSERT_GT(capacity, 0);
     // Each message prints a progress text and a report line, more than 60 bytes.
-    make_folder(std::max(300, 3 * capacity / 60));
+    make_netmail(std::max(300, 3 * capacity / 60));
     const int pid = spawn(guarded ? NOVRA_INSTANT_BIN : NOVRA_UNGUARDED_BIN, {kArgs[0], kArgs[1]},
                           dir.path(), null(), {fds[1]}, null());
     ASSERT_GT(pid, 0);
@@ -161,7 +161,7 @@ TEST_F(StreamsTest, AReaderThatStopsAfterOneLineDoesNotStopTheRun) {
 // The same with the real program and its real clock: the reader is gone during the pause after
 // the first title line, so every later line meets a closed pipe (this run takes about 8 seconds).
 TEST_F(StreamsTest, TheRealProgramOutlivesAReaderThatStopsAfterOneLine) {
-  make_folder(2);
+  make_netmail(2);
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   const int pid = spawn(NOVRA_BIN, {kArgs[0], kArgs[1]}, dir.path(), null(), {fds[1]}, null());
@@ -175,7 +175,7 @@ TEST_F(StreamsTest, TheRealProgramOutlivesAReaderThatStopsAfterOneLine) {
 TEST_F(StreamsTest, AFullDiskUnderStandardOutputGoesUnnoticed) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (full < 0) GTEST_SKIP() << "no /dev/full on this machine: the full-disk console is not tried";
-  make_folder(3);
+  make_netmail(3);
   const int pid = spawn(NOVRA_INSTANT_BIN, {kArgs[0], kArgs[1]}, dir.path(), null(), {full}, null());
   close(full);
   ASSERT_GT(pid, 0);
@@ -187,7 +187,7 @@ TEST_F(StreamsTest, AFullDiskUnderStandardOutputGoesUnnoticed) {
 // that its output is lost; for a script that is the error status.
 TEST_F(StreamsTest, OutputLostToAFullDiskIsToldOnceOnStandardError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
-  make_folder(3);
+  make_netmail(3);
   const std::string told =
       "novra: cannot write to standard output (the disk is full): the console output is "
       "incomplete\n";
@@ -222,7 +222,7 @@ TEST_F(StreamsTest, ASignalEndsARunBlockedOnAPipeNobodyReads) {
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
     ASSERT_GT(capacity, 0);
-    make_folder(std::max(300, 3 * capacity / 60));
+    make_netmail(std::max(300, 3 * capacity / 60));
     const int pid = spawn(NOVRA_INSTANT_BIN, {"--no-pause", kArgs[0], kArgs[1]}, dir.path(),
                           null(), {fds[1]}, null());
     ASSERT_GT(pid, 0);

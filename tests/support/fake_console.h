@@ -12,7 +12,7 @@ namespace novra {
 class FakeConsole final : public Console {
  public:
   Result<std::size_t> write(std::string_view bytes) override {
-    ++writes_;
+    ++write_calls_;
     if (fail_) return SysErr::kIo;
     std::size_t n = bytes.size();
     if (max_per_write_ != 0 && n > max_per_write_) n = max_per_write_;
@@ -40,7 +40,8 @@ class FakeConsole final : public Console {
     out_.clear();
     chunks_.clear();
   }
-  int writes() const { return writes_; }
+  /// Write calls made, whether they took any bytes or not.
+  int write_calls() const { return write_calls_; }
   /// Each write takes at most `n` bytes (0: all).
   void take_at_most(std::size_t n) { max_per_write_ = n; }
   /// Every other write call is interrupted by a signal.
@@ -51,7 +52,7 @@ class FakeConsole final : public Console {
  private:
   std::string out_;
   std::vector<std::string> chunks_;
-  int writes_ = 0;
+  int write_calls_ = 0;
   std::size_t max_per_write_ = 0;
   bool interrupt_every_ = false;
   bool interrupt_next_ = false;

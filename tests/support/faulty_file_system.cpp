@@ -51,7 +51,7 @@ Result<int> FaultyFileSystem::open_as(const std::string& path, OpenMode mode,
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kOpen)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kOpen, path, mode != OpenMode::kRead);
-  Result<int> r = f != nullptr && f->err != SysErr::kNone ? Result<int>(f->err) : inner_open();
+  Result<int> r = f != nullptr && f->err ? Result<int>(*f->err) : inner_open();
   opens_.push_back({path, mode, r.err()});
   if (r.ok()) handle_paths_[*r] = path;
   return r;
@@ -82,10 +82,10 @@ Result<std::size_t> FaultyFileSystem::transfer(
   const Fault* f = take(call, handle_path(handle));
   std::size_t n = size;
   if (max_transfer_ != 0) n = std::min(n, max_transfer_);
-  if (f != nullptr && f->err != SysErr::kNone) {
-    if (!f->short_count || *f->short_count == 0) return f->err;
+  if (f != nullptr && f->err) {
+    if (!f->short_count || *f->short_count == 0) return *f->err;
     n = std::min(n, *f->short_count);
-    pending_[handle] = f->err;
+    pending_[handle] = *f->err;
   }
   if (call == FsCall::kWrite) {
     change_call();
@@ -107,7 +107,7 @@ SysErr FaultyFileSystem::simple(FsCall call, const std::string& path,
   if (killed_) return SysErr::kIo;
   if (interrupt(call)) return SysErr::kInterrupted;
   const Fault* f = take(call, path);
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   change_call();
   if (killed_) throw Killed{};
   return inner_call();
@@ -117,7 +117,7 @@ Result<int> FaultyFileSystem::create_new(const std::string& path) {
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kCreate)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kCreate, path);
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   change_call();
   if (killed_) throw Killed{};
   Result<int> r = inner_.create_new(path);
@@ -175,7 +175,7 @@ Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
     return err;
   }
   const Fault* f = take(FsCall::kWrite, handle_path(handle));
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   change_call();
   if (killed_) throw Killed{};
   return inner_.swap_word_at(handle, offset, expected, desired);
@@ -187,14 +187,14 @@ SysErr FaultyFileSystem::close(int handle) {
   handle_paths_.erase(handle);
   pending_.erase(handle);
   const SysErr err = inner_.close(handle);
-  return f != nullptr && f->err != SysErr::kNone ? f->err : err;
+  return f != nullptr && f->err ? *f->err : err;
 }
 
 Result<FileStatus> FaultyFileSystem::stat(const std::string& path) {
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, path);
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   return inner_.stat(path);
 }
 
@@ -209,7 +209,7 @@ SysErr FaultyFileSystem::try_lock_first_byte(int handle) {
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kLockFirstByte)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kLockFirstByte, handle_path(handle));
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   return inner_.try_lock_first_byte(handle);
 }
 
@@ -222,7 +222,7 @@ Result<FileStatus> FaultyFileSystem::stat_open(int handle) {
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kStat, handle_path(handle));
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   return inner_.stat_open(handle);
 }
 
@@ -230,7 +230,7 @@ Result<int> FaultyFileSystem::open_folder(const std::string& path) {
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kOpenFolder)) return SysErr::kInterrupted;
   const Fault* f = take(FsCall::kOpenFolder, path);
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   Result<int> r = inner_.open_folder(path);
   if (r.ok()) folder_paths_[*r] = path;
   return r;
@@ -240,7 +240,7 @@ Result<std::optional<FolderEntry>> FaultyFileSystem::read_folder(int folder) {
   if (killed_) return SysErr::kIo;
   const auto it = folder_paths_.find(folder);
   const Fault* f = take(FsCall::kReadFolder, it == folder_paths_.end() ? "" : it->second);
-  if (f != nullptr && f->err != SysErr::kNone) return f->err;
+  if (f != nullptr && f->err) return *f->err;
   return inner_.read_folder(folder);
 }
 
@@ -287,7 +287,6 @@ Fault file_changes_before(FsCall call, int nth, std::string path,
   f.call = call;
   f.path = std::move(path);
   f.nth = nth;
-  f.err = SysErr::kNone;
   f.before = std::move(change);
   return f;
 }

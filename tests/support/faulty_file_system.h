@@ -51,8 +51,8 @@ struct Fault {
   bool writing_only = false;
   /// Which of the matching calls: 1 the first, 2 the second, ...; 0 every one.
   int nth = 1;
-  /// What the call gives instead of doing its work. kNone with `before` set: the call goes on.
-  SysErr err = SysErr::kIo;
+  /// What the call gives instead of doing its work; none: the call goes on after `before`.
+  std::optional<SysErr> err;
   /// Read or write only: the call first moves this many bytes (at most what was asked) and
   /// reports them without an error; `err` then comes from the next read or write of the handle,
   /// as a disk that fills up in the middle of a write does. Zero gives `err` at once.

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 namespace novra {
-namespace {
 
 std::string parent_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -15,8 +14,6 @@ std::string leaf_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 MemoryFileSystem::MemoryFileSystem() {
   nodes_[""] = std::make_shared<Node>();
@@ -137,7 +134,6 @@ Result<int> MemoryFileSystem::create_new(const std::string& raw) {
   auto node = std::make_shared<Node>();
   node->modified = now_;
   if (const SysErr err = name_new(path, node); err != SysErr::kNone) return err;
-  ++opens_;
   opened_for_writing_.insert(path);
   const int handle = next_handle_++;
   handles_[handle] = Handle{path, node, OpenMode::kReadWrite, 0};
@@ -220,7 +216,6 @@ Result<int> MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
   if (writing && (!it->second->owner_writable || it->second->write_denied)) {
     return SysErr::kAccessDenied;
   }
-  ++opens_;
   if (writing) opened_for_writing_.insert(path);
   const int handle = next_handle_++;
   handles_[handle] = Handle{path, it->second, mode, 0};

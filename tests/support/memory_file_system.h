@@ -54,7 +54,6 @@ class MemoryFileSystem : public FileSystem {
   const std::set<std::string>& opened_for_writing() const { return opened_for_writing_; }
   int open_handles() const { return static_cast<int>(handles_.size() + lock_handles_.size()); }
   int open_folders() const { return static_cast<int>(folders_.size()); }
-  int opens() const { return opens_; }
 
   /// A path as this file system keeps it: "." and empty parts gone, ".." taken back, no "/" at
   /// either end ("" is the root folder).
@@ -143,12 +142,15 @@ class MemoryFileSystem : public FileSystem {
   std::map<int, Handle> handles_;
   std::map<int, Listing> folders_;
   int next_handle_ = 3;
-  int opens_ = 0;
   int64_t now_ = 1798156800;  // 2026-12-25 00:00:00 UTC
   std::vector<Write> writes_;
   std::set<std::string> opened_for_writing_;
   std::set<std::string> locked_;
   std::map<int, std::string> lock_handles_;
 };
+
+/// The folder part of a path ("" for a name alone) and its last part.
+std::string parent_of(const std::string& path);
+std::string leaf_of(const std::string& path);
 
 }  // namespace novra
