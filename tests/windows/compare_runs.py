@@ -2,7 +2,8 @@
 """The Linux build and novra.exe under wine, run on copies of the same folders with the same
 command lines, must leave the same console bytes, exit codes and file bytes.
 
-Wine lists a folder sorted where Linux gives readdir order, so the console output is compared
+A JAM base is walked in number order on both, so its runs are compared byte for byte. For a
+folder, wine lists it sorted where Linux gives readdir order, so the console output is compared
 per message: the header lines before the first message, every message's own bytes (from its
 progress text or skip line to the next), and the lines after the last message must all be the
 same; only the order of the messages may differ. The elapsed time's digits are left out.
@@ -20,6 +21,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "examples"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
+import gen_jam  # noqa: E402
 import make_example  # noqa: E402
 
 COMMANDS = [
@@ -40,6 +43,44 @@ ONE_MESSAGE_COMMANDS = [
     ["250/10", "/C/H"],
     ["250/10", "/XC/C/F"],
 ]
+
+# Runs on a JAM base of 60 messages (holes, DELETED, SENT, READ, file attaches, points; message
+# 5 without its header signature, message 7 with a domain and a control byte in DADDRESS).
+JAM_COMMANDS = [
+    ["--jam", "netmail", "250/10", "/C"],
+    ["--jam", "netmail.jhr", "*/ALL", "/H"],
+    ["--jam", "netmail", "250/ALL", "/XC/XH"],
+    ["--jam", "netmail", "2:250/10.ALL", "/C/F"],
+    ["--plain", "--jam", "netmail", "250/10.ALL", "/C"],
+    ["--dry-run", "--quiet", "--jam", "netmail", "*/ALL", "/C"],
+    ["--exit-status", "--jam", "netmail", "250/10", "/Q"],
+    ["--jam", "netmail", "250/10", "/C/H"],
+    ["--netmail", "netmail", "250/10.ALL", "/H"],
+    ["--jam", "missing", "250/10", "/C"],
+]
+
+
+def jam_fixture(folder):
+    gen_jam.generate(folder, "netmail", 60, 3, (250, 10), 0.3)
+    with open(os.path.join(folder, "netmail.jdx"), "rb") as f:
+        index = f.read()
+    with open(os.path.join(folder, "netmail.jhr"), "r+b") as f:
+        jhr = bytearray(f.read())
+        offset = int.from_bytes(index[4 * 8 + 4:4 * 8 + 8], "little")  # message 5
+        jhr[offset:offset + 4] = b"JAM!"
+        # Message 7's DADDRESS, whatever it held, now 2:9/9 with a domain of the same length.
+        at = int.from_bytes(index[6 * 8 + 4:6 * 8 + 8], "little")
+        end = at + 76 + int.from_bytes(jhr[at + 8:at + 12], "little")
+        at += 76
+        while at + 8 <= end:
+            size = int.from_bytes(jhr[at + 4:at + 8], "little")
+            if jhr[at] == 1:
+                text = (b"2:9/9@\x01" + b"x" * 100)[:size]
+                jhr[at + 8:at + 8 + size] = text
+            at += 8 + size
+        f.seek(0)
+        f.write(jhr)
+
 
 # A message starts with its progress text, or with the empty line before a skip line that
 # comes without one (a read-only file).
@@ -134,8 +175,9 @@ def main():
     root = tempfile.mkdtemp(prefix="novra-compare-")
     failures = []
     try:
-        cases = [(args, fixture) for args in COMMANDS] + [(args, one_message)
-                                                          for args in ONE_MESSAGE_COMMANDS]
+        cases = ([(args, fixture) for args in COMMANDS] +
+                 [(args, one_message) for args in ONE_MESSAGE_COMMANDS] +
+                 [(args, jam_fixture) for args in JAM_COMMANDS])
         for i, (args, make) in enumerate(cases):
             results = {}
             for side, program in (("linux", opts.linux), ("windows", opts.windows)):
@@ -144,7 +186,14 @@ def main():
                 code, out, err = run(os.path.abspath(program), folder, args, opts.wine)
                 if os.path.exists(os.path.join(folder, "netmail", "31.msg")):
                     os.chmod(os.path.join(folder, "netmail", "31.msg"), 0o644)
-                results[side] = (code, split_messages(out), diagnostics(err), files_of(folder))
+                if make is jam_fixture:
+                    console = re.sub(rb"Elapsed Time      - \d\d:\d\d:\d\d",
+                                     b"Elapsed Time      - hh:mm:ss", out)
+                    results[side] = (code, (b"", [console], 0, b""), err.splitlines(),
+                                     files_of(folder))
+                else:
+                    results[side] = (code, split_messages(out), diagnostics(err),
+                                     files_of(folder))
             lin, win = results["linux"], results["windows"]
             what = " ".join(args)
             for name, a, b in (("exit code", lin[0], win[0]), ("console", lin[1], win[1]),
