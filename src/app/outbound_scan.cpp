@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/held_signals.h"
+#include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/failure.h"
 #include "bso/busy_flag.h"
@@ -37,11 +38,6 @@ namespace {
 // The flag is written whole in one write at offset 0, always this long (blanks after the text),
 // so that a step recorded over a longer one leaves nothing of it.
 constexpr std::size_t kFlagSize = 256;
-// A file being merged hides under its name and this: binkd and CrashMail take no such name.
-constexpr std::string_view kHidden = ".novra";
-constexpr std::string_view kClaim = ".claim";
-constexpr std::string_view kTempStart = "novra-";
-constexpr std::string_view kTempEnd = ".tmp";
 
 std::string_view flavour_word(OutboundFlavour f) {
   switch (f) {
@@ -53,72 +49,6 @@ std::string_view flavour_word(OutboundFlavour f) {
   }
   return "";
 }
-
-std::optional<uint32_t> decimal_id(std::string_view text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value == 0 || value > 0x7FFFFFFF) return std::nullopt;
-  return static_cast<uint32_t>(value);
-}
-
-// "novra-PID.tmp": the private file a run makes its flag from.
-std::optional<uint32_t> temp_owner(std::string_view name) {
-  if (!name.starts_with(kTempStart) || !name.ends_with(kTempEnd)) return std::nullopt;
-  return decimal_id(name.substr(kTempStart.size(),
-                                name.size() - kTempStart.size() - kTempEnd.size()));
-}
-
-// "FLAG.PID.claim": a dead run's flag taken over by run PID; the flag name and PID.
-std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name) {
-  if (!name.ends_with(kClaim)) return std::nullopt;
-  name.remove_suffix(kClaim.size());
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::optional<uint32_t> pid = decimal_id(name.substr(dot + 1));
-  if (!pid) return std::nullopt;
-  return std::make_pair(std::string(name.substr(0, dot)), *pid);
-}
-
-// A name of the outbound in a zone folder or in a point folder, read.
-struct FileName {
-  FileKind kind = FileKind::kPacket;
-  OutboundFlavour flavour = OutboundFlavour::kNormal;
-};
-
-// One address of the outbound and the names of its files, as the listing gave them.
-struct Unit {
-  uint16_t zone = 0;
-  uint16_t net = 0;
-  uint16_t node = 0;
-  uint16_t point = 0;
-  std::string folder;  // ending in "/"
-  std::vector<FolderEntry> names;
-
-  auto key() const { return std::make_tuple(zone, net, node, point); }
-  std::string own_name(FileKind kind, OutboundFlavour flavour) const {
-    return point == 0 ? outbound_name({net, node, kind, flavour})
-                      : outbound_name({0, point, kind, flavour});
-  }
-  std::optional<FileName> parse(std::string_view name) const {
-    if (point == 0) {
-      const std::optional<OutboundName> n = parse_outbound_name(name);
-      if (!n) return std::nullopt;
-      return FileName{n->kind, n->flavour};
-    }
-    const std::optional<PointFileName> n = parse_point_file_name(name);
-    if (!n) return std::nullopt;
-    return FileName{n->kind, n->flavour};
-  }
-  Destination destination() const {
-    return {std::to_string(net), std::to_string(node),
-            point == 0 ? "" : "." + std::to_string(point), std::to_string(zone)};
-  }
-  std::string address() const { return std::to_string(zone) + ":" + address_text(destination()); }
-};
 
 // What an open of a name that follows no link found.
 struct Look {
@@ -182,24 +112,6 @@ SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_vi
   return SysErr::kNone;
 }
 
-// Lists a folder's entries; none when it cannot be listed.
-Result<std::vector<FolderEntry>> list_folder(FileSystem& files, const std::string& path) {
-  const Result<int> folder = unless_interrupted([&] { return files.open_folder(path); });
-  if (!folder.ok()) return folder.err();
-  std::vector<FolderEntry> entries;
-  for (;;) {
-    Result<std::optional<FolderEntry>> entry = files.read_folder(*folder);
-    if (!entry.ok()) {
-      files.close_folder(*folder);
-      return entry.err();
-    }
-    if (!*entry) break;
-    entries.push_back(std::move(**entry));
-  }
-  files.close_folder(*folder);
-  return entries;
-}
-
 // The node's busy flag while this run holds it: made complete under a private name and linked
 // to the flag's name, so that it never exists empty or half written (an empty .bsy is what
 // CrashMail makes); each step is written into it whole before the step begins, with its time
@@ -221,8 +133,8 @@ class HeldFlag {
   // kExists when another program holds the name.
   SysErr take(const std::string& folder, const std::string& name,
               const std::optional<MoveStep>& step) {
-    const std::string temp = folder + std::string(kTempStart) + std::to_string(pid_) +
-                             std::string(kTempEnd);
+    const std::string temp = folder + std::string(kOutboundTempStart) + std::to_string(pid_) +
+                             std::string(kOutboundTempEnd);
     Result<int> made = unless_interrupted([&] { return files_.create_new(temp); });
     if (made.err() == SysErr::kExists) {
       // Left by a run of this id that was killed: it is this run's now.
@@ -311,30 +223,21 @@ class OutboundScan {
         pid_(platform.processes.own_id()) {}
 
   ScanResult run(Output& out, const OutboundPlace& place) {
-    std::map<std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>, Unit> units;
-    const Result<std::vector<FolderEntry>> own = list_folder(files_, place.folder);
-    if (!own.ok()) {
-      throw_if_critical(own.err(), DosCall::kSearch, Stage::kScan);
-      out.diagnostic(texts::outbound_unreadable(place.folder, own.err()));
+    OutboundWalk walk = walk_outbound(files_, place);
+    if (walk.folder_error != SysErr::kNone) {
+      throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
+      out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, true);
     }
-    collect(place.folder + "/", place.zone, *own, units);
-    // Other zones: FOLDER.ZZZ beside it.
-    const std::size_t slash = place.folder.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : place.folder.substr(0, slash + 1);
-    const std::string base =
-        slash == std::string::npos ? place.folder : place.folder.substr(slash + 1);
-    if (const Result<std::vector<FolderEntry>> beside = list_folder(files_, parent); beside.ok()) {
-      for (const FolderEntry& entry : *beside) {
-        const std::optional<uint16_t> zone = parse_zone_folder_name(base, entry.name);
-        if (!zone || *zone == place.zone || entry.kind == EntryKind::kLink) continue;
-        const std::string folder =
-            (slash == std::string::npos ? "" : parent) + entry.name;
-        const Result<std::vector<FolderEntry>> listed = list_folder(files_, folder);
-        if (listed.ok()) collect(folder + "/", *zone, *listed, units);
+    // The private files of runs that were killed. This run has made none yet: one of its own id
+    // is a predecessor's of the same id.
+    for (const auto& [path, owner] : walk.temp_files) {
+      if (!report_.dry_run() && (owner == pid_ || !processes_.alive(owner))) {
+        (void)files_.remove(path);
       }
     }
+    OutboundUnits& units = walk.units;
     if (units.empty()) {
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, false);
@@ -352,64 +255,6 @@ class OutboundScan {
   }
 
  private:
-  using Units = std::map<std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>, Unit>;
-
-  // The names of a zone folder by address, and those of its point folders; the private files
-  // of runs that were killed are removed on the way.
-  void collect(const std::string& folder, uint16_t zone, const std::vector<FolderEntry>& entries,
-               Units& units) {
-    for (const FolderEntry& entry : entries) {
-      if (const std::optional<NetNode> boss = parse_point_folder_name(entry.name)) {
-        if (entry.kind == EntryKind::kLink) continue;
-        const std::string points = folder + entry.name + "/";
-        const Result<std::vector<FolderEntry>> listed = list_folder(files_, points);
-        if (!listed.ok()) continue;
-        for (const FolderEntry& point_entry : *listed) {
-          add(units, points, zone, boss->net, boss->node, point_entry, true);
-        }
-        continue;
-      }
-      add(units, folder, zone, 0, 0, entry, false);
-    }
-  }
-
-  void add(Units& units, const std::string& folder, uint16_t zone, uint16_t net, uint16_t node,
-           const FolderEntry& entry, bool in_point_folder) {
-    if (const std::optional<uint32_t> owner = temp_owner(entry.name)) {
-      // This run has made none yet: one of its own id is a predecessor's of the same id.
-      if (!report_.dry_run() && (*owner == pid_ || !processes_.alive(*owner))) {
-        (void)files_.remove(folder + entry.name);
-      }
-      return;
-    }
-    // The outbound name an entry belongs to: its own, a hidden one's, or a claimed flag's.
-    std::string_view name = entry.name;
-    if (name.ends_with(kHidden)) name.remove_suffix(kHidden.size());
-    const std::optional<std::pair<std::string, uint32_t>> claim = claim_of(entry.name);
-    if (claim) name = claim->first;
-    if (name.size() != 12) return;
-    uint16_t high = 0;
-    uint16_t low = 0;
-    if (in_point_folder) {
-      const std::optional<PointFileName> p = parse_point_file_name(name);
-      if (!p) return;
-      low = p->point;
-    } else {
-      const std::optional<OutboundName> n = parse_outbound_name(name);
-      if (!n) return;
-      high = n->high;
-      low = n->low;
-    }
-    Unit unit;
-    unit.zone = zone;
-    unit.net = in_point_folder ? net : high;
-    unit.node = in_point_folder ? node : low;
-    unit.point = in_point_folder ? low : 0;
-    unit.folder = folder;
-    Unit& at = units.try_emplace(unit.key(), std::move(unit)).first->second;
-    at.names.push_back(entry);
-  }
-
   // A name of the node's folder opened without following a link and without blocking; its
   // bytes read when asked for.
   Look look_at(const std::string& folder, const std::string& name, OpenMode mode, bool read) {
@@ -453,21 +298,21 @@ class OutboundScan {
     return look;
   }
 
-  std::optional<std::string> existing(const Unit& unit, FileKind kind,
+  std::optional<std::string> existing(const OutboundUnit& unit, FileKind kind,
                                       OutboundFlavour flavour) const {
     for (const FolderEntry& entry : unit.names) {
-      const std::optional<FileName> n = unit.parse(entry.name);
+      const std::optional<OutboundFileName> n = unit.parse(entry.name);
       if (n && n->kind == kind && n->flavour == flavour) return entry.name;
     }
     return std::nullopt;
   }
 
   // What the decision asks of each packet and flow file of the node.
-  std::vector<Planned> plan(const Unit& unit) {
+  std::vector<Planned> plan(const OutboundUnit& unit) {
     std::vector<Planned> planned;
     const Destination to = unit.destination();
     for (const FolderEntry& entry : unit.names) {
-      const std::optional<FileName> n = unit.parse(entry.name);
+      const std::optional<OutboundFileName> n = unit.parse(entry.name);
       if (!n) continue;
       const std::optional<MailState> state = mail_state_of(n->kind, n->flavour);
       if (!state) continue;
@@ -481,7 +326,7 @@ class OutboundScan {
   }
 
   // The node's own turn.
-  void take_turn(Unit& unit) {
+  void take_turn(OutboundUnit& unit) {
     std::vector<Planned> planned = plan(unit);
     const std::string address = unit.address();
 
@@ -490,7 +335,7 @@ class OutboundScan {
     std::optional<MoveStep> dead_step;
     const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
     for (const FolderEntry& entry : unit.names) {
-      const std::optional<FileName> n = unit.parse(entry.name);
+      const std::optional<OutboundFileName> n = unit.parse(entry.name);
       if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
       if (n->kind == FileKind::kBusy && entry.name == flag_name) {
         if (const std::optional<MoveStep> step = dead_run_step(unit.folder, entry.name)) {
@@ -520,7 +365,7 @@ class OutboundScan {
     // A hidden file without a flag: the mailer took the flag of a run killed long ago for stale.
     if (!dead_flag) {
       for (const FolderEntry& entry : unit.names) {
-        if (!std::string_view(entry.name).ends_with(kHidden)) continue;
+        if (!std::string_view(entry.name).ends_with(kOutboundHidden)) continue;
         report_.skip_node(address, entry.name, Skip::kLeftover);
         return;
       }
@@ -537,7 +382,7 @@ class OutboundScan {
     HeldFlag flag(files_, pid_);
     if (dead_flag) {
       // Taken over by a rename that only one run can make; the dead run's step is carried on.
-      const std::string claim = flag_name + "." + std::to_string(pid_) + std::string(kClaim);
+      const std::string claim = flag_name + "." + std::to_string(pid_) + std::string(kOutboundClaim);
       if (files_.rename_new(unit.folder + *dead_flag, unit.folder + claim) != SysErr::kNone) {
         report_.skip_node(address, *dead_flag, Skip::kBusy);
         return;
@@ -551,9 +396,10 @@ class OutboundScan {
       // What the dead run left is done: look at the node afresh.
       const Result<std::vector<FolderEntry>> listed = list_folder(files_, unit.folder);
       if (!listed.ok()) return;
-      Units fresh;
+      OutboundUnits fresh;
       for (const FolderEntry& entry : *listed) {
-        add(fresh, unit.folder, unit.zone, unit.net, unit.node, entry, unit.point != 0);
+        add_outbound_entry(fresh, unit.folder, unit.zone, unit.net, unit.node, entry,
+                           unit.point != 0, nullptr);
       }
       const auto again = fresh.find(unit.key());
       unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
@@ -604,10 +450,10 @@ class OutboundScan {
 
   // Every file a change would touch is looked at first: a link, a pipe or a device named like
   // an outbound file, or a packet a merge could not take, leaves the whole node as it is.
-  bool check(const Unit& unit, std::vector<Planned>& planned, const std::string& address) {
+  bool check(const OutboundUnit& unit, std::vector<Planned>& planned, const std::string& address) {
     std::map<std::pair<FileKind, OutboundFlavour>, std::string> present;
     for (const FolderEntry& entry : unit.names) {
-      if (const std::optional<FileName> n = unit.parse(entry.name)) {
+      if (const std::optional<OutboundFileName> n = unit.parse(entry.name)) {
         present.emplace(std::make_pair(n->kind, n->flavour), entry.name);
       }
     }
@@ -673,7 +519,7 @@ class OutboundScan {
   }
 
   // One file to its new flavour: a move, or a merge where the target exists.
-  Went change_one(Unit& unit, const Planned& p, HeldFlag& flag, const std::string& address) {
+  Went change_one(OutboundUnit& unit, const Planned& p, HeldFlag& flag, const std::string& address) {
     const std::optional<std::string> present = existing(unit, p.kind, p.to);
     const std::string target = present ? *present : unit.own_name(p.kind, p.to);
     Went went = Went::kOn;
@@ -710,7 +556,7 @@ class OutboundScan {
   }
 
   // S into T: recorded with T's length, S hidden, then appended and removed.
-  Went merge(const Unit& unit, FileKind kind, const std::string& source, const std::string& target,
+  Went merge(const OutboundUnit& unit, FileKind kind, const std::string& source, const std::string& target,
              HeldFlag& flag, const std::string& address) {
     const Look into = look_at(unit.folder, target, OpenMode::kRead, false);
     if (!refused(address, target, into)) return Went::kStopped;
@@ -718,10 +564,10 @@ class OutboundScan {
     const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
     if (!record(flag, step, address, source)) return Went::kStopped;
     const SysErr hidden =
-        files_.rename_new(unit.folder + source, unit.folder + source + std::string(kHidden));
+        files_.rename_new(unit.folder + source, unit.folder + source + std::string(kOutboundHidden));
     if (hidden != SysErr::kNone) {
       throw_if_critical(hidden, DosCall::kWrite, Stage::kScan);
-      report_.skip_node(address, source + std::string(kHidden),
+      report_.skip_node(address, source + std::string(kOutboundHidden),
                         hidden == SysErr::kExists ? Skip::kLeftover : Skip::kWriteFailed);
       return Went::kStopped;
     }
@@ -729,7 +575,7 @@ class OutboundScan {
   }
 
   // What a step that a dead run recorded needs to be over.
-  Went finish_step(const Unit& unit, const MoveStep& step, HeldFlag& flag,
+  Went finish_step(const OutboundUnit& unit, const MoveStep& step, HeldFlag& flag,
                    const std::string& address) {
     if (step.kind == StepKind::kMove) {
       // A rename made as a link and a removal may have stopped between them.
@@ -743,7 +589,7 @@ class OutboundScan {
       return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
     }
     const Look hidden =
-        look_at(unit.folder, step.source + std::string(kHidden), OpenMode::kRead, false);
+        look_at(unit.folder, step.source + std::string(kOutboundHidden), OpenMode::kRead, false);
     if (hidden.what == Look::What::kGone) {
       // Never hidden, or merged and removed: nothing of the step is left to do.
       return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
@@ -754,9 +600,9 @@ class OutboundScan {
   // The hidden file H appended to the target: done already when the target holds all of it
   // after its length before the merge; cut back to that first when it holds a part. A target
   // that changed otherwise gets nothing, and H its name back.
-  Went complete_merge(const Unit& unit, const MoveStep& step, HeldFlag& flag,
+  Went complete_merge(const OutboundUnit& unit, const MoveStep& step, HeldFlag& flag,
                       const std::string& address) {
-    const std::string hidden = step.source + std::string(kHidden);
+    const std::string hidden = step.source + std::string(kOutboundHidden);
     const bool packet = step.kind == StepKind::kMergePacket;
     const Look h = look_at(unit.folder, hidden, OpenMode::kRead, true);
     if (h.what != Look::What::kRegular) return give_back(unit, step, address, Skip::kWriteFailed);
@@ -833,8 +679,8 @@ class OutboundScan {
   }
 
   // The hidden file gets its name back; the node's skip line says why the merge did not happen.
-  Went give_back(const Unit& unit, const MoveStep& step, const std::string& address, Skip why) {
-    const std::string hidden = step.source + std::string(kHidden);
+  Went give_back(const OutboundUnit& unit, const MoveStep& step, const std::string& address, Skip why) {
+    const std::string hidden = step.source + std::string(kOutboundHidden);
     const SysErr back = files_.rename_new(unit.folder + hidden, unit.folder + step.source);
     report_.skip_node(address, back == SysErr::kNone ? step.source : hidden,
                       back == SysErr::kNone ? why : Skip::kLeftover);
