@@ -30,6 +30,7 @@ enum class Say : uint8_t {
   kError,     // an error of the run or of one message
   kUsage,     // the usage screen
   kSummary,   // the run summary
+  kListing,   // a line of a listing: shown in every mode, written out with the rest
 };
 
 class Output {

@@ -10,6 +10,7 @@
 
 #include "app/lock_wait.h"
 #include "app/jam_scan.h"
+#include "app/outbound_list.h"
 #include "app/outbound_scan.h"
 #include "app/output.h"
 #include "app/scan.h"
@@ -95,6 +96,16 @@ class Run {
       return done;
     };
 
+    if (options_.list) {
+      // A listing takes address patterns only: no DOS command line, header or summary.
+      const std::optional<OutboundPlace> place = outbound_place();
+      if (!place) {
+        end.way = RunEnd::Way::kRefusedConfig;
+        return end;
+      }
+      end.folder_error = !list_outbound(platform_, out_, *place, dos_args, options_.plain);
+      return end;
+    }
     const std::optional<std::string> tail = command_tail(dos_args);
     if (!tail) throw Failure{kOutOfTextSpace, Stage::kStartUp};
     const SplitResult split = split_command_line(*tail);

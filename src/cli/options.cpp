@@ -66,6 +66,7 @@ std::optional<std::string> apply(const OptionSpec& spec, const std::string& show
     case OptionId::kPlain: o.plain = true; break;
     case OptionId::kQuiet: o.quiet = true; break;
     case OptionId::kExitStatus: o.exit_status = true; break;
+    case OptionId::kList: o.list = true; break;
     case OptionId::kZone: {
       const std::optional<int> zone = value ? whole_number(*value, 1, 32767) : std::nullopt;
       if (!zone) return "option " + shown + " needs a zone number from 1 to 32767";
@@ -158,6 +159,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   if (o.outbound && o.binkd_config) return fail("--outbound and --binkd-config cannot go together");
   if (o.binkd_config && o.zone) {
     return fail("--binkd-config and --zone cannot go together: binkd's domain line gives the zone");
+  }
+  if (o.list && !o.outbound && !o.binkd_config) {
+    return fail("--list needs the outbound: --outbound DIR --zone N, or --binkd-config FILE");
   }
   if (o.outbound && !o.zone) return fail("--outbound needs --zone N, the zone of its folder");
   if (o.outbound && *o.zone > 4095) {

@@ -27,6 +27,7 @@ struct Options {
   int lock_wait_seconds = 60;          // --lock-wait SECONDS
   std::optional<std::string> outbound;      // --outbound DIR: the outbound of the --zone N
   std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
+  bool list = false;  // --list: what waits in the outbound for whom, read only
 };
 
 /// Which option a row of the table is.
@@ -41,6 +42,7 @@ enum class OptionId : uint8_t {
   kLockWait,
   kOutbound,
   kBinkdConfig,
+  kList,
   kPlain,
   kQuiet,
   kExitStatus,
@@ -59,7 +61,7 @@ struct OptionSpec {
 };
 
 /// Every option, in the order --help lists them.
-inline constexpr std::array<OptionSpec, 15> kOptions{{
+inline constexpr std::array<OptionSpec, 16> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
     {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
     {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
@@ -73,6 +75,9 @@ inline constexpr std::array<OptionSpec, 15> kOptions{{
      "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
     {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE",
      "the same with the outbound and zone of binkd's first domain line"},
+    {OptionId::kList, "--list", '\0', "",
+     "list what waits in that outbound for whom (ADDRESS patterns\n"
+     "optional, no switches); change nothing"},
     {OptionId::kPlain, "--plain", '\0', "", "output for logs: LF line ends, no bells, backspaces, progress"},
     {OptionId::kQuiet, "--quiet", 'q', "", "only report lines, errors and the summary"},
     {OptionId::kExitStatus, "--exit-status", '\0', "",

@@ -439,3 +439,88 @@ TEST_F(OutboundTest, TheFlagIsMadeWholeUnderAPrivateNameAndRemovedAfter) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// The listing: sorted by address, every column, read only.
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Made out of address order: points, other zones and nets come in between.
+    fs.set_now(kNow - 3 * 86400 - 4 * 3600);
+    fs.add_file("outb.003/00010001.cut", kP1);
+    fs.set_now(kNow - 90);
+    fs.add_file("outb/00fb0001.hut", kP2);
+    fs.add_file("outb/00fa0002.pnt/00000005.flo", "/files/a.zip\n/files/none\n~/files/a.zip\n");
+    fs.add_file("files/a.zip", std::string(1000, 'z'));
+    fs.set_now(kNow - 5 * 3600 - 12 * 60);
+    fs.add_file("outb/00fa0002.out", kP1);
+    fs.add_file("outb/00fa0002.cut", kP2);
+    fs.add_file("outb/00fa0002.bsy", "16800\n");
+    fs.add_file("outb/00fa0002.csy", "16800\n");
+    fs.add_file("outb/00fa0002.hld", "1798158775");
+    fs.add_file("outb/00fa0003.bsy", "");
+  }
+
+  RunResult list(std::vector<std::string> extra) {
+    std::vector<std::string> a = {"--outbound", "outb", "--zone", "2", "--list"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    const auto before = fs.files();
+    FakeClock clock;
+    clock.set_unix_time(kNow);
+    const RunResult r = run_whole(fs, a, {.clock = &clock});
+    EXPECT_EQ(fs.files(), before);
+    EXPECT_TRUE(fs.writes().empty());
+    EXPECT_TRUE(fs.opened_for_writing().empty());
+    EXPECT_EQ(fs.open_handles(), 0);
+    return r;
+  }
+
+  static constexpr int64_t kNow = 1798160000;
+  MemoryFileSystem fs;
+};
+
+TEST_F(ListingTest, ColumnsForPeopleSortedByAddress) {
+  const std::string p1 = std::to_string(kP1.size());
+  const std::string both = std::to_string(kP1.size() + kP2.size());
+  const std::string p2 = std::to_string(kP2.size());
+  const RunResult r = list({});
+  EXPECT_EQ(r.out,
+            "address            flavours       packets      bytes files        bytes  oldest flags\r\n"
+            "2:250/2.0          normal,crash         2 " + std::string(10 - both.size(), ' ') + both +
+            "     0            0   5h12m busy,call,hold until 2026-12-25 00:32 UTC\r\n"
+            "2:250/2.5          normal               0          0     2         1000      1m -\r\n"
+            "2:250/3.0          -                    0          0     0            0       - busy\r\n"
+            "2:251/1.0          hold                 1 " + std::string(10 - p2.size(), ' ') + p2 +
+            "     0            0      1m -\r\n"
+            "3:1/1.0            crash                1 " + std::string(10 - p1.size(), ' ') + p1 +
+            "     0            0   3d04h -\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(ListingTest, PlainIsOneLineOfTabbedFieldsEach) {
+  const RunResult r = list({"--plain", "250/ALL", "1/1"});
+  EXPECT_EQ(r.out,
+            "2:250/2.0\tnormal,crash\t2\t" + std::to_string(kP1.size() + kP2.size()) +
+                "\t0\t0\t18720\tbusy,call,hold-until=1798158775\n"
+                "2:250/2.5\tnormal\t0\t0\t2\t1000\t90\t-\n"
+                "2:250/3.0\t-\t0\t0\t0\t0\t-\tbusy\n"
+                "3:1/1.0\tcrash\t1\t" + std::to_string(kP1.size()) + "\t0\t0\t273600\t-\n");
+}
+
+TEST_F(ListingTest, NeedsAnOutbound) {
+  const RunResult r = run_whole(fs, {"--list"});
+  EXPECT_EQ(r.err,
+            "novra: --list needs the outbound: --outbound DIR --zone N, or --binkd-config FILE "
+            "(see novra --help)\n");
+  EXPECT_EQ(r.exit_code, 64);
+  const RunResult missing =
+      run_whole(fs, {"--outbound", "none", "--zone", "2", "--list", "--exit-status"});
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.exit_code, 78);
+}
+
+}  // namespace
+}  // namespace novra

@@ -1,0 +1,262 @@
+// The outbound listing.
+#include "app/outbound_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "app/outbound_walk.h"
+#include "app/texts.h"
+#include "base/text.h"
+#include "bso/flow_file.h"
+#include "dos/dos_errors.h"
+
+namespace novra {
+namespace {
+
+// A .hld holds the Unix time to hold the node until, as decimal digits (binkd writes no line
+// end after them).
+constexpr std::size_t kReadAtMost = 1 << 20;
+
+std::string_view flavour_word(OutboundFlavour f) {
+  switch (f) {
+    case OutboundFlavour::kNormal: return "normal";
+    case OutboundFlavour::kCrash: return "crash";
+    case OutboundFlavour::kHold: return "hold";
+    case OutboundFlavour::kDirect: return "direct";
+    case OutboundFlavour::kImmediate: return "immediate";
+  }
+  return "";
+}
+
+// What one address has waiting.
+struct Waiting {
+  std::string address;
+  std::vector<OutboundFlavour> flavours;
+  int64_t packets = 0;
+  int64_t packet_bytes = 0;
+  int64_t listed = 0;        // lines of its flow files that are still to be sent
+  int64_t listed_bytes = 0;  // of those that exist
+  std::optional<int64_t> oldest;  // the modification time of its oldest packet or flow file
+  bool busy = false;
+  bool call = false;
+  std::optional<int64_t> hold_until;
+};
+
+// A day number from 1970-01-01 as year, month and day (the proleptic Gregorian calendar).
+void civil_from_days(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// "2026-12-25 00:32 UTC".
+std::string utc_text(int64_t seconds) {
+  int64_t year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  civil_from_days(days, year, month, day);
+  const int64_t of_day = seconds - days * 86400;
+  char text[96];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld UTC",
+                static_cast<long long>(year), month, day, static_cast<long long>(of_day / 3600),
+                static_cast<long long>(of_day % 3600 / 60));
+  return text;
+}
+
+// "3d04h", "5h12m", "42m", "30s".
+std::string age_text(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[64];
+  if (seconds >= 86400) {
+    std::snprintf(text, sizeof text, "%lldd%02lldh", static_cast<long long>(seconds / 86400),
+                  static_cast<long long>(seconds % 86400 / 3600));
+  } else if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lldh%02lldm", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds % 3600 / 60));
+  } else if (seconds >= 60) {
+    std::snprintf(text, sizeof text, "%lldm", static_cast<long long>(seconds / 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llds", static_cast<long long>(seconds));
+  }
+  return text;
+}
+
+class Lister {
+ public:
+  explicit Lister(const Platform& platform) : files_(platform.files) {}
+
+  // An open for reading that follows no link; the status and, when asked, the bytes of a
+  // regular file.
+  std::optional<FileStatus> look(const std::string& folder, const std::string& name,
+                                 std::string* bytes) {
+    const Result<int> opened =
+        unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kRead); });
+    throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
+    if (!opened.ok()) return std::nullopt;
+    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
+    std::optional<FileStatus> status;
+    if (st.ok() && st->kind == EntryKind::kRegular) {
+      status = *st;
+      if (bytes != nullptr) read(*opened, std::min<int64_t>(st->size, kReadAtMost), *bytes);
+    }
+    (void)files_.close(*opened);
+    return status;
+  }
+
+  Waiting waiting(const OutboundUnit& unit) {
+    Waiting w;
+    w.address = unit.address();
+    for (const FolderEntry& entry : unit.names) {
+      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+      if (!n) continue;
+      switch (n->kind) {
+        case FileKind::kBusy: w.busy = true; continue;
+        case FileKind::kCall: w.call = true; continue;
+        case FileKind::kHoldUntil: {
+          std::string bytes;
+          if (look(unit.folder, entry.name, &bytes)) w.hold_until = seconds_in(bytes);
+          continue;
+        }
+        case FileKind::kPacket:
+        case FileKind::kFlow: break;
+        case FileKind::kRequest:
+        case FileKind::kTry: continue;
+      }
+      std::string bytes;
+      const bool flow = n->kind == FileKind::kFlow;
+      const std::optional<FileStatus> st = look(unit.folder, entry.name, flow ? &bytes : nullptr);
+      if (!st) continue;
+      if (std::find(w.flavours.begin(), w.flavours.end(), n->flavour) == w.flavours.end()) {
+        w.flavours.push_back(n->flavour);
+      }
+      if (!w.oldest || st->modified < *w.oldest) w.oldest = st->modified;
+      if (!flow) {
+        ++w.packets;
+        w.packet_bytes += st->size;
+        continue;
+      }
+      for (const FlowLine& line : parse_flow_file(bytes).lines) {
+        if (line.prefix == '~' || line.prefix == '!') continue;  // sent already
+        ++w.listed;
+        const Result<FileStatus> listed = files_.stat(std::string(line.path));
+        if (listed.ok() && listed->kind == EntryKind::kRegular) w.listed_bytes += listed->size;
+      }
+    }
+    std::sort(w.flavours.begin(), w.flavours.end());
+    return w;
+  }
+
+ private:
+  void read(int handle, int64_t size, std::string& bytes) {
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const Result<std::size_t> n = unless_interrupted([&] {
+        return files_.read_at(handle, static_cast<int64_t>(got), bytes.data() + got,
+                              bytes.size() - got);
+      });
+      throw_if_critical(n.err(), DosCall::kRead, Stage::kScan);
+      if (!n.ok() || *n == 0) break;
+      got += *n;
+    }
+    bytes.resize(got);
+  }
+
+  static std::optional<int64_t> seconds_in(std::string_view bytes) {
+    bytes = trim_blanks(bytes);
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+    if (bytes.empty() || bytes.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : bytes) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  }
+
+  FileSystem& files_;
+};
+
+std::string flavours_text(const Waiting& w) {
+  std::string text;
+  for (const OutboundFlavour f : w.flavours) {
+    if (!text.empty()) text += ',';
+    text += flavour_word(f);
+  }
+  return text.empty() ? "-" : text;
+}
+
+std::string flags_text(const Waiting& w, bool plain) {
+  std::string text;
+  const auto add = [&](const std::string& flag) {
+    if (!text.empty()) text += ',';
+    text += flag;
+  };
+  if (w.busy) add("busy");
+  if (w.call) add("call");
+  if (w.hold_until) {
+    add(plain ? "hold-until=" + std::to_string(*w.hold_until)
+              : "hold until " + utc_text(*w.hold_until));
+  }
+  return text.empty() ? "-" : text;
+}
+
+std::string padded(std::string text, std::size_t width, bool right) {
+  if (text.size() >= width) return text + " ";
+  const std::string blanks(width - text.size(), ' ');
+  return (right ? blanks + text : text + blanks) + " ";
+}
+
+}  // namespace
+
+bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
+                   const std::vector<std::string>& patterns, bool plain) {
+  const OutboundWalk walk = walk_outbound(platform.files, place);
+  if (walk.folder_error != SysErr::kNone) {
+    throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
+    out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
+    return false;
+  }
+  std::vector<std::string> wanted;
+  for (const std::string& pattern : patterns) wanted.push_back(upper_ascii(pattern));
+  const int64_t now = platform.clock.unix_time();
+  Lister lister(platform);
+  if (!plain) {
+    out.line(Say::kListing, padded("address", 18, false) + padded("flavours", 14, false) +
+                               padded("packets", 7, true) + padded("bytes", 10, true) +
+                               padded("files", 5, true) + padded("bytes", 12, true) +
+                               padded("oldest", 7, true) + "flags");
+  }
+  for (const auto& [key, unit] : walk.units) {
+    if (!wanted.empty() && !match_addresses(wanted, unit.destination()).selected) continue;
+    const Waiting w = lister.waiting(unit);
+    const std::string age = !w.oldest ? "-"
+                            : plain   ? std::to_string(std::max<int64_t>(0, now - *w.oldest))
+                                      : age_text(now - *w.oldest);
+    if (plain) {
+      out.line(Say::kListing, w.address + "\t" + flavours_text(w) + "\t" +
+                                 std::to_string(w.packets) + "\t" +
+                                 std::to_string(w.packet_bytes) + "\t" + std::to_string(w.listed) +
+                                 "\t" + std::to_string(w.listed_bytes) + "\t" + age + "\t" +
+                                 flags_text(w, true));
+      continue;
+    }
+    out.line(Say::kListing, padded(w.address, 18, false) + padded(flavours_text(w), 14, false) +
+                               padded(std::to_string(w.packets), 7, true) +
+                               padded(std::to_string(w.packet_bytes), 10, true) +
+                               padded(std::to_string(w.listed), 5, true) +
+                               padded(std::to_string(w.listed_bytes), 12, true) +
+                               padded(age, 7, true) + flags_text(w, false));
+  }
+  return true;
+}
+
+}  // namespace novra
