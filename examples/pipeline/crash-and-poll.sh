@@ -5,6 +5,9 @@
 #   NOVRA      sets Crash on every unsent message to ADDRESS (the netmail folder is the one that
 #              NOVRA.CFG in FTN_DIR names)
 #   CrashMail  SCAN packs the netmail folder into the outbound by flavour: crash mail as .cut
+#   NOVRA      on the mail already packed in the outbound that binkd.cfg names: everything for
+#              HOLD_PACKED (nodes that poll) is held, so it waits until they call; everything
+#              for CRASH_PACKED is crashed, so binkd calls that node now (either may be empty)
 #   binkd      -p calls every node it has crash or normal mail for and ends when the queue is
 #              empty (hold mail is no reason to call: it waits until that node calls); it works
 #              beside a binkd already running as the daemon
@@ -29,6 +32,8 @@
 set -u
 
 ADDRESS=${ADDRESS:-250/10.ALL}                  # the node and its points, as NOVRA writes them
+HOLD_PACKED=${HOLD_PACKED-250/20.ALL}           # nodes that poll: their packed mail waits
+CRASH_PACKED=${CRASH_PACKED-}                   # a node to call now with its packed mail
 FTN_DIR=${FTN_DIR:-/var/spool/ftn}
 LOCK_FILE=${LOCK_FILE:-/var/lock/ftn.lock}      # shared by every program that writes the netmail
 LOCK_WAIT=${LOCK_WAIT:-60}                      # seconds
@@ -60,5 +65,22 @@ esac
 # CrashMail reads crashmail.prefs from the current folder unless SETTINGS names one; it takes
 # no flock lock of its own, so it runs under NOVRA's.
 flock -w "$LOCK_WAIT" "$LOCK_FILE" "$CRASHMAIL" SETTINGS "$CRASHMAIL_PREFS" SCAN || exit
+
+# The outbound and its zone are those of binkd.cfg's first domain line. A node that binkd is
+# in a session with (its .bsy or .csy) is left alone and the run says so: status 1, and binkd
+# sends that node's mail as it was.
+packed() {
+  status=0
+  "$NOVRA" --exit-status --plain --no-pause --lock "$LOCK_FILE" --lock-wait "$LOCK_WAIT" \
+    --binkd-config "$BINKD_CFG" "$1" "$2" >>"$LOG_FILE" || status=$?
+  case $status in
+    0) ;;
+    1) echo "novra left packed mail for $1 as it was (busy or malformed, see $LOG_FILE)" >&2 ;;
+    *) echo "novra failed with status $status on the outbound (see $LOG_FILE): no call" >&2
+       exit "$status" ;;
+  esac
+}
+[ -z "$HOLD_PACKED" ] || packed "$HOLD_PACKED" /H
+[ -z "$CRASH_PACKED" ] || packed "$CRASH_PACKED" /C
 "$BINKD" -p "$BINKD_CFG" || exit
 flock -w "$LOCK_WAIT" "$LOCK_FILE" "$CRASHMAIL" SETTINGS "$CRASHMAIL_PREFS" TOSS || exit

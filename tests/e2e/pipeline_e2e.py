@@ -18,6 +18,19 @@ gives operators, run with its settings in the environment:
    own mailer run does not send it (hold mail is no reason to call). B polls A and picks it up;
    B tosses it.
 
+Then mail already packed, with two fresh nodes (the event's outbound step, --binkd-config):
+3. Two messages packed normal for B: the event with HOLD_PACKED=250/2 holds them (00fa0002.out
+   becomes .hut), its binkd -p does not call B, B's poll fetches them and B tosses both. A new
+   message to B that CrashMail's next SCAN packs goes into a new .out, beside the .hut (B's poll
+   takes it too: a session sends everything queued).
+4. A message packed normal for B: the event with CRASH_PACKED=250/2 crashes it, its binkd -p
+   calls B at once and B tosses it.
+5. A normal and a crash packet for B side by side: `novra --binkd-config ... 250/2 /C` leaves one
+   .cut, A's mailer run delivers it and B tosses each message exactly once; CrashMail's next SCAN
+   appends new crash mail to that .cut.
+6. While binkd calls B (its .csy; a listener that never answers stands in for B), NOVRA leaves
+   B's packet alone and says so.
+
 Every daemon and client runs under a hard timeout; only the processes this test started are
 ended. Usage: pipeline_e2e.py --novra PATH [--keep]. Exit code 77 (skipped) without binkd or
 crashmail.
@@ -144,7 +157,7 @@ class Node:
         self.run(["binkd", "-p", "-P", f"2:250/{peer.node}", self.path("binkd.cfg")],
                  f"binkd's poll of {peer.name}", timeout=60)
 
-    def event(self, program, address, lock_wait=60):
+    def event(self, program, address, lock_wait=60, hold_packed="", crash_packed=""):
         """The event script as the README gives it, with this node's paths and programs; binkd
         is seen through BINKD_SEEING_OUTBOUND."""
         spy = self.path("binkd-seeing-outbound")
@@ -155,7 +168,8 @@ class Node:
                    LOCK_FILE=self.path("ftn.lock"), LOCK_WAIT=str(lock_wait),
                    LOG_FILE=self.path("novra.log"), BINKD_CFG=self.path("binkd.cfg"),
                    NOVRA=program, CRASHMAIL="crashmail", BINKD=spy,
-                   OUTBOUND=self.path("outbound"), SEEN=self.path("outbound-seen"))
+                   OUTBOUND=self.path("outbound"), SEEN=self.path("outbound-seen"),
+                   HOLD_PACKED=hold_packed, CRASH_PACKED=crash_packed)
         env.pop("CRASHMAIL_PREFS", None)
         return subprocess.run(["sh", EVENT], cwd="/", env=env, capture_output=True, timeout=120)
 
@@ -306,6 +320,145 @@ def pipeline(program, root):
     print("ok: hold mail stayed on A's mailer run and went out when B polled")
 
 
+def write_message(node, name, to_node, subject, text, attr=LOCAL):
+    with open(node.path("netmail", name), "wb") as f:
+        f.write(message(to_node, subject, text, attr))
+
+
+def received(node):
+    """The subjects B's netmail folder holds after a toss, each as often as it came."""
+    node.crashmail("TOSS")
+    return sorted(subject for subject, _ in node.subjects().values())
+
+
+def event_ok(node, program, **kwargs):
+    done = node.event(program, "250/3", **kwargs)
+    if done.returncode != 0 or done.stderr:
+        fail(f"{node.name}'s event exited {done.returncode}:\n"
+             f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
+
+
+def packed_pipeline(program, root):
+    a = Node(root, "A", 1, 2)
+    b = Node(root, "B", 2, 1)
+    a.configure(b)
+    b.configure(a)
+    cfg = a.path("binkd.cfg")
+
+    # 3. Hold what is packed for B.
+    write_message(a, "2.msg", 2, "Packed one", "First packed for B.")
+    write_message(a, "3.msg", 2, "Packed two", "Second packed for B.")
+    a.crashmail("SCAN")
+    if a.outbound() != {"00fa0002.out"}:
+        fail(f"CrashMail packed {sorted(a.outbound())}, not normal mail for B")
+    b.serve()
+    try:
+        event_ok(a, program, hold_packed="250/2")
+    finally:
+        b.stop()
+    if b" HOLDing 2:250/2.0 (normal to hold): 1 packet" not in a.log():
+        fail(f"the event's NOVRA did not hold B's packet: {a.log()!r}")
+    if a.seen_by_mailer() != [{"00fa0002.hut"}] or a.outbound() != {"00fa0002.hut"}:
+        fail(f"the mailer found {a.seen_by_mailer()}, the outbound holds {sorted(a.outbound())}")
+    if os.listdir(b.path("inbound")):
+        fail("A's event called B with hold mail")
+    held = open(a.path("outbound", "00fa0002.hut"), "rb").read()
+    write_message(a, "4.msg", 2, "After the hold", "Normal again.")
+    a.crashmail("SCAN")
+    if a.outbound() != {"00fa0002.hut", "00fa0002.out"} or \
+            open(a.path("outbound", "00fa0002.hut"), "rb").read() != held:
+        fail(f"CrashMail's SCAN after the hold packed {sorted(a.outbound())}")
+    a.serve()
+    try:
+        b.poll(a)
+    finally:
+        a.stop()
+    if received(b) != ["After the hold", "Packed one", "Packed two"]:
+        fail(f"B's poll fetched {received(b)}")
+    if a.outbound():
+        fail(f"after B's poll A's outbound holds {sorted(a.outbound())}")
+    print("ok: the event held the packed mail, did not call B, B's poll fetched it")
+
+    # 4. Crash what is packed for B now.
+    write_message(a, "5.msg", 2, "Packed three", "Crashed once packed.")
+    a.crashmail("SCAN")
+    b.serve()
+    try:
+        event_ok(a, program, hold_packed="", crash_packed="250/2")
+    finally:
+        b.stop()
+    if a.seen_by_mailer()[-1] != {"00fa0002.cut"} or a.outbound():
+        fail(f"the mailer found {a.seen_by_mailer()}, the outbound holds {sorted(a.outbound())}")
+    if received(b) != ["After the hold", "Packed one", "Packed three", "Packed two"]:
+        fail(f"B holds {received(b)} after the crash")
+    print("ok: the event crashed the packed mail and binkd delivered it at once")
+
+    # 5. A normal and a crash packet: one crash packet, every message once.
+    write_message(a, "6.msg", 2, "Normal side", "In the .out.")
+    write_message(a, "7.msg", 2, "Crash side", "In the .cut.", attr=LOCAL | CRASH)
+    a.crashmail("SCAN")
+    if a.outbound() != {"00fa0002.out", "00fa0002.cut"}:
+        fail(f"CrashMail packed {sorted(a.outbound())}, not a .out and a .cut")
+    out = novra_outbound(program, a, cfg, ["250/2", "/C"])
+    if b"CRASHing 2:250/2.0 (normal to crash): 1 packet" not in out:
+        fail(f"novra /C on the outbound said {out!r}")
+    if a.outbound() != {"00fa0002.cut"}:
+        fail(f"after /C the outbound holds {sorted(a.outbound())}")
+    write_message(a, "8.msg", 2, "Crash later", "Appended by CrashMail.", attr=LOCAL | CRASH)
+    a.crashmail("SCAN")
+    if a.outbound() != {"00fa0002.cut"}:
+        fail(f"CrashMail's SCAN after /C packed {sorted(a.outbound())}")
+    b.serve()
+    try:
+        a.mailer_run()
+    finally:
+        b.stop()
+    if received(b) != ["After the hold", "Crash later", "Crash side", "Normal side", "Packed one",
+                       "Packed three", "Packed two"]:
+        fail(f"B holds {received(b)} after the merge")
+    print("ok: a .out and a .cut became one .cut; B received every message once")
+
+    # 6. binkd calling B: NOVRA leaves B's files alone.
+    write_message(a, "9.msg", 2, "While calling", "Waits for the call.")
+    a.crashmail("SCAN")
+    silent = socket.socket()
+    silent.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # B's own port, just closed
+    silent.bind(("127.0.0.1", b.port))
+    silent.listen(1)
+    caller = subprocess.Popen(["binkd", "-p", cfg], cwd=a.dir, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        deadline = time.time() + 20
+        while not os.path.exists(a.path("outbound", "00fa0002.csy")):
+            if time.time() > deadline or caller.poll() is not None:
+                fail("binkd -p made no .csy for B")
+            time.sleep(0.02)
+        before = open(a.path("outbound", "00fa0002.out"), "rb").read()
+        done = subprocess.run([program, "--no-pause", "--exit-status", "--binkd-config", cfg,
+                               "250/2", "/C"], cwd=a.dir, capture_output=True, timeout=60)
+        if done.returncode != 1 or \
+                b"Skipping 2:250/2.0: 00fa0002.csy says another program works with the node" \
+                not in done.stdout:
+            fail(f"novra beside binkd's call exited {done.returncode}: {done.stdout!r}")
+        if open(a.path("outbound", "00fa0002.out"), "rb").read() != before or \
+                os.path.exists(a.path("outbound", "00fa0002.cut")):
+            fail("novra changed B's files while binkd called B")
+    finally:
+        os.killpg(caller.pid, signal.SIGTERM)
+        caller.wait(timeout=10)
+        silent.close()
+    print("ok: while binkd called B, NOVRA left B's packet alone and said so")
+
+
+def novra_outbound(program, node, cfg, args):
+    done = subprocess.run([program, "--no-pause", "--exit-status", "--binkd-config", cfg, *args],
+                          cwd=node.dir, capture_output=True, timeout=60)
+    if done.returncode != 0:
+        fail(f"novra --binkd-config {' '.join(args)} at {node.name} exited {done.returncode}:\n"
+             f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
+    return done.stdout
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--novra", required=True)
@@ -317,7 +470,8 @@ def main():
         return SKIP
     root = tempfile.mkdtemp(prefix="novra-pipeline-")
     try:
-        pipeline(os.path.abspath(opts.novra), root)
+        pipeline(os.path.abspath(opts.novra), os.path.join(root, "netmail"))
+        packed_pipeline(os.path.abspath(opts.novra), os.path.join(root, "packed"))
     except (AssertionError, subprocess.TimeoutExpired) as error:
         print(f"FAIL: {error}\n(files kept in {root})")
         return 1
