@@ -95,13 +95,13 @@ MailState mail_state(uint32_t attribute) {
           .file_attach = (attribute & jam::kAttrFileAttach) != 0};
 }
 
-Destination destination_of(const jam::Address& to) {
-  return {to.net, to.node, to.point.empty() ? "" : "." + to.point, to.zone};
-}
-
 // The address of a report line: a base always knows the zone, and a domain is kept.
 std::string report_address(const jam::Address& to) {
-  std::string text = to.zone + ":" + to.net + "/" + to.node + "." + (to.point.empty() ? "0" : to.point);
+  std::string text;
+  text.reserve(to.zone.size() + to.net.size() + to.node.size() + to.point.size() +
+               to.domain.size() + 6);
+  text.append(to.zone).append(":").append(to.net).append("/").append(to.node).append(".");
+  text.append(to.point.empty() ? std::string_view("0") : std::string_view(to.point));
   if (!to.domain.empty()) text.append("@").append(to.domain);
   return text;
 }
@@ -213,10 +213,11 @@ class JamScan {
           fixed_part(headers, jhr_size, record->header_offset, number_text);
       if (!fixed) continue;
       if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
-      const std::optional<jam::MessageHeader> header =
-          message_header(headers, jhr_size, record->header_offset, *fixed, *number, Look::kWalk);
-      if (!header) continue;
-      const std::optional<Change> change = decide(number_text, *header);
+      if (!read_destination(headers, record->header_offset, *fixed, *number, number_text,
+                            Look::kWalk)) {
+        continue;
+      }
+      const std::optional<Change> change = decide(number_text, fixed->attribute);
       if (!change) continue;
       if (report_.dry_run()) {
         report_.changed(number_text, *change);
@@ -259,37 +260,49 @@ class JamScan {
     return fixed;
   }
 
-  // The whole header of a message whose fixed part was read; none, with its skip line, when its
-  // subfields name no destination it can be decided on, or it is not the message its index
-  // record stands for.
-  std::optional<jam::MessageHeader> message_header(Window& headers, uint64_t jhr_size,
-                                                   uint32_t offset, const jam::FixedPart& fixed,
-                                                   uint32_t number, Look look) {
-    const std::string number_text = std::to_string(number);
+  // The destination of a message whose fixed part was read, into address_ and to_ (their
+  // strings reused from one message to the next); false, with its skip line, when its subfields
+  // name no destination it can be decided on, or it is not the message its index record stands
+  // for.
+  bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
+                        uint32_t number, std::string_view number_text, Look look) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {
       report_.skip(number_text, Skip::kSubfieldsTooLong);
-      return std::nullopt;
+      return false;
     }
-    auto parsed = jam::parse_message_header(
-        headers.at(offset, jam::kMessageHeaderSize + fixed.subfield_len), jhr_size - offset);
-    if (jam::HeaderFault* fault = std::get_if<jam::HeaderFault>(&parsed)) {
+    const std::string_view bytes =
+        headers.at(offset, jam::kMessageHeaderSize + fixed.subfield_len);
+    // The file may have ended since its size was taken.
+    if (bytes.size() < jam::kMessageHeaderSize + fixed.subfield_len) {
+      report_.skip(number_text,
+                   texts::jam_defect(jam::reason(jam::HeaderDefect::kSubfieldsPastEnd), ""));
+      return false;
+    }
+    const auto found =
+        jam::destination_into(bytes.substr(jam::kMessageHeaderSize), address_);
+    if (const jam::HeaderFault* fault = std::get_if<jam::HeaderFault>(&found)) {
       report_.skip(number_text, texts::jam_defect(jam::reason(fault->defect),
                                                   fault->destination_text));
-      return std::nullopt;
+      return false;
     }
-    jam::MessageHeader& header = std::get<jam::MessageHeader>(parsed);
-    if (header.fixed.message_number != number) {
+    if (fixed.message_number != number) {
       // Under the lock a number that moved means the base was rewritten since the walk.
       report_.skip(number_text, look == Look::kWalk ? Skip::kNumberMismatch : Skip::kReplaced);
-      return std::nullopt;
+      return false;
     }
-    return std::move(header);
+    to_.net.assign(address_.net);
+    to_.node.assign(address_.node);
+    to_.point.clear();
+    if (!address_.point.empty()) to_.point.append(".").append(address_.point);
+    if (!to_.zone) to_.zone.emplace();
+    to_.zone->assign(address_.zone);
+    return true;
   }
 
-  std::optional<Change> decide(std::string_view number, const jam::MessageHeader& header) {
-    std::optional<Change> change = report_.decide(number, destination_of(header.destination),
-                                                  mail_state(header.fixed.attribute));
-    if (change) change->address = report_address(header.destination);
+  // The decision on the destination read last.
+  std::optional<Change> decide(std::string_view number, uint32_t attribute) {
+    std::optional<Change> change = report_.decide(number, to_, mail_state(attribute));
+    if (change) change->address = report_address(address_);
     return change;
   }
 
@@ -354,13 +367,13 @@ class JamScan {
       const uint32_t offset = record->header_offset;
       const std::optional<jam::FixedPart> fixed = fixed_part(headers, header_end, offset, number_text);
       if (!fixed) continue;
-      const std::optional<jam::MessageHeader> header =
-          message_header(headers, header_end, offset, *fixed, number, Look::kUnderLock);
-      if (!header) continue;
-      const std::optional<Change> change = decide(number_text, *header);
+      if (!read_destination(headers, offset, *fixed, number, number_text, Look::kUnderLock)) {
+        continue;
+      }
+      const std::optional<Change> change = decide(number_text, fixed->attribute);
       if (!change) continue;  // sent or read meanwhile, or no longer to this destination
       const std::string attribute = jam::flavoured_attribute(
-          header->fixed.attribute, change->flavour.crash, change->flavour.hold);
+          fixed->attribute, change->flavour.crash, change->flavour.hold);
       const Result<std::size_t> put = jhr.write_at(offset + jam::kAttributeOffset, attribute);
       throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
       if (!put.ok() || *put != attribute.size()) {
@@ -386,6 +399,8 @@ class JamScan {
   const JamBasePath& base_;
   ScanReport& report_;
   int wait_seconds_;
+  jam::Address address_;  // the destination of the message read last, and as a Destination
+  Destination to_;
   bool base_changed_ = false;  // the base header was broken when read again under the lock
 };
 

@@ -106,7 +106,15 @@ inline constexpr uint32_t kAttrLocked = 0x40000000;
 inline constexpr uint32_t kAttrDeleted = 0x80000000;
 
 /// The little-endian word of `size` bytes (2 or 4) at `offset`; none when the bytes end first.
-std::optional<uint32_t> word_at(std::string_view bytes, std::size_t offset, std::size_t size = 4);
+/// Inline: a walk over a base reads millions of them.
+inline std::optional<uint32_t> word_at(std::string_view bytes, std::size_t offset,
+                                       std::size_t size = 4) {
+  if (offset > bytes.size() || bytes.size() - offset < size) return std::nullopt;
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+  uint32_t word = 0;
+  for (std::size_t i = 0; i < size; ++i) word |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return word;
+}
 
 /// A 32-bit word as four little-endian bytes, as a write puts it into a file.
 std::string word_bytes(uint32_t word);

@@ -57,8 +57,8 @@ std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
   return fixed;
 }
 
-std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
-    std::string_view subfields) {
+std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
+                                                             Address& address) {
   std::optional<std::string_view> found;
   std::size_t at = 0;
   while (at < subfields.size()) {
@@ -81,9 +81,18 @@ std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
     return HeaderFault{
         HeaderDefect::kDestinationTooLong, {}, std::string(found->substr(0, kMaxAddressSize))};
   }
-  std::optional<Address> address = parse_address(*found);
-  if (!address) return HeaderFault{HeaderDefect::kBadDestination, {}, std::string(*found)};
-  return std::pair{std::string(*found), std::move(*address)};
+  if (!parse_address_into(*found, address)) {
+    return HeaderFault{HeaderDefect::kBadDestination, {}, std::string(*found)};
+  }
+  return *found;
+}
+
+std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
+    std::string_view subfields) {
+  Address address;
+  auto found = destination_into(subfields, address);
+  if (HeaderFault* fault = std::get_if<HeaderFault>(&found)) return std::move(*fault);
+  return std::pair{std::string(std::get<std::string_view>(found)), std::move(address)};
 }
 
 std::variant<MessageHeader, HeaderFault> parse_message_header(std::string_view bytes,

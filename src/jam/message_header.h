@@ -69,6 +69,11 @@ std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
 std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
     std::string_view subfields);
 
+/// The same into an address reused from one call to the next, for a walk over a whole base: the
+/// DADDRESS bytes as a view into `subfields`, or the fault.
+std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
+                                                             Address& address);
+
 /// The whole header from the bytes at its offset: the fixed part and its subfields (bytes past
 /// what `bytes` holds count as past the end of .jhr, whatever `bytes_to_end` says).
 std::variant<MessageHeader, HeaderFault> parse_message_header(std::string_view bytes,
