@@ -12,6 +12,7 @@ import os
 import sys
 import tempfile
 
+import bench_jam
 import bench_pauses
 import bench_runs
 import bench_strace
@@ -34,7 +35,7 @@ def read_programs(path):
             if "=" in line:
                 key, value = line.strip().split("=", 1)
                 programs[key] = value
-    missing = [p for p in ("novra", "novra_floor", "novra_bench_measure")
+    missing = [p for p in ("novra", "novra_floor", "novra_jam_floor", "novra_bench_measure")
                if not os.access(programs.get(p, ""), os.X_OK)]
     if missing:
         sys.exit(f"programs not built: {', '.join(missing)} (see {path})")
@@ -187,15 +188,20 @@ def main():
     parser.add_argument("--strace-n", type=int, default=10_000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--no-pauses", action="store_true")
-    parser.add_argument("--only", help="some of: work,syscalls,lower,pauses (comma separated)")
+    parser.add_argument("--jam-sizes", default="10000,100000",
+                        help="sizes of the JAM bases (1000000 for the one-off scale run)")
+    parser.add_argument("--only",
+                        help="some of: work,syscalls,lower,pauses,jam (comma separated)")
     parser.add_argument("--tmp", default="/dev/shm", help="a folder on tmpfs")
     parser.add_argument("--cpu", type=int, help="pin every run to this CPU")
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
     if args.smoke:
         args.sizes, args.reps_small, args.reps_large, args.strace_n = "200", 3, 3, 200
+        args.jam_sizes = "200"
         args.no_pauses = True
     args.sizes = [int(s) for s in args.sizes.split(",")]
+    args.jam_sizes = [int(s) for s in args.jam_sizes.split(",")]
     if args.cpu is not None:
         os.sched_setaffinity(0, {args.cpu})
 
@@ -205,16 +211,29 @@ def main():
     bench = Bench(args, programs, root)
     try:
         figures = {"fs": filesystem_type(root), "root": root}
-        parts = set((args.only or "work,syscalls,lower,pauses").split(","))
+        parts = set((args.only or "work,syscalls,lower,pauses,jam").split(","))
         if args.no_pauses:
             parts.discard("pauses")
         figures["sizes"] = bench.work_and_scale() if "work" in parts else []
         figures["syscalls"] = bench.syscalls() if "syscalls" in parts else None
         figures["lower"] = bench.lower_case() if "lower" in parts else None
         figures["pauses"] = bench.pauses() if "pauses" in parts else None
+
+        def jam_reps(count):
+            if args.smoke or count >= 1_000_000:
+                return 3
+            return args.reps_large if count >= 100_000 else args.reps_small
+        figures["jam"] = (bench_jam.JamBench(programs, root, args.jam_sizes, jam_reps, args.seed,
+                                             bench.failures).run() if "jam" in parts else None)
     finally:
         bench_runs.remove(root)
-    print(report.render(figures))
+    text = [report.render(figures)]
+    if figures["jam"]:
+        text.append("")
+        bench_jam.goals(figures["jam"], text)
+        text += ["", "JAM"]
+        bench_jam.render(figures["jam"], text)
+    print("\n".join(text))
     if args.json:
         with open(args.json, "w") as f:
             json.dump(report.plain(figures), f, indent=1, default=str)
