@@ -217,9 +217,12 @@ class JamScan {
                             Look::kWalk)) {
         continue;
       }
-      const std::optional<Change> change = decide(number_text, fixed->attribute);
+      // The walk keeps only the number; the address of a report line is made once it is written.
+      std::optional<Change> change =
+          report_.decide(number_text, to_, mail_state(fixed->attribute));
       if (!change) continue;
       if (report_.dry_run()) {
+        change->address = report_address(address_);
         report_.changed(number_text, *change);
       } else {
         to_change.push_back(*number);
