@@ -176,10 +176,14 @@ class HeldFlag {
   void release() {
     if (handle_ < 0) return;
     const Result<FileStatus> mine = files_.stat_open(handle_);
-    const Result<FileStatus> named = files_.stat(path_);
-    if (mine.ok() && named.ok() && mine->device == named->device &&
-        mine->identity == named->identity) {
-      (void)files_.remove(path_);
+    const Result<int> named = files_.open_in(-1, "", path_, OpenMode::kRead);
+    if (named.ok()) {
+      const Result<FileStatus> now = files_.stat_open(*named);
+      (void)files_.close(*named);
+      if (mine.ok() && now.ok() && mine->device == now->device &&
+          mine->identity == now->identity) {
+        (void)files_.remove(path_);
+      }
     }
     (void)files_.close(handle_);
     handle_ = -1;
@@ -322,6 +326,10 @@ class OutboundScan {
       if (after == n->flavour) continue;
       planned.push_back({entry.name, n->kind, n->flavour, after, 0, 0});
     }
+    // Merged in the same order whatever order the folder lists them in.
+    std::sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) {
+      return std::tie(a.kind, a.from, a.source) < std::tie(b.kind, b.from, b.source);
+    });
     return planned;
   }
 
@@ -451,34 +459,45 @@ class OutboundScan {
   // Every file a change would touch is looked at first: a link, a pipe or a device named like
   // an outbound file, or a packet a merge could not take, leaves the whole node as it is.
   bool check(const OutboundUnit& unit, std::vector<Planned>& planned, const std::string& address) {
-    std::map<std::pair<FileKind, OutboundFlavour>, std::string> present;
+    // Each target by kind and flavour: its name, and its bytes once read or, for one that an
+    // earlier move of this node makes, the bytes it will have.
+    struct Target {
+      std::string name;
+      std::optional<std::string> bytes;
+    };
+    std::map<std::pair<FileKind, OutboundFlavour>, Target> targets;
     for (const FolderEntry& entry : unit.names) {
       if (const std::optional<OutboundFileName> n = unit.parse(entry.name)) {
-        present.emplace(std::make_pair(n->kind, n->flavour), entry.name);
+        targets.emplace(std::make_pair(n->kind, n->flavour), Target{entry.name, std::nullopt});
       }
     }
     for (Planned& p : planned) {
-      const auto target = present.find({p.kind, p.to});
-      const bool merge = target != present.end();
       const bool packet = p.kind == FileKind::kPacket;
-      const Look source = look_at(unit.folder, p.source, OpenMode::kRead, merge || !packet);
+      const Look source = look_at(unit.folder, p.source, OpenMode::kRead, true);
       if (!refused(address, p.source, source)) return false;
       p.bytes = source.status.size;
       if (!packet) p.listed = static_cast<int64_t>(parse_flow_file(source.bytes).lines.size());
-      if (merge) {
-        const Look into = look_at(unit.folder, target->second, OpenMode::kRead, true);
-        if (!refused(address, target->second, into)) return false;
-        if (packet) {
-          const PacketMergePlan plan = plan_packet_merge(into.bytes, source.bytes);
-          if (plan.refused) {
-            report_.skip_node(address,
-                              *plan.refused == MergeRefusal::kTarget ? target->second : p.source,
-                              Skip::kMalformedPacket);
-            return false;
-          }
-        }
+      const auto target = targets.find({p.kind, p.to});
+      if (target == targets.end()) {
+        targets.emplace(std::make_pair(p.kind, p.to),
+                        Target{unit.own_name(p.kind, p.to), source.bytes});
+        continue;
       }
-      present.emplace(std::make_pair(p.kind, p.to), unit.own_name(p.kind, p.to));
+      Target& into = target->second;
+      if (!into.bytes) {
+        const Look look = look_at(unit.folder, into.name, OpenMode::kRead, true);
+        if (!refused(address, into.name, look)) return false;
+        into.bytes = look.bytes;
+      }
+      if (!packet) continue;
+      const PacketMergePlan plan = plan_packet_merge(*into.bytes, source.bytes);
+      if (plan.refused) {
+        report_.skip_node(address, *plan.refused == MergeRefusal::kTarget ? into.name : p.source,
+                          Skip::kMalformedPacket);
+        return false;
+      }
+      into.bytes->resize(plan.merge->target_length);
+      into.bytes->append(plan.merge->appended);
     }
     return true;
   }
@@ -698,7 +717,9 @@ class OutboundScan {
 
 ScanResult scan_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
                          const Selection& selection, const ScanSettings& settings) {
-  ScanReport report(out, selection, settings);
+  ScanSettings for_nodes = settings;
+  for_nodes.nodes = true;
+  ScanReport report(out, selection, for_nodes);
   return OutboundScan(platform, report).run(out, place);
 }
 

@@ -148,7 +148,7 @@ void ScanReport::end_of_scan() {
 void ScanReport::abandon() { out_.line(Say::kProgress, texts::progress_erase()); }
 
 ScanResult ScanReport::finish(ScanResult::End end, bool folder_missing) {
-  if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_));
+  if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_, settings_.nodes));
   return {end, totals_, folder_missing};
 }
 

@@ -30,6 +30,7 @@ struct ScanSettings {
   bool name_passed_over = false;        // the count of messages passed over names them (the
                                         // skip lines are not shown: --quiet)
   int lock_wait_seconds = 60;           // how long a store waits for the lock of its files
+  bool nodes = false;                   // the store's units are nodes (the outbound)
 };
 
 struct ScanResult {

@@ -176,11 +176,16 @@ std::string no_folder(std::string_view folder, SysErr why) {
   return "netmail folder \"" + shown(folder) + "\" " + std::string(what) + ": no message is found";
 }
 
-std::string skipped_count(int32_t count, const std::vector<std::string>& named) {
-  std::string text = std::to_string(count) + (count == 1 ? " message was" : " messages were") +
+std::string skipped_count(int32_t count, const std::vector<std::string>& named, bool nodes) {
+  std::string text = std::to_string(count) +
+                     (nodes ? (count == 1 ? " node was" : " nodes were")
+                            : (count == 1 ? " message was" : " messages were")) +
                      " passed over";
   if (named.empty()) return text;
-  for (std::size_t i = 0; i < named.size(); ++i) text.append(i == 0 ? ": #" : ", #").append(shown(named[i]));
+  const std::string_view mark = nodes ? "" : "#";
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    text.append(i == 0 ? ": " : ", ").append(mark).append(shown(named[i]));
+  }
   const auto more = static_cast<std::size_t>(count) - named.size();
   if (more > 0) text.append(" and ").append(std::to_string(more)).append(" more");
   return text;

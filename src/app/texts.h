@@ -110,7 +110,8 @@ std::string not_readable(std::string_view path, SysErr why);
 /// The netmail folder cannot be searched: it does not exist, is no folder, or cannot be read.
 std::string no_folder(std::string_view folder, SysErr why);
 /// The count of messages passed over, naming the first of them when `named` holds them.
-std::string skipped_count(int32_t count, const std::vector<std::string>& named);
+std::string skipped_count(int32_t count, const std::vector<std::string>& named,
+                          bool nodes = false);
 std::string zone_unknown(std::string_view number);
 /// A part of the switch token that is no switch, with the switches its text holds.
 std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held);

@@ -211,7 +211,7 @@ TEST_F(OutboundTest, ABusyNodeIsLeftAloneWithALineAndAnotherProgramsFlagStays) {
                          line("\aSkipping 2:250/2.0: " + std::string(c.flag).substr(5) +
                               " says another program works with the node") +
                          end_of_scan() + summary(0));
-    EXPECT_EQ(r.err, "novra: 1 message was passed over\n");
+    EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
     expect_files({{kOut, kP1}, {c.flag, c.bytes}});
   }
 }
@@ -520,6 +520,26 @@ TEST_F(ListingTest, NeedsAnOutbound) {
       run_whole(fs, {"--outbound", "none", "--zone", "2", "--list", "--exit-status"});
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.exit_code, 78);
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+TEST(OutboundMerges, TwoFlavoursIntoATargetThatIsNotThereYet) {
+  MemoryFileSystem fs;
+  fs.add_file("outb/00fa0002.out", make_packet({"normal\r"}));
+  fs.add_file("outb/00fa0002.hut", make_packet({"hold\r"}));
+  fs.add_file("outb/00fa0002.flo", "/f/a\n");
+  fs.add_file("outb/00fa0002.hlo", "/f/a\n/f/b\n");
+  const RunResult r =
+      run_whole(fs, {"--outbound", "outb", "--zone", "2", "--no-pause", "250/2", "/C"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(fs.files(), (std::map<std::string, std::string>{
+                            {"outb/00fa0002.cut", make_packet({"normal\r", "hold\r"})},
+                            {"outb/00fa0002.clo", "/f/a\n/f/b\n"}}));
 }
 
 }  // namespace
