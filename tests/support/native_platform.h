@@ -10,5 +10,7 @@ namespace novra {
 
 /// Relative paths are taken from `base`.
 std::unique_ptr<FileSystem> native_file_system(const std::string& base);
+/// The system's processes.
+std::unique_ptr<Processes> native_processes();
 
 }  // namespace novra

@@ -8,4 +8,6 @@ std::unique_ptr<FileSystem> native_file_system(const std::string& base) {
   return std::make_unique<PosixFileSystem>(base);
 }
 
+std::unique_ptr<Processes> native_processes() { return std::make_unique<PosixProcesses>(); }
+
 }  // namespace novra

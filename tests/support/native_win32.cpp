@@ -8,4 +8,6 @@ std::unique_ptr<FileSystem> native_file_system(const std::string& base) {
   return std::make_unique<Win32FileSystem>(base);
 }
 
+std::unique_ptr<Processes> native_processes() { return std::make_unique<Win32Processes>(); }
+
 }  // namespace novra

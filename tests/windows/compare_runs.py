@@ -2,7 +2,8 @@
 """The Linux build and novra.exe under wine, run on copies of the same folders with the same
 command lines, must leave the same console bytes, exit codes and file bytes.
 
-A JAM base is walked in number order on both, so its runs are compared byte for byte. For a
+A JAM base is walked in number order on both, and an outbound in the order of its addresses, so
+their runs are compared byte for byte (a listing's ages, which follow the clock, left out). For a
 folder, wine lists it sorted where Linux gives readdir order, so the console output is compared
 per message: the header lines before the first message, every message's own bytes (from its
 progress text or skip line to the next), and the lines after the last message must all be the
@@ -23,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "examples"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 import gen_jam  # noqa: E402
+import gen_outbound  # noqa: E402
 import make_example  # noqa: E402
 
 COMMANDS = [
@@ -58,6 +60,43 @@ JAM_COMMANDS = [
     ["--netmail", "netmail", "250/10.ALL", "/H"],
     ["--jam", "missing", "250/10", "/C"],
 ]
+
+
+# Runs on an outbound of 60 nodes (zone 3 beside zone 2, points, merges, flow files), with a
+# busy node, a node being called, a held one, a packet cut short and a dead NOVRA's merge.
+OUTBOUND = ["--outbound", "outb", "--zone", "2"]
+OUTBOUND_COMMANDS = [
+    OUTBOUND + ["*/ALL", "/C"],
+    OUTBOUND + ["250/ALL", "/H"],
+    OUTBOUND + ["2:250/ALL", "/XC/XH"],
+    OUTBOUND + ["250/1.ALL", "/C/F"],
+    ["--plain", "--exit-status"] + OUTBOUND + ["3:*/ALL", "/XH"],
+    ["--dry-run", "--quiet"] + OUTBOUND + ["*/ALL", "/H"],
+    ["--binkd-config", "binkd.cfg", "250/10", "/C"],
+    OUTBOUND + ["--list"],
+    ["--plain"] + OUTBOUND + ["--list", "250/ALL"],
+]
+
+
+def outbound_fixture(folder):
+    gen_outbound.generate(os.path.join(folder, "outb"), 60, oddities=True)
+    with open(os.path.join(folder, "binkd.cfg"), "wb") as f:
+        f.write(b"domain fidonet outb 2\r\n")
+
+
+def without_ages(listing):
+    """A listing with its column of ages (the seventh field, or the 8 columns from 72 on under
+    the heading) left out: they follow the clock."""
+    lines = []
+    for line in listing.split(b"\n"):
+        fields = line.split(b"\t")
+        if len(fields) == 8:
+            fields[6] = b"AGE"
+            line = b"\t".join(fields)
+        elif len(line) > 80 and not line.startswith(b"address"):
+            line = line[:72] + b"    AGE " + line[80:]
+        lines.append(line)
+    return b"\n".join(lines)
 
 
 def jam_fixture(folder):
@@ -177,7 +216,8 @@ def main():
     try:
         cases = ([(args, fixture) for args in COMMANDS] +
                  [(args, one_message) for args in ONE_MESSAGE_COMMANDS] +
-                 [(args, jam_fixture) for args in JAM_COMMANDS])
+                 [(args, jam_fixture) for args in JAM_COMMANDS] +
+                 [(args, outbound_fixture) for args in OUTBOUND_COMMANDS])
         for i, (args, make) in enumerate(cases):
             results = {}
             for side, program in (("linux", opts.linux), ("windows", opts.windows)):
@@ -186,9 +226,10 @@ def main():
                 code, out, err = run(os.path.abspath(program), folder, args, opts.wine)
                 if os.path.exists(os.path.join(folder, "netmail", "31.msg")):
                     os.chmod(os.path.join(folder, "netmail", "31.msg"), 0o644)
-                if make is jam_fixture:
+                if make in (jam_fixture, outbound_fixture):
                     console = re.sub(rb"Elapsed Time      - \d\d:\d\d:\d\d",
                                      b"Elapsed Time      - hh:mm:ss", out)
+                    console = without_ages(console) if "--list" in args else console
                     results[side] = (code, (b"", [console], 0, b""), err.splitlines(),
                                      files_of(folder))
                 else:
@@ -200,7 +241,7 @@ def main():
                                ("standard error", lin[2], win[2]), ("files", lin[3], win[3])):
                 if a != b:
                     failures.append(f"{what}: the {name} differs:\n  linux:   {a!r}\n  windows: {b!r}")
-            if not lin[1][1] and args != ["250/10"]:
+            if not lin[1][1] and args != ["250/10"] and make is not outbound_fixture:
                 failures.append(f"{what}: no message was handled, nothing was compared")
             print(f"{'ok' if not failures else '..'}: {what}: exit {lin[0]}, "
                   f"{len(lin[1][1])} messages")
