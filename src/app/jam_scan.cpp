@@ -126,8 +126,9 @@ class JamScan {
     const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
     if (!opened.ok()) {
       throw_if_critical(opened.err(), DosCall::kSearch, Stage::kScan);
-      return unusable(base_.file(".jhr"), why_not_opened({MessageOpen::Outcome::kFailed,
-                                                          std::nullopt, opened.err()}));
+      say_unusable(base_.file(".jhr"), why_not_opened({MessageOpen::Outcome::kFailed,
+                                                       std::nullopt, opened.err()}));
+      return report_.finish(ScanResult::End::kCompleted, true);
     }
     std::optional<MessageFile> jhr = open_file(*opened, ".jhr", !report_.dry_run());
     std::optional<MessageFile> jdx = jhr ? open_file(*opened, ".jdx", false) : std::nullopt;
@@ -150,15 +151,14 @@ class JamScan {
     if (opened.outcome == MessageOpen::Outcome::kFailed) {
       throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
     }
-    (void)unusable(base_.file(extension), why_not_opened(opened));
+    say_unusable(base_.file(extension), why_not_opened(opened));
     return std::nullopt;
   }
 
   // A base that cannot be scanned: one line on standard error, and no message found.
-  ScanResult unusable(std::string_view path, std::string_view why) {
+  void say_unusable(std::string_view path, std::string_view why) {
     out_.diagnostic(texts::base_unusable(path, why));
     report_.no_files();
-    return report_.finish(ScanResult::End::kCompleted, true);
   }
 
   // The base header, read without the lock. Where a held lock keeps others from reading its
@@ -177,7 +177,7 @@ class JamScan {
     }
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
-      (void)unusable(base_.file(".jhr"), jam::reason(*defect));
+      say_unusable(base_.file(".jhr"), jam::reason(*defect));
       return std::nullopt;
     }
     return std::get<jam::BaseHeader>(parsed);

@@ -368,6 +368,28 @@ TEST_F(JamRunTest, UnderTheLockEachMessageIsReadAndDecidedAgain) {
   }
 }
 
+// The disk fails at the second Attribute write: the run ends with the error report, the first
+// change is on disk with its report line, the second neither, ModCounter is not raised, and the
+// lock goes with the file.
+TEST_F(JamRunTest, ADiskFailingUnderTheLockEndsTheRunWithOnlyWhatIsOnDiskReported) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2"), to("2:250/2")};
+  put(fields);
+  FaultyFileSystem faulty(fs);
+  Fault fault = first_fails(FsCall::kWrite, SysErr::kIo, "netmail.jhr");
+  fault.nth = 2;
+  faulty.add(fault);
+  const RunResult r = run({"--no-pause", "--exit-status", "250/2", "/C"}, &faulty);
+  EXPECT_EQ(r.out, kHeader + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" +
+                       error_report("25", "1090"));
+  EXPECT_EQ(r.exit_code, 74);
+  std::string jhr = base.jhr;
+  jhr.replace(base.header_offsets.at(1) + jam::kAttributeOffset, 4,
+              jam::word_bytes(kOutgoing | kCrash));
+  EXPECT_EQ(fs.file("netmail.jhr"), jhr);
+  EXPECT_EQ(fs.file("netmail.jdx"), base.jdx);
+}
+
 // A broken or hostile message header: its skip line, and the next message changed as ever.
 TEST_F(JamRunTest, ABrokenHeaderIsPassedOverWithItsReason) {
   const std::string long_address = "2:250/2@" + std::string(120, 'x');
