@@ -199,7 +199,12 @@ class JamScan {
     // The walk: every number of the index in turn, decided on what it holds now.
     Window index(jdx);
     Window headers(jhr);
-    const auto jhr_size = static_cast<uint64_t>(jhr.size());
+    // A tosser appends a header to .jhr before its index record: taken after the index's, the
+    // size of .jhr holds every header the records counted point at.
+    const Result<int64_t> header_size = jhr.current_size();
+    throw_if_critical(header_size.err(), DosCall::kRead, Stage::kMessage);
+    const uint64_t jhr_size =
+        header_size.ok() ? static_cast<uint64_t>(*header_size) : static_cast<uint64_t>(jhr.size());
     std::vector<uint32_t> to_change;
     for (std::size_t position = 0; position < records; ++position) {
       const std::optional<uint32_t> number = jam::message_number_at(*base, position);

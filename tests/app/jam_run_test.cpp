@@ -368,6 +368,28 @@ TEST_F(JamRunTest, UnderTheLockEachMessageIsReadAndDecidedAgain) {
   }
 }
 
+// A tosser appends a message (its header to .jhr, then its index record) between NOVRA's open of
+// .jhr and that of .jdx: the new record's header is inside .jhr as NOVRA measures it.
+TEST_F(JamRunTest, AMessageTossedWhileTheBaseIsOpenedIsReadWhole) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2")};
+  put(fields);
+  JamBaseFields tossed = fields;
+  tossed.messages.push_back(to("2:250/2"));
+  tossed.mod_counter += 1;
+  const JamBase after_toss = build_jam_base(tossed);
+  FaultyFileSystem faulty(fs);
+  faulty.add(file_changes_before(FsCall::kOpen, 1, "netmail.jdx", [&](const std::string&) {
+    fs.append("netmail.jhr", std::string_view(after_toss.jhr).substr(base.jhr.size()));
+    fs.add_file("netmail.jdx", after_toss.jdx);
+  }));
+  const RunResult r = run({"--no-pause", "--exit-status", "250/2", "/C"}, &faulty);
+  EXPECT_EQ(r.out, kHeader + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" +
+                       "CRASHing #2 to 2:250/2.0\r\n" + end_of_scan() + summary(2));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 // The disk fails at the second Attribute write: the run ends with the error report, the first
 // change is on disk with its report line, the second neither, ModCounter is not raised, and the
 // lock goes with the file.
