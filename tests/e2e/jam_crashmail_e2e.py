@@ -346,22 +346,38 @@ def check_toss_meanwhile(novra, base, root, msgs):
             "crashwrite")
         (packet,) = os.listdir(folder)
         packets.append(os.path.join(folder, packet))
-    tossed = []
+    tossed, toss_failed = [], []
 
     def tosser():
-        for packet in packets:
-            tossed.append(run(["crashmail", "SETTINGS", toss, "TOSSFILE", packet,
-                               "NOSECURITY"], "crashmail TOSSFILE"))
+        try:
+            for packet in packets:
+                tossed.append(run(["crashmail", "SETTINGS", toss, "TOSSFILE", packet,
+                                   "NOSECURITY"], "crashmail TOSSFILE"))
+        except AssertionError as e:
+            toss_failed.append(str(e))
 
     thread = threading.Thread(target=tosser)
     thread.start()
     runs = 0
-    while thread.is_alive() or runs == 0:
-        status, out, err = run_novra(novra, busy_base)
-        runs += 1
-        if status != 0 or err or b"Skipping" in out:
-            fail(f"NOVRA run {runs} beside the tosser: status {status}, {out!r}, {err!r}")
-    thread.join()
+    # NOVRA may meet CrashMail's lock and say that it waits for it; nothing else.
+    waiting = (f"novra: another program holds the lock of {busy_base}.jhr: waiting up to 60 "
+               "seconds\n").encode()
+    waited = 0
+    try:
+        while thread.is_alive() or runs == 0:
+            status, out, err = run_novra(novra, busy_base)
+            runs += 1
+            waited += err == waiting
+            if status != 0 or err not in (b"", waiting) or b"Skipping" in out:
+                fail(f"NOVRA run {runs} beside the tosser: status {status}, {out!r}, {err!r}")
+    finally:
+        thread.join()
+    if toss_failed:
+        fail(toss_failed[0])
+    # CrashMail's own lock timeout exits 0 (its fault): a toss it gave up on shows here too.
+    for out in tossed:
+        if "Timeout when trying to lock" in out:
+            fail(f"CrashMail gave up on the base's lock beside NOVRA: {out}")
     _, headers = read_base(busy_base)
     subjects = sorted(h["subject"] for h in headers)
     want = sorted([m.subject for m in msgs] + [f"tossed {i}" for i in range(len(packets))])
@@ -376,7 +392,7 @@ def check_toss_meanwhile(novra, base, root, msgs):
         # Tossed netmail arrives SENT: NOVRA leaves it alone.
         if by_subject[f"tossed {i}"]["attribute"] & (CRASH | SENT) != SENT:
             fail(f"tossed {i} has attribute {by_subject[f'tossed {i}']['attribute']:#x}")
-    return runs
+    return runs, waited
 
 
 def console_lines(out):
@@ -463,10 +479,11 @@ def main():
 
         if not args.patch:
             check_lock(args.novra, os.path.join(root, "untouched", BASE_NAME), root, bytes(want))
-            runs = check_toss_meanwhile(args.novra, os.path.join(root, "untouched", BASE_NAME),
-                                        root, msgs)
+            runs, waited = check_toss_meanwhile(
+                args.novra, os.path.join(root, "untouched", BASE_NAME), root, msgs)
             print(f"jam_crashmail_e2e: the lock waited for and never broken; {runs} NOVRA runs "
-                  "beside a tossing CrashMail lost nothing")
+                  f"beside a tossing CrashMail ({waited} of them waited for its lock) lost "
+                  "nothing")
 
         # What CrashMail makes of it: the target's mail crash, the rest as before.
         found = scan(base, os.path.join(work, "after"))
