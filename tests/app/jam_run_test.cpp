@@ -241,6 +241,13 @@ TEST_F(JamRunTest, TheModesOfOutputAndStatus) {
   EXPECT_EQ(quiet.err, "novra: 1 message was passed over: #2\n");
   EXPECT_EQ(quiet.exit_code, 1);
 
+  // --lock holds its file for the run, beside the base's own lock.
+  const RunResult locked = run({"--no-pause", "--lock", "ftn.lock", "-n", "250/2", "/C"});
+  EXPECT_EQ(locked.exit_code, 1);
+  EXPECT_TRUE(fs.exists("ftn.lock"));
+  EXPECT_FALSE(fs.is_locked("ftn.lock"));
+  EXPECT_NE(locked.out.find("CRASHing #1 to 2:250/2.0 (dry run)\r\n"), std::string::npos);
+
   const RunResult conflict = run({"--no-pause", "250/2", "/C/H"});
   EXPECT_EQ(conflict.out, kHeader + progress("1") + "Switch conflict\r\n");
   EXPECT_EQ(conflict.exit_code, 0);
