@@ -8,10 +8,10 @@ another flavour (so that a change merges); one in ten points a point folder with
 packet. The outbound is the same for the same N and seed, byte for byte. With --oddities a few
 nodes carry what a real outbound may hold: another program's .bsy, a .csy, a .hld, a packet cut
 short beside one it would merge into, and the flag and hidden packet of a NOVRA killed in a
-merge.
+merge. With --no-merges no node has a second packet, so every change is a rename (the
+benchmark's floor does no merges).
 
-Prints one JSON line: the number of nodes (and points) the outbound has an address for, and how
-many "NOVRA --outbound FOLDER --zone 2 */ALL /C" must change.
+Prints one JSON line: the number of nodes (and points) the outbound has an address for.
 """
 
 import argparse
@@ -42,11 +42,10 @@ def write(path, data):
         f.write(data)
 
 
-def generate(folder, count, seed=1, oddities=False):
+def generate(folder, count, seed=1, oddities=False, merges=True):
     rnd = random.Random(seed)
     flavours = ["normal", "crash", "hold"]
     addresses = 0
-    changing = 0
     for i in range(count):
         zone_folder = folder + ".003" if i % 50 == 49 else folder
         net, node = 250 + i // 1000, 1 + i % 1000
@@ -54,19 +53,15 @@ def generate(folder, count, seed=1, oddities=False):
         flavour = flavours[i % 3]
         texts = [f"n{i}m{k} " + "x" * rnd.randrange(20, 400) for k in range(rnd.randrange(1, 4))]
         write(base + "." + EXT[flavour][0], packet(net, node, texts))
-        moves = flavour != "crash"
-        if i % 4 == 1:
+        if merges and i % 4 == 1:
             other = flavours[(i + 1) % 3]
             write(base + "." + EXT[other][0], packet(net, node, [f"n{i}second"]))
-            moves = moves or other != "crash"
         if i % 3 == 0:
             write(base + "." + EXT[flavour][1], f"^/files/n{i}.zip\n/files/n{i}.txt\n".encode())
         addresses += 1
-        changing += 1 if moves else 0
         if i % 10 == 7:
             write(os.path.join(base + ".pnt", "00000005.hut"), packet(net, node, [f"p{i}"]))
             addresses += 1
-            changing += 1
     if oddities:
         odd = os.path.join(folder, "0fa00001")
         write(odd + ".out", packet(4000, 1, ["busy"]))
@@ -83,8 +78,7 @@ def generate(folder, count, seed=1, oddities=False):
               b"999999\nnovra merge-packet 0fa00005.out 0fa00005.cut %d\n" %
               len(packet(4000, 5, ["merged into"])))
         addresses += 5
-        changing += 2  # 4000/3 (hold to crash) and 4000/5 (its merge completed; nothing moves)
-    return {"addresses": addresses, "changing": changing}
+    return {"addresses": addresses}
 
 
 def main():
@@ -93,8 +87,11 @@ def main():
     parser.add_argument("count", type=int)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--oddities", action="store_true")
+    parser.add_argument("--no-merges", action="store_true",
+                        help="no node with two packets: every change is a rename")
     opts = parser.parse_args()
-    print(json.dumps(generate(opts.folder, opts.count, opts.seed, opts.oddities)))
+    print(json.dumps(generate(opts.folder, opts.count, opts.seed, opts.oddities,
+                              not opts.no_merges)))
     return 0
 
 

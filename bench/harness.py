@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 import bench_jam
+import bench_outbound
 import bench_pauses
 import bench_runs
 import bench_strace
@@ -35,7 +36,8 @@ def read_programs(path):
             if "=" in line:
                 key, value = line.strip().split("=", 1)
                 programs[key] = value
-    missing = [p for p in ("novra", "novra_floor", "novra_jam_floor", "novra_bench_measure")
+    missing = [p for p in ("novra", "novra_floor", "novra_jam_floor", "novra_outbound_floor",
+                                 "novra_bench_measure")
                if not os.access(programs.get(p, ""), os.X_OK)]
     if missing:
         sys.exit(f"programs not built: {', '.join(missing)} (see {path})")
@@ -190,8 +192,10 @@ def main():
     parser.add_argument("--no-pauses", action="store_true")
     parser.add_argument("--jam-sizes", default="10000,100000",
                         help="sizes of the JAM bases (1000000 for the one-off scale run)")
+    parser.add_argument("--outbound-sizes", default="1000,10000",
+                        help="numbers of nodes of the outbounds")
     parser.add_argument("--only",
-                        help="some of: work,syscalls,lower,pauses,jam (comma separated)")
+                        help="some of: work,syscalls,lower,pauses,jam,outbound (comma separated)")
     parser.add_argument("--tmp", default="/dev/shm", help="a folder on tmpfs")
     parser.add_argument("--cpu", type=int, help="pin every run to this CPU")
     parser.add_argument("--json", help="also write the figures here")
@@ -199,9 +203,11 @@ def main():
     if args.smoke:
         args.sizes, args.reps_small, args.reps_large, args.strace_n = "200", 3, 3, 200
         args.jam_sizes = "200"
+        args.outbound_sizes = "200"
         args.no_pauses = True
     args.sizes = [int(s) for s in args.sizes.split(",")]
     args.jam_sizes = [int(s) for s in args.jam_sizes.split(",")]
+    args.outbound_sizes = [int(s) for s in args.outbound_sizes.split(",")]
     if args.cpu is not None:
         os.sched_setaffinity(0, {args.cpu})
 
@@ -211,7 +217,7 @@ def main():
     bench = Bench(args, programs, root)
     try:
         figures = {"fs": filesystem_type(root), "root": root}
-        parts = set((args.only or "work,syscalls,lower,pauses,jam").split(","))
+        parts = set((args.only or "work,syscalls,lower,pauses,jam,outbound").split(","))
         if args.no_pauses:
             parts.discard("pauses")
         figures["sizes"] = bench.work_and_scale() if "work" in parts else []
@@ -225,6 +231,9 @@ def main():
             return args.reps_large if count >= 100_000 else args.reps_small
         figures["jam"] = (bench_jam.JamBench(programs, root, args.jam_sizes, jam_reps, args.seed,
                                              bench.failures).run() if "jam" in parts else None)
+        figures["outbound"] = (bench_outbound.OutboundBench(
+            programs, root, args.outbound_sizes, lambda count: 3 if args.smoke else 7,
+            bench.failures).run() if "outbound" in parts else None)
     finally:
         bench_runs.remove(root)
     text = [report.render(figures)]
@@ -233,6 +242,11 @@ def main():
         bench_jam.goals(figures["jam"], text)
         text += ["", "JAM"]
         bench_jam.render(figures["jam"], text)
+    if figures["outbound"]:
+        text.append("")
+        bench_outbound.goals(figures["outbound"], text)
+        text += ["", "Outbound"]
+        bench_outbound.render(figures["outbound"], text)
     print("\n".join(text))
     if args.json:
         with open(args.json, "w") as f:

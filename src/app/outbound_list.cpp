@@ -111,6 +111,13 @@ class Lister {
     return status;
   }
 
+  std::optional<FileStatus> entry_status(const std::string& path) {
+    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_entry(path); });
+    throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
+    if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
+    return *st;
+  }
+
   Waiting waiting(const OutboundUnit& unit) {
     Waiting w;
     w.address = unit.address();
@@ -132,7 +139,9 @@ class Lister {
       }
       std::string bytes;
       const bool flow = n->kind == FileKind::kFlow;
-      const std::optional<FileStatus> st = look(unit.folder, entry.name, flow ? &bytes : nullptr);
+      // A packet is only counted: its name's own status tells its size, a link is no packet.
+      const std::optional<FileStatus> st =
+          flow ? look(unit.folder, entry.name, &bytes) : entry_status(unit.folder + entry.name);
       if (!st) continue;
       if (std::find(w.flavours.begin(), w.flavours.end(), n->flavour) == w.flavours.end()) {
         w.flavours.push_back(n->flavour);

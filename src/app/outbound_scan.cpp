@@ -114,8 +114,10 @@ SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_vi
 
 // The node's busy flag while this run holds it: made complete under a private name and linked
 // to the flag's name, so that it never exists empty or half written (an empty .bsy is what
-// CrashMail makes); each step is written into it whole before the step begins, with its time
-// made now, as binkd keeps its own flags fresh; removed when the node is done, unless a step
+// CrashMail makes); each step is written into it whole before the step begins, which also makes
+// its time now, as binkd keeps its own flags fresh (binkd takes a flag older than its
+// kill-old-bsy for stale); a step done needs no write, since a step recorded is safe to finish
+// again; removed when the node is done, unless a step
 // failed halfway and could not be undone: then it stays, so that the next run completes it.
 class HeldFlag {
  public:
@@ -151,19 +153,20 @@ class HeldFlag {
       handle_ = -1;
       return err;
     }
+    const Result<FileStatus> made_status = files_.stat_open(handle_);
+    if (made_status.ok()) identity_ = {made_status->device, made_status->identity};
     path_ = folder + name;
     in_step_ = step.has_value();
     return SysErr::kNone;
   }
 
-  // The step about to begin (none: the last one is over), and the flag's time made now.
-  SysErr record(const std::optional<MoveStep>& step) {
-    if (const SysErr err = files_.touch(handle_); err != SysErr::kNone) return err;
-    const SysErr err = write_whole(files_, handle_, 0, text(step));
-    // A flag half written may still name the step.
-    in_step_ = step.has_value() || err != SysErr::kNone;
-    return err;
+  // The step about to begin.
+  SysErr record(const MoveStep& step) {
+    in_step_ = true;
+    return write_whole(files_, handle_, 0, text(step));
   }
+  // The step is over: finishing it again would do nothing.
+  void step_done() { in_step_ = false; }
 
   // The flag stays for the next run.
   void keep() {
@@ -175,15 +178,10 @@ class HeldFlag {
   // for stale and may have made its own under the name since.
   void release() {
     if (handle_ < 0) return;
-    const Result<FileStatus> mine = files_.stat_open(handle_);
-    const Result<int> named = files_.open_in(-1, "", path_, OpenMode::kRead);
-    if (named.ok()) {
-      const Result<FileStatus> now = files_.stat_open(*named);
-      (void)files_.close(*named);
-      if (mine.ok() && now.ok() && mine->device == now->device &&
-          mine->identity == now->identity) {
-        (void)files_.remove(path_);
-      }
+    const Result<FileStatus> named = files_.stat_entry(path_);
+    if (identity_ && named.ok() &&
+        std::make_pair(named->device, named->identity) == *identity_) {
+      (void)files_.remove(path_);
     }
     (void)files_.close(handle_);
     handle_ = -1;
@@ -201,7 +199,8 @@ class HeldFlag {
   int failures_;  // exceptions under way when the flag was made
   int handle_ = -1;
   std::string path_;
-  bool in_step_ = false;  // the flag names a step that has begun
+  bool in_step_ = false;  // the flag names a step that has begun and is not over
+  std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
 };
 
 // How a node's turn went on.
@@ -246,14 +245,13 @@ class OutboundScan {
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, false);
     }
-    bool first = true;
-    for (auto& [key, unit] : units) {
-      if (first) {
-        first = false;
-        if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
-      }
-      take_turn(unit);
-    }
+    if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
+    // A node's line is kept with the rest rather than written out at once: a console write per
+    // node costs an outbound of many nodes more than its renames. Each line still follows its
+    // node's change, and a run killed loses at most the lines still kept, never a change.
+    out.keep_report_lines(true);
+    for (auto& [key, unit] : units) take_turn(unit);
+    out.keep_report_lines(false);
     report_.end_of_scan();
     return report_.finish(ScanResult::End::kCompleted, false);
   }
@@ -459,8 +457,8 @@ class OutboundScan {
   // Every file a change would touch is looked at first: a link, a pipe or a device named like
   // an outbound file, or a packet a merge could not take, leaves the whole node as it is.
   bool check(const OutboundUnit& unit, std::vector<Planned>& planned, const std::string& address) {
-    // Each target by kind and flavour: its name, and its bytes once read or, for one that an
-    // earlier move of this node makes, the bytes it will have.
+    // Each target by kind and flavour: the name its bytes are under now (its own, or that of the
+    // file an earlier move of this node gives its name), and those bytes once read.
     struct Target {
       std::string name;
       std::optional<std::string> bytes;
@@ -473,23 +471,25 @@ class OutboundScan {
     }
     for (Planned& p : planned) {
       const bool packet = p.kind == FileKind::kPacket;
-      const Look source = look_at(unit.folder, p.source, OpenMode::kRead, true);
+      const auto target = targets.find({p.kind, p.to});
+      const bool merge = target != targets.end();
+      // A packet that only gets a new name is never opened: what its name is decides.
+      const Look source = merge || !packet ? look_at(unit.folder, p.source, OpenMode::kRead, true)
+                                           : look_entry(unit.folder, p.source);
       if (!refused(address, p.source, source)) return false;
       p.bytes = source.status.size;
       if (!packet) p.listed = static_cast<int64_t>(parse_flow_file(source.bytes).lines.size());
-      const auto target = targets.find({p.kind, p.to});
-      if (target == targets.end()) {
-        targets.emplace(std::make_pair(p.kind, p.to),
-                        Target{unit.own_name(p.kind, p.to), source.bytes});
+      if (!merge) {
+        targets.emplace(std::make_pair(p.kind, p.to), Target{p.source, std::nullopt});
         continue;
       }
+      if (!packet) continue;
       Target& into = target->second;
       if (!into.bytes) {
         const Look look = look_at(unit.folder, into.name, OpenMode::kRead, true);
         if (!refused(address, into.name, look)) return false;
         into.bytes = look.bytes;
       }
-      if (!packet) continue;
       const PacketMergePlan plan = plan_packet_merge(*into.bytes, source.bytes);
       if (plan.refused) {
         report_.skip_node(address, *plan.refused == MergeRefusal::kTarget ? into.name : p.source,
@@ -500,6 +500,24 @@ class OutboundScan {
       into.bytes->append(plan.merge->appended);
     }
     return true;
+  }
+
+  // What a name of the node's folder is, by its own status: for a file that is only renamed.
+  Look look_entry(const std::string& folder, const std::string& name) {
+    Look look;
+    const Result<FileStatus> st =
+        unless_interrupted([&] { return files_.stat_entry(folder + name); });
+    throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
+    if (!st.ok()) {
+      look.err = st.err();
+      look.what = st.err() == SysErr::kNoEntry ? Look::What::kGone : Look::What::kFailed;
+      return look;
+    }
+    look.status = *st;
+    look.what = st->kind == EntryKind::kRegular ? Look::What::kRegular
+                : st->kind == EntryKind::kLink  ? Look::What::kLink
+                                                : Look::What::kNotRegular;
+    return look;
   }
 
   // True for a regular file; else the node's skip line.
@@ -558,14 +576,14 @@ class OutboundScan {
       }
     }
     if (went == Went::kStopped) return went;
-    if (!record(flag, std::nullopt, address, p.source)) return Went::kStopped;
+    flag.step_done();
     // The node's names as they are now.
     std::erase_if(unit.names, [&](const FolderEntry& e) { return e.name == p.source; });
     if (!present) unit.names.push_back({target, EntryKind::kRegular, false});
     return Went::kOn;
   }
 
-  bool record(HeldFlag& flag, const std::optional<MoveStep>& step, const std::string& address,
+  bool record(HeldFlag& flag, const MoveStep& step, const std::string& address,
               const std::string& name) {
     const SysErr err = flag.record(step);
     if (err == SysErr::kNone) return true;
@@ -605,13 +623,15 @@ class OutboundScan {
           source.status.identity == target.status.identity) {
         (void)files_.remove(unit.folder + step.source);
       }
-      return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
+      flag.step_done();
+      return Went::kOn;
     }
     const Look hidden =
         look_at(unit.folder, step.source + std::string(kOutboundHidden), OpenMode::kRead, false);
     if (hidden.what == Look::What::kGone) {
       // Never hidden, or merged and removed: nothing of the step is left to do.
-      return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
+      flag.step_done();
+      return Went::kOn;
     }
     return complete_merge(unit, step, flag, address);
   }
@@ -686,7 +706,8 @@ class OutboundScan {
       report_.skip_node(address, step.target, Skip::kWriteFailed);
       return Went::kStopped;
     }
-    return record(flag, std::nullopt, address, step.source) ? Went::kOn : Went::kStopped;
+    flag.step_done();
+    return Went::kOn;
   }
 
   // The target back to its bytes before the merge: a packet with its terminator again.

@@ -184,8 +184,9 @@ class FileSystem {
   virtual SysErr remove(const std::string& path) = 0;
   /// Cuts or lengthens an open file to `size` bytes.
   virtual SysErr truncate(int handle, int64_t size) = 0;
-  /// Makes an open file's modification time now.
-  virtual SysErr touch(int handle) = 0;
+  /// What a name itself is, a symbolic link not followed (kLink): for a name that is renamed or
+  /// removed, never opened.
+  virtual Result<FileStatus> stat_entry(const std::string& path) = 0;
 };
 
 /// Other processes, as far as a busy flag's process id tells of them.

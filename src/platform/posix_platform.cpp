@@ -347,9 +347,10 @@ SysErr PosixFileSystem::truncate(int handle, int64_t size) {
   return SysErr::kNone;
 }
 
-SysErr PosixFileSystem::touch(int handle) {
-  if (::futimens(handle, nullptr) != 0) return from_errno(errno);
-  return SysErr::kNone;
+Result<FileStatus> PosixFileSystem::stat_entry(const std::string& path) {
+  struct stat st {};
+  if (::fstatat(base_fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
+  return stat_of(st);
 }
 
 uint32_t PosixProcesses::own_id() { return static_cast<uint32_t>(::getpid()); }

@@ -78,7 +78,7 @@ class PosixFileSystem final : public FileSystem {
   SysErr rename_new(const std::string& from, const std::string& to) override;
   SysErr remove(const std::string& path) override;
   SysErr truncate(int handle, int64_t size) override;
-  SysErr touch(int handle) override;
+  Result<FileStatus> stat_entry(const std::string& path) override;
 
  private:
   int base_fd_;

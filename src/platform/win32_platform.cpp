@@ -414,11 +414,26 @@ SysErr Win32FileSystem::truncate(int handle, int64_t size) {
   return SysErr::kNone;
 }
 
-SysErr Win32FileSystem::touch(int handle) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  if (!SetFileTime(handle_of(handle), nullptr, nullptr, &now)) return last_error();
-  return SysErr::kNone;
+Result<FileStatus> Win32FileSystem::stat_entry(const std::string& path) {
+  const HANDLE h = CreateFileW(full(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  const SysErr err = known ? SysErr::kNone : last_error();
+  const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  if (!known) return err;
+  if (!disk) return FileStatus{EntryKind::kOther, false, 0, true};
+  FileStatus st = stat_of(info.dwFileAttributes,
+                          (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                          info.nNumberOfLinks);
+  st.device = info.dwVolumeSerialNumber;
+  st.identity = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  st.modified = unix_of(info.ftLastWriteTime);
+  return st;
 }
 
 uint32_t Win32Processes::own_id() { return GetCurrentProcessId(); }

@@ -85,7 +85,8 @@ class Win32FileSystem final : public FileSystem {
   SysErr rename_new(const std::string& from, const std::string& to) override;
   SysErr remove(const std::string& path) override;
   SysErr truncate(int handle, int64_t size) override;
-  SysErr touch(int handle) override;
+  /// The name opened as itself (a reparse point is not followed) for its status, and closed.
+  Result<FileStatus> stat_entry(const std::string& path) override;
 
  private:
   Result<int> open_path(const std::string& path, OpenMode mode, bool no_links);

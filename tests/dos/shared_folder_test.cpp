@@ -1,6 +1,7 @@
 // The seam's calls for folders other programs share, on the real file system of the platform
 // the tests run on: nothing ever replaces a name, a second name is the same file, a cut and a
-// touch act on the open file, and a process id tells whether it runs.
+// write act on the open file, a name's own status does not follow a link, and a process id
+// tells whether it runs.
 #include <gtest/gtest.h>
 
 #include "support/native_platform.h"
@@ -57,18 +58,23 @@ TEST_F(SharedFolderTest, LinksAndRenamesNeverReplaceAName) {
   EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"b", "B"}, {"moved", "A"}}));
 }
 
-TEST_F(SharedFolderTest, ACutAndATouchActOnTheOpenFile) {
+TEST_F(SharedFolderTest, ACutAndAWriteActOnTheOpenFile) {
   dir.write("f", "0123456789");
   const Result<int> h = files->open_in(-1, "", "f", OpenMode::kReadWrite);
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(files->truncate(*h, 4), SysErr::kNone);
-  EXPECT_EQ(files->touch(*h), SysErr::kNone);
+  EXPECT_EQ(files->write_at(*h, 0, "a", 1).err(), SysErr::kNone);
   const Result<FileStatus> st = files->stat_open(*h);
   EXPECT_EQ(files->close(*h), SysErr::kNone);
-  EXPECT_EQ(dir.read("f"), "0123");
+  EXPECT_EQ(dir.read("f"), "a123");
   ASSERT_TRUE(st.ok());
   EXPECT_EQ(st->size, 4);
   EXPECT_GT(st->modified, 1700000000);  // a time of this century, in seconds since 1970
+  const Result<FileStatus> entry = files->stat_entry("f");
+  ASSERT_TRUE(entry.ok());
+  EXPECT_EQ(entry->identity, st->identity);
+  EXPECT_EQ(entry->kind, EntryKind::kRegular);
+  EXPECT_EQ(files->stat_entry("missing").err(), SysErr::kNoEntry);
 }
 
 TEST(Processes, ThisOneRunsAndANumberNoneHasDoesNot) {

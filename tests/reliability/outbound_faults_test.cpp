@@ -191,8 +191,7 @@ TEST(OutboundFaults, AnErrorInAnyCallLosesNothingAndTheNextRunCompletes) {
   for (const FsCall call : {FsCall::kOpen, FsCall::kRead, FsCall::kWrite, FsCall::kClose,
                             FsCall::kStat, FsCall::kOpenFolder, FsCall::kReadFolder,
                             FsCall::kCloseFolder, FsCall::kCreate, FsCall::kLink,
-                            FsCall::kRename, FsCall::kRemove, FsCall::kTruncate,
-                            FsCall::kTouch}) {
+                            FsCall::kRename, FsCall::kRemove, FsCall::kTruncate}) {
     calls += counted.calls(call);
   }
   ASSERT_GT(calls, 40);

@@ -143,8 +143,12 @@ SysErr FaultyFileSystem::truncate(int handle, int64_t size) {
                 [&] { return inner_.truncate(handle, size); });
 }
 
-SysErr FaultyFileSystem::touch(int handle) {
-  return simple(FsCall::kTouch, handle_path(handle), [&] { return inner_.touch(handle); });
+Result<FileStatus> FaultyFileSystem::stat_entry(const std::string& path) {
+  if (killed_) return SysErr::kIo;
+  if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
+  const Fault* f = take(FsCall::kStat, path);
+  if (f != nullptr && f->err) return *f->err;
+  return inner_.stat_entry(path);
 }
 
 Result<std::size_t> FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {

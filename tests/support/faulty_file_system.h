@@ -32,7 +32,6 @@ enum class FsCall : uint8_t {
   kRename,
   kRemove,
   kTruncate,
-  kTouch,
   kAny,  // a fault on every kind of call
 };
 
@@ -98,7 +97,7 @@ class FaultyFileSystem final : public FileSystem {
   /// Every read and write moves at most this many bytes (0: no limit).
   void limit_transfers(std::size_t bytes) { max_transfer_ = bytes; }
   /// A kill -9 in the `nth` call that changes a file or a folder (a write or a word swap, a
-  /// truncate, a touch, a create, a link, a rename or a removal; 1 the first): a write moves the
+  /// truncate, a create, a link, a rename or a removal; 1 the first): a write moves the
   /// first half of its bytes, any other such call does nothing; then Killed is thrown, and from then on every call
   /// fails without reaching the wrapped file system.
   void kill_at(int nth) { kill_at_ = nth; }
@@ -150,7 +149,7 @@ class FaultyFileSystem final : public FileSystem {
   SysErr rename_new(const std::string& from, const std::string& to) override;
   SysErr remove(const std::string& path) override;
   SysErr truncate(int handle, int64_t size) override;
-  SysErr touch(int handle) override;
+  Result<FileStatus> stat_entry(const std::string& path) override;
 
  private:
   /// A change call: counted, and the kill when it is the one; true when it may go on.

@@ -172,11 +172,12 @@ SysErr MemoryFileSystem::truncate(int handle, int64_t size) {
   return SysErr::kNone;
 }
 
-SysErr MemoryFileSystem::touch(int handle) {
-  const auto h = handles_.find(handle);
-  if (h == handles_.end()) return SysErr::kBadHandle;
-  h->second.node->modified = now_;
-  return SysErr::kNone;
+Result<FileStatus> MemoryFileSystem::stat_entry(const std::string& raw) {
+  const std::string path = normal(raw);
+  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  return stat_of(*it->second);
 }
 
 Result<int> MemoryFileSystem::open_in(int /*folder*/, const std::string& folder_path,
@@ -253,6 +254,7 @@ Result<std::size_t> MemoryFileSystem::write_at(int handle, int64_t offset, const
   const auto pos = static_cast<std::size_t>(offset);
   if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
   std::copy_n(data, size, bytes.data() + pos);
+  h->second.node->modified = now_;
   writes_.push_back({h->second.path, offset, std::string(data, size),
                      h->second.node->first_byte_holder == handle});
   return size;

@@ -40,7 +40,7 @@ class MemoryFileSystem : public FileSystem {
   /// A name that stands for no regular file: a symbolic link (kLink), which an open that follows
   /// no link refuses, or a pipe or device (kOther).
   void add_special(const std::string& path, EntryKind kind);
-  /// The modification time of a file, in seconds since 1970; `touch` sets it to `now`.
+  /// The modification time of a file, in seconds since 1970; a file made or written gets `now`.
   void set_modified(const std::string& path, int64_t seconds);
   int64_t modified(const std::string& path) const;
   void set_now(int64_t seconds) { now_ = seconds; }
@@ -87,7 +87,7 @@ class MemoryFileSystem : public FileSystem {
   /// Also for setting up: another program removing a file.
   SysErr remove(const std::string& path) override;
   SysErr truncate(int handle, int64_t size) override;
-  SysErr touch(int handle) override;
+  Result<FileStatus> stat_entry(const std::string& path) override;
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
   bool is_locked(const std::string& path) const { return locked_.count(normal(path)) != 0; }
   /// First-byte locks are held by a file, as a process holds a record lock; another program's
