@@ -299,6 +299,36 @@ TEST_F(JamRunTest, ALockedBaseIsWaitedForAndNeverBroken) {
   expect_locked_writes(1);
 }
 
+// Where a held lock keeps others from reading its byte (Windows), the first read of the base
+// header is refused while the tosser holds it: NOVRA waits as for the lock itself, or gives up.
+TEST_F(JamRunTest, ABaseHeaderThatCannotBeReadForALockIsWaitedFor) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2")};
+  put(fields);
+  {
+    FaultyFileSystem faulty(fs);
+    // The first two reads of .jhr: a later rule counts only the calls the earlier let pass.
+    faulty.add(first_fails(FsCall::kRead, SysErr::kLocked, "netmail.jhr"));
+    faulty.add(first_fails(FsCall::kRead, SysErr::kLocked, "netmail.jhr"));
+    const RunResult r = run({"--no-pause", "250/2", "/C"}, &faulty);
+    EXPECT_EQ(r.out, kHeader + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" + end_of_scan() +
+                         summary(1));
+    EXPECT_EQ(r.err,
+              "novra: another program holds the lock of netmail.jhr: waiting up to 60 seconds\n");
+    EXPECT_EQ(r.pauses, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(fs.files(), changed_base(base, {{1, kOutgoing | kCrash}}, before));
+  }
+  fs = MemoryFileSystem();
+  put(fields);
+  FaultyFileSystem faulty(fs);
+  faulty.add(fails(FsCall::kRead, SysErr::kLocked, "netmail.jhr"));
+  const RunResult r = run({"--no-pause", "--lock-wait", "0", "250/2", "/C"}, &faulty);
+  EXPECT_EQ(r.out, kHeader);
+  EXPECT_EQ(r.err, "novra: could not lock netmail.jhr within 0 seconds: another program holds it\n");
+  EXPECT_EQ(r.exit_code, 75);
+  EXPECT_EQ(fs.files(), before);
+}
+
 // What another program does between the walk and the lock, and what NOVRA makes of it under the
 // lock: each message to change is found again by its number and decided on what it holds then.
 TEST_F(JamRunTest, UnderTheLockEachMessageIsReadAndDecidedAgain) {
