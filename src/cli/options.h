@@ -69,7 +69,7 @@ inline constexpr std::array<OptionSpec, 16> kOptions{{
     {OptionId::kJam, "--jam", '\0', "BASE", "scan the JAM message base BASE (BASE.jhr and BASE.jdx)"},
     {OptionId::kZone, "--zone", '\0', "N", "the node's own zone, for messages without an INTL line"},
     {OptionId::kLock, "--lock", '\0', "FILE", "hold an exclusive lock (flock) on FILE for the run"},
-    {OptionId::kLockWait, "--lock-wait", '\0', "SECS", "wait at most SECS for that lock (default 60)"},
+    {OptionId::kLockWait, "--lock-wait", '\0', "SECS", "wait at most SECS for it, or for a JAM base's lock (default 60)"},
     {OptionId::kOutbound, "--outbound", '\0', "DIR",
      "change packed mail in the outbound DIR of the --zone N (other\n"
      "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
