@@ -8,6 +8,7 @@
 #include <set>
 
 #include "bso/busy_flag.h"
+#include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/packets.h"
@@ -540,6 +541,36 @@ TEST(OutboundMerges, TwoFlavoursIntoATargetThatIsNotThereYet) {
   EXPECT_EQ(fs.files(), (std::map<std::string, std::string>{
                             {"outb/00fa0002.cut", make_packet({"normal\r", "hold\r"})},
                             {"outb/00fa0002.clo", "/f/a\n/f/b\n"}}));
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+// INT, TERM and HUP wait while a node changes and take effect only once its flag is gone: a
+// signal never leaves a flag behind.
+TEST(OutboundSignals, AreHeldFromTheFlagToItsRemoval) {
+  MemoryFileSystem fs;
+  fs.add_file("outb/00fa0002.out", make_packet({"a\r"}));
+  fs.add_file("outb/00fa0003.hut", make_packet({"b\r"}));
+  FakeSignals signals;
+  std::vector<bool> flag_at_release;
+  signals.on_release([&] {
+    flag_at_release.push_back(fs.exists("outb/00fa0002.bsy") || fs.exists("outb/00fa0003.bsy"));
+  });
+  std::vector<bool> held_at_rename;
+  FaultyFileSystem watched(fs);
+  watched.add(file_changes_before(FsCall::kRename, 0, "",
+                                  [&](const std::string&) { held_at_rename.push_back(signals.held()); }));
+  const RunResult r = run_whole(watched, {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                          "250/ALL", "/C"},
+                                {.signals = &signals});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(held_at_rename, (std::vector<bool>{true, true}));
+  EXPECT_EQ(flag_at_release, (std::vector<bool>{false, false}));
+  EXPECT_EQ(signals.holds(), 2);
 }
 
 }  // namespace
