@@ -18,17 +18,6 @@ namespace {
 // end after them).
 constexpr std::size_t kReadAtMost = 1 << 20;
 
-std::string_view flavour_word(OutboundFlavour f) {
-  switch (f) {
-    case OutboundFlavour::kNormal: return "normal";
-    case OutboundFlavour::kCrash: return "crash";
-    case OutboundFlavour::kHold: return "hold";
-    case OutboundFlavour::kDirect: return "direct";
-    case OutboundFlavour::kImmediate: return "immediate";
-  }
-  return "";
-}
-
 // What one address has waiting.
 struct Waiting {
   std::string address;
@@ -198,7 +187,7 @@ std::string flavours_text(const Waiting& w) {
   std::string text;
   for (const OutboundFlavour f : w.flavours) {
     if (!text.empty()) text += ',';
-    text += flavour_word(f);
+    text += flavour_name(f);
   }
   return text.empty() ? "-" : text;
 }

@@ -39,17 +39,6 @@ namespace {
 // so that a step recorded over a longer one leaves nothing of it.
 constexpr std::size_t kFlagSize = 256;
 
-std::string_view flavour_word(OutboundFlavour f) {
-  switch (f) {
-    case OutboundFlavour::kNormal: return "normal";
-    case OutboundFlavour::kCrash: return "crash";
-    case OutboundFlavour::kHold: return "hold";
-    case OutboundFlavour::kDirect: return "direct";
-    case OutboundFlavour::kImmediate: return "immediate";
-  }
-  return "";
-}
-
 // What an open of a name that follows no link found.
 struct Look {
   enum class What { kRegular, kLink, kNotRegular, kGone, kFailed };
@@ -539,7 +528,7 @@ class OutboundScan {
     std::vector<OutboundFlavour> from;
     for (const Planned& p : done) {
       if (std::find(from.begin(), from.end(), p.from) == from.end()) from.push_back(p.from);
-      change.to = std::string(flavour_word(p.to));
+      change.to = std::string(flavour_name(p.to));
       if (p.kind == FileKind::kPacket) {
         ++change.packets;
         change.packet_bytes += p.bytes;
@@ -550,7 +539,7 @@ class OutboundScan {
     std::sort(from.begin(), from.end());
     for (const OutboundFlavour f : from) {
       if (!change.from.empty()) change.from += ", ";
-      change.from += flavour_word(f);
+      change.from += flavour_name(f);
     }
     return change;
   }

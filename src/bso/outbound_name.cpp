@@ -73,6 +73,17 @@ bool is_dot_name(std::string_view name) { return name.size() == 12 && name[8] ==
 
 }  // namespace
 
+std::string_view flavour_name(OutboundFlavour flavour) {
+  switch (flavour) {
+    case OutboundFlavour::kNormal: return "normal";
+    case OutboundFlavour::kCrash: return "crash";
+    case OutboundFlavour::kHold: return "hold";
+    case OutboundFlavour::kDirect: return "direct";
+    case OutboundFlavour::kImmediate: return "immediate";
+  }
+  return "";
+}
+
 std::optional<OutboundName> parse_outbound_name(std::string_view name) {
   if (!is_dot_name(name)) return std::nullopt;
   const std::optional<uint16_t> high = hex_word(name.substr(0, 4));

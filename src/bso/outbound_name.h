@@ -14,6 +14,9 @@ namespace novra {
 /// How urgently mail goes out: the first letter of a packet's or flow file's extension.
 enum class OutboundFlavour : uint8_t { kNormal, kCrash, kHold, kDirect, kImmediate };
 
+/// The flavour's word in the program's lines: "normal", "crash", "hold", "direct", "immediate".
+std::string_view flavour_name(OutboundFlavour flavour);
+
 /// What a file of the outbound is.
 enum class FileKind : uint8_t {
   kPacket,     // .out .cut .hut .dut .iut: netmail packed in an FTS-0001 packet
