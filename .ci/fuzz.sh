@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${NOVRA_FUZZ_SECONDS:-30}"
-targets=(config_item command_line number_rule header_update whole_run jam_header jam_run bso)
+targets=(config_item command_line number_rule header_update whole_run jam_header jam_run bso outbound_run)
 
 have_libfuzzer() {
   command -v clang++ >/dev/null 2>&1 &&

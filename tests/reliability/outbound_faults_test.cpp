@@ -138,13 +138,8 @@ TEST(OutboundKill, AtEveryChangeNothingIsLostAndTheNextRunCompletes) {
     fill(fs);
     FaultyFileSystem killing(fs);
     killing.kill_at(n);
-    bool killed = false;
-    try {
-      (void)run_whole(killing, kArgs);
-    } catch (const Killed&) {
-      killed = true;
-    }
-    ASSERT_TRUE(killed);
+    (void)run_whole(killing, kArgs);
+    ASSERT_TRUE(killing.killed());
     EXPECT_EQ(check_safe(fs.files()), "");
     run_again(fs, 5000);
     EXPECT_EQ(check_done(fs.files()), "");
@@ -170,10 +165,7 @@ TEST(OutboundKill, TwiceInARowTheThirdRunCompletes) {
         killing.kill_at(at);
         FakeClock clock;
         FakeProcesses processes(static_cast<uint32_t>(100 + at));
-        try {
-          (void)run_whole(killing, kArgs, {.clock = &clock, .processes = &processes});
-        } catch (const Killed&) {
-        }
+        (void)run_whole(killing, kArgs, {.clock = &clock, .processes = &processes});
         EXPECT_EQ(check_safe(fs.files()), "");
       }
       run_again(fs, 5000);

@@ -91,7 +91,7 @@ Result<std::size_t> FaultyFileSystem::transfer(
     change_call();
     if (killed_) {
       if (n / 2 > 0) (void)move(n / 2);
-      throw Killed{};
+      return SysErr::kIo;
     }
   }
   return move(n);
@@ -109,7 +109,7 @@ SysErr FaultyFileSystem::simple(FsCall call, const std::string& path,
   const Fault* f = take(call, path);
   if (f != nullptr && f->err) return *f->err;
   change_call();
-  if (killed_) throw Killed{};
+  if (killed_) return SysErr::kIo;
   return inner_call();
 }
 
@@ -119,7 +119,7 @@ Result<int> FaultyFileSystem::create_new(const std::string& path) {
   const Fault* f = take(FsCall::kCreate, path);
   if (f != nullptr && f->err) return *f->err;
   change_call();
-  if (killed_) throw Killed{};
+  if (killed_) return SysErr::kIo;
   Result<int> r = inner_.create_new(path);
   opens_.push_back({path, OpenMode::kReadWrite, r.err()});
   if (r.ok()) handle_paths_[*r] = path;
@@ -181,7 +181,7 @@ Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
   const Fault* f = take(FsCall::kWrite, handle_path(handle));
   if (f != nullptr && f->err) return *f->err;
   change_call();
-  if (killed_) throw Killed{};
+  if (killed_) return SysErr::kIo;
   return inner_.swap_word_at(handle, offset, expected, desired);
 }
 

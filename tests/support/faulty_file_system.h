@@ -35,10 +35,6 @@ enum class FsCall : uint8_t {
   kAny,  // a fault on every kind of call
 };
 
-/// What a simulated kill -9 throws from the call it came in: nothing of the run goes on, and
-/// nothing the run's unwinding asks for reaches the files.
-struct Killed {};
-
 /// One planned fault.
 struct Fault {
   FsCall call = FsCall::kOpen;
@@ -97,9 +93,10 @@ class FaultyFileSystem final : public FileSystem {
   /// Every read and write moves at most this many bytes (0: no limit).
   void limit_transfers(std::size_t bytes) { max_transfer_ = bytes; }
   /// A kill -9 in the `nth` call that changes a file or a folder (a write or a word swap, a
-  /// truncate, a create, a link, a rename or a removal; 1 the first): a write moves the
-  /// first half of its bytes, any other such call does nothing; then Killed is thrown, and from then on every call
-  /// fails without reaching the wrapped file system.
+  /// truncate, a create, a link, a rename or a removal; 1 the first): a write moves the first
+  /// half of its bytes, any other such call does nothing. From then on nothing reaches the
+  /// wrapped file system: that call and every later one fail with kIo, so that whatever the
+  /// run does after it (its error paths, its destructors) changes no file, as after a real kill.
   void kill_at(int nth) { kill_at_ = nth; }
   bool killed() const { return killed_; }
   /// The calls that changed something, so far.
