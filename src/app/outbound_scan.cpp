@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/held_signals.h"
+#include "app/lock_wait.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/failure.h"
@@ -207,8 +208,11 @@ struct Planned {
 
 class OutboundScan {
  public:
-  OutboundScan(const Platform& platform, ScanReport& report)
-      : files_(platform.files),
+  OutboundScan(const Platform& platform, Output& out, ScanReport& report, int busy_wait_seconds)
+      : clock_(platform.clock),
+        out_(out),
+        busy_wait_seconds_(busy_wait_seconds),
+        files_(platform.files),
         signals_(platform.signals),
         processes_(platform.processes),
         report_(report),
@@ -321,7 +325,44 @@ class OutboundScan {
   }
 
   // The node's own turn.
-  void take_turn(OutboundUnit& unit) {
+  // The node's names as its folder lists them now.
+  bool relist(OutboundUnit& unit) {
+    const Result<std::vector<FolderEntry>> listed = list_folder(files_, unit.folder);
+    if (!listed.ok()) return false;
+    OutboundUnits fresh;
+    for (const FolderEntry& entry : *listed) {
+      add_outbound_entry(fresh, unit.folder, unit.zone, unit.net, unit.node, entry,
+                         unit.point != 0, nullptr);
+    }
+    const auto again = fresh.find(unit.key());
+    unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
+    return true;
+  }
+
+  // With --busy-wait: true once every flag of another program the node had is gone, waited for
+  // once a clock tick for at most that long.
+  bool busy_flags_gone(const OutboundUnit& unit, const std::string& address,
+                       const std::string& first_flag) {
+    if (busy_wait_seconds_ <= 0) return false;
+    std::vector<std::string> flags;
+    for (const FolderEntry& entry : unit.names) {
+      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+      if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
+    }
+    const SysErr waited = wait_for_lock(
+        clock_, out_, busy_wait_seconds_,
+        [&] {
+          for (const std::string& flag : flags) {
+            const Result<FileStatus> st = files_.stat_entry(unit.folder + flag);
+            if (st.ok() || st.err() != SysErr::kNoEntry) return SysErr::kLocked;
+          }
+          return SysErr::kNone;
+        },
+        [&] { out_.diagnostic(texts::node_busy_waiting(address, first_flag, busy_wait_seconds_)); });
+    return waited == SysErr::kNone;
+  }
+
+  void take_turn(OutboundUnit& unit, bool waited = false) {
     std::vector<Planned> planned = plan(unit);
     const std::string address = unit.address();
 
@@ -340,6 +381,11 @@ class OutboundScan {
         }
       }
       if (planned.empty()) return;
+      // The mailer may have sent the node's files meanwhile: it is looked at afresh.
+      if (!waited && busy_flags_gone(unit, address, entry.name) && relist(unit)) {
+        take_turn(unit, true);
+        return;
+      }
       report_.skip_node(address, entry.name, Skip::kBusy);
       return;
     }
@@ -389,15 +435,7 @@ class OutboundScan {
       (void)files_.remove(unit.folder + claim);
       if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
       // What the dead run left is done: look at the node afresh.
-      const Result<std::vector<FolderEntry>> listed = list_folder(files_, unit.folder);
-      if (!listed.ok()) return;
-      OutboundUnits fresh;
-      for (const FolderEntry& entry : *listed) {
-        add_outbound_entry(fresh, unit.folder, unit.zone, unit.net, unit.node, entry,
-                           unit.point != 0, nullptr);
-      }
-      const auto again = fresh.find(unit.key());
-      unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
+      if (!relist(unit)) return;
       for (const FolderEntry& entry : unit.names) {
         const auto leftover = claim_of(entry.name);
         if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
@@ -716,6 +754,9 @@ class OutboundScan {
     return Went::kStopped;
   }
 
+  Clock& clock_;
+  Output& out_;
+  int busy_wait_seconds_;
   FileSystem& files_;
   Signals& signals_;
   Processes& processes_;
@@ -730,7 +771,7 @@ ScanResult scan_outbound(const Platform& platform, Output& out, const OutboundPl
   ScanSettings for_nodes = settings;
   for_nodes.nodes = true;
   ScanReport report(out, selection, for_nodes);
-  return OutboundScan(platform, report).run(out, place);
+  return OutboundScan(platform, out, report, settings.busy_wait_seconds).run(out, place);
 }
 
 }  // namespace novra

@@ -144,6 +144,7 @@ class Run {
     settings.folder_named = store->folder.named;
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
+    settings.busy_wait_seconds = options_.busy_wait_seconds;
     const ScanResult scan =
         store->outbound ? scan_outbound(platform_, out_, *store->outbound, selection, settings)
         : store->base   ? scan_jam_base(platform_, out_, *store->base, selection, settings)

@@ -31,6 +31,7 @@ struct ScanSettings {
                                         // skip lines are not shown: --quiet)
   int lock_wait_seconds = 60;           // how long a store waits for the lock of its files
   bool nodes = false;                   // the store's units are nodes (the outbound)
+  int busy_wait_seconds = 0;            // how long an outbound node's busy flag is waited for
 };
 
 struct ScanResult {

@@ -406,6 +406,11 @@ std::string outbound_unreadable(std::string_view folder, SysErr why) {
          ": no node is found";
 }
 
+std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds) {
+  return std::string(address) + " is busy (" + shown(flag) + "): waiting up to " +
+         std::to_string(seconds) + " seconds";
+}
+
 std::string binkd_config_unusable(std::string_view path, std::string_view why) {
   return "cannot use " + shown(path) + " as binkd's configuration: " + shown(why);
 }

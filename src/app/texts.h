@@ -140,6 +140,7 @@ std::string base_unusable(std::string_view path, std::string_view why);
 std::string base_lock_waiting(std::string_view path, int seconds);
 std::string base_counter_failed(std::string_view path);
 std::string outbound_unreadable(std::string_view folder, SysErr why);
+std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
 std::string binkd_config_unusable(std::string_view path, std::string_view why);
 
 /// The usage for Unix (--help) and the version line (--version).

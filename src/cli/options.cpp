@@ -73,6 +73,12 @@ std::optional<std::string> apply(const OptionSpec& spec, const std::string& show
       o.zone = static_cast<int16_t>(*zone);
       break;
     }
+    case OptionId::kBusyWait: {
+      const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
+      if (!seconds) return "option " + shown + " needs a number of seconds from 0 to 86400";
+      o.busy_wait_seconds = *seconds;
+      break;
+    }
     case OptionId::kLockWait: {
       const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
       if (!seconds) return "option " + shown + " needs a number of seconds from 0 to 86400";

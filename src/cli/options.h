@@ -28,6 +28,7 @@ struct Options {
   std::optional<std::string> outbound;      // --outbound DIR: the outbound of the --zone N
   std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
   bool list = false;  // --list: what waits in the outbound for whom, read only
+  int busy_wait_seconds = 0;  // --busy-wait SECONDS: for another program's busy flag to go
 };
 
 /// Which option a row of the table is.
@@ -43,6 +44,7 @@ enum class OptionId : uint8_t {
   kOutbound,
   kBinkdConfig,
   kList,
+  kBusyWait,
   kPlain,
   kQuiet,
   kExitStatus,
@@ -61,7 +63,7 @@ struct OptionSpec {
 };
 
 /// Every option, in the order --help lists them.
-inline constexpr std::array<OptionSpec, 16> kOptions{{
+inline constexpr std::array<OptionSpec, 17> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
     {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
     {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
@@ -75,6 +77,8 @@ inline constexpr std::array<OptionSpec, 16> kOptions{{
      "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
     {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE",
      "the same with the outbound and zone of binkd's first domain line"},
+    {OptionId::kBusyWait, "--busy-wait", '\0', "SECS",
+     "wait at most SECS for a busy node's flag to go (default 0)"},
     {OptionId::kList, "--list", '\0', "",
      "list what waits in that outbound for whom (ADDRESS patterns\n"
      "optional, no switches); change nothing"},

@@ -575,3 +575,45 @@ TEST(OutboundSignals, AreHeldFromTheFlagToItsRemoval) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// --busy-wait: a node another program is busy with is waited for, once a clock tick, boundedly;
+// once its flag is gone the node is looked at afresh and changed.
+TEST(OutboundBusyWait, TheFlagGoneMeanwhileOrTheWaitOver) {
+  for (const bool goes : {true, false}) {
+    SCOPED_TRACE(goes);
+    MemoryFileSystem fs;
+    fs.add_file("outb/00fa0002.out", make_packet({"a\r"}));
+    fs.add_file("outb/00fa0002.bsy", "16800\n");
+    FaultyFileSystem watched(fs);
+    if (goes) {
+      watched.add(file_changes_before(FsCall::kStat, 4, "00fa0002.bsy",
+                                      [&](const std::string&) { fs.remove("outb/00fa0002.bsy"); }));
+    }
+    FakeClock clock;
+    const RunResult r = run_whole(watched, {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                            "--busy-wait", "5", "250/2", "/C"},
+                                  {.clock = &clock});
+    EXPECT_TRUE(r.err.starts_with(
+        "novra: 2:250/2.0 is busy (00fa0002.bsy): waiting up to 5 seconds\n"))
+        << r.err;
+    if (goes) {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_TRUE(fs.exists("outb/00fa0002.cut"));
+      EXPECT_FALSE(fs.exists("outb/00fa0002.bsy"));
+    } else {
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_NE(r.out.find("Skipping 2:250/2.0: 00fa0002.bsy says another program works"),
+                std::string::npos);
+      EXPECT_EQ(fs.file("outb/00fa0002.bsy"), "16800\n");
+      uint32_t waited = 0;
+      for (const uint32_t ticks : r.pauses) waited += ticks;
+      EXPECT_GE(waited, 90u);  // 5 seconds of clock ticks
+    }
+  }
+}
+
+}  // namespace
+}  // namespace novra
