@@ -1,8 +1,10 @@
 // The real program killed with SIGKILL at random moments while it re-flavours a real outbound
 // of many nodes, each with a packet and a flow file to merge and one to move: after every kill
 // no message or flow line is lost or in two files the mailer sends, and the next run completes
-// the change. The number of kills is bounded; the moments come from a fixed seed.
+// the change. The number of kills is bounded; the moments come from a fixed seed. Beside it,
+// names of an outbound that stand for no regular file.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -124,6 +127,47 @@ TEST(OutboundKill9, AtRandomMomentsNothingIsLostAndTheNextRunCompletes) {
   // Some kills came while it ran (how many depends on the machine's load; every step of a move
   // and a merge is killed in turn by the in-process test).
   EXPECT_GT(stopped, 0);
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+// On a real outbound: links and a pipe named like outbound files are never followed,
+// opened for long or renamed; the node they belong to is left with a line, the others change.
+TEST(OutboundHostileFiles, LinksAndPipesAreRefused) {
+  TempDir dir;
+  dir.make_folder("outb");
+  const std::string elsewhere = make_packet({"elsewhere\r"});
+  dir.write("elsewhere.pkt", elsewhere);
+  dir.write("outb/00fa0001.out", make_packet({"fine\r"}));
+  dir.write("outb/00fa0002.out", make_packet({"beside a link\r"}));
+  std::filesystem::create_symlink("../elsewhere.pkt", dir.at("outb/00fa0002.cut"));
+  dir.write("outb/00fa0003.out", make_packet({"beside a pipe\r"}));
+  ASSERT_EQ(mkfifo(dir.at("outb/00fa0003.flo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("../elsewhere.pkt", dir.at("outb/00fa0004.out"));
+  const BoundedRun r = run_bounded(NOVRA_INSTANT_BIN,
+                                   {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                    "--plain", "250/ALL", "/C"},
+                                   dir.path());
+  ASSERT_FALSE(r.timed_out) << "the run blocked";
+  EXPECT_NE(r.out.find("CRASHing 2:250/1.0 (normal to crash)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Skipping 2:250/2.0: 00fa0002.cut is a symbolic link"), std::string::npos);
+  EXPECT_NE(r.out.find("Skipping 2:250/3.0: 00fa0003.flo is not a regular file"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Skipping 2:250/4.0: 00fa0004.out is a symbolic link"), std::string::npos);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(dir.read("elsewhere.pkt"), elsewhere);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("outb/00fa0002.cut")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("outb/00fa0004.out")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.at("outb/00fa0003.flo")));
+  const auto files = dir.files();
+  EXPECT_EQ(files.count("outb/00fa0001.cut"), 1u);
+  EXPECT_EQ(files.count("outb/00fa0002.out"), 1u);
+  EXPECT_EQ(files.count("outb/00fa0003.out"), 1u);
+  for (const auto& [path, bytes] : files) EXPECT_FALSE(path.ends_with(".bsy")) << path;
 }
 
 }  // namespace
