@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -155,33 +157,62 @@ TEST_F(PosixFilesTest, TheWordIsSwappedOnlyWhereTheFileStillHoldsWhatWasDecidedO
 
 // A racer cuts the file below its header while the swap runs, at every moment of it in turn
 // (thousands of tries): the swap never crashes (a cut below the mapped page faults: SIGBUS) and
-// never makes the file longer than it was cut to.
+// never makes the file longer than it was cut to. The moments of the cuts are spread over twice
+// the time a swap takes on this machine (a sanitizer build takes several times longer), and the
+// racer is spinning before the swap begins, so that cuts land before, inside and after it.
 TEST_F(PosixFilesTest, AFileCutDuringTheSwapIsNeverMadeLonger) {
+  using Clock = std::chrono::steady_clock;
   const std::string header = std::string(186, 'h') + std::string("\x00\x01", 2) + "tt";
   const std::string path = dir.at("1.MSG");
+
+  Clock::duration swap_time = Clock::duration::max();
+  for (int i = 0; i < 20; ++i) {
+    dir.write("1.MSG", header);
+    const Result<int> fd = posix.open("1.MSG", OpenMode::kReadWrite);
+    ASSERT_TRUE(fd.ok());
+    const Clock::time_point start = Clock::now();
+    const Result<WordSwap> r = posix.swap_word_at(*fd, 186, header, 0x0102);
+    swap_time = std::min(swap_time, Clock::now() - start);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, WordSwap::kSwapped);
+    EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+  }
+
+  constexpr int kTries = 3000;
+  constexpr int kMoments = 100;  // the cut moments, from the swap's start to twice its time
   int cut_short = 0;
-  for (int i = 0; i < 3000; ++i) {
+  int swapped = 0;
+  for (int i = 0; i < kTries; ++i) {
     dir.write("1.MSG", header);
     const Result<int> fd = posix.open("1.MSG", OpenMode::kReadWrite);
     ASSERT_TRUE(fd.ok());
     const off_t length = i % 3 == 0 ? 0 : i % 188;
+    const Clock::duration delay = swap_time * 2 * (i % kMoments) / kMoments;
+    std::atomic<bool> ready{false};
     std::atomic<bool> go{false};
     std::thread racer([&] {
+      ready = true;
       while (!go) {
       }
-      for (int spin = i % 500; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+      const Clock::time_point at = Clock::now() + delay;
+      while (Clock::now() < at) {
+      }
       ASSERT_EQ(truncate(path.c_str(), length), 0);
     });
+    while (!ready) {
+    }
     go = true;
     const Result<WordSwap> r = posix.swap_word_at(*fd, 186, header, 0x0102);
     racer.join();
     ASSERT_TRUE(r.ok());
     if (*r == WordSwap::kTooShort) ++cut_short;
+    if (*r == WordSwap::kSwapped) ++swapped;
     EXPECT_EQ(posix.close(*fd), SysErr::kNone);
     ASSERT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(length)) << "try " << i;
   }
-  // Some of the cuts came before the swap's last look at the size.
+  // Some of the cuts came before the swap's last look at the size, some after the swap.
   EXPECT_GT(cut_short, 0);
+  EXPECT_GT(swapped, 0);
 }
 
 TEST_F(PosixFilesTest, WriteOnAReadOnlyDescriptorIsABadHandle) {
