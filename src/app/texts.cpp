@@ -58,6 +58,8 @@ std::string counted(int64_t count, std::string_view one, std::string_view more) 
   return std::to_string(count) + " " + std::string(count == 1 ? one : more);
 }
 
+std::string seconds_text(int seconds) { return counted(seconds, "second", "seconds"); }
+
 }  // namespace
 
 std::string node_changed(Action action, const NodeChange& change) {
@@ -324,8 +326,8 @@ std::string config_unreadable(std::string_view path, int16_t failure) {
 }
 
 std::string lock_busy(std::string_view path, int seconds) {
-  return "could not lock " + shown(path) + " within " + std::to_string(seconds) +
-         " seconds: another program holds it";
+  return "could not lock " + shown(path) + " within " + seconds_text(seconds) +
+         ": another program holds it";
 }
 
 std::string lock_failed(std::string_view path, SysErr why) {
@@ -337,12 +339,12 @@ std::string lock_failed(std::string_view path, SysErr why) {
 
 std::string folder_lock_waiting(std::string_view folder, int seconds) {
   return "another NOVRA run is scanning netmail folder \"" + shown(folder) + "\": waiting up to " +
-         std::to_string(seconds) + " seconds";
+         seconds_text(seconds);
 }
 
 std::string folder_lock_busy(std::string_view folder, int seconds) {
-  return "netmail folder \"" + shown(folder) + "\" was not free within " + std::to_string(seconds) +
-         " seconds: another NOVRA run is scanning it; nothing was changed";
+  return "netmail folder \"" + shown(folder) + "\" was not free within " + seconds_text(seconds) +
+         ": another NOVRA run is scanning it; nothing was changed";
 }
 
 std::string output_lost(SysErr why) {
@@ -364,7 +366,7 @@ std::string base_unusable(std::string_view path, std::string_view why) {
 
 std::string base_lock_waiting(std::string_view path, int seconds) {
   return "another program holds the lock of " + shown(path) + ": waiting up to " +
-         std::to_string(seconds) + " seconds";
+         seconds_text(seconds);
 }
 
 std::string base_counter_failed(std::string_view path) {
@@ -408,7 +410,7 @@ std::string outbound_unreadable(std::string_view folder, SysErr why) {
 
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds) {
   return std::string(address) + " is busy (" + shown(flag) + "): waiting up to " +
-         std::to_string(seconds) + " seconds";
+         seconds_text(seconds);
 }
 
 std::string binkd_config_unusable(std::string_view path, std::string_view why) {

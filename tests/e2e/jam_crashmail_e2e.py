@@ -302,8 +302,8 @@ def check_lock(novra, base, root, want_jhr):
         holder.kill()
         holder.wait()
     jhr = held_base + ".jhr"
-    want_err = (f"novra: another program holds the lock of {jhr}: waiting up to 1 seconds\n"
-                f"novra: could not lock {jhr} within 1 seconds: another program holds it\n")
+    want_err = (f"novra: another program holds the lock of {jhr}: waiting up to 1 second\n"
+                f"novra: could not lock {jhr} within 1 second: another program holds it\n")
     if status != 75 or err.decode("latin-1") != want_err:
         fail(f"under another's lock NOVRA exited {status} with {err!r}, expected 75 and "
              f"{want_err!r}")

@@ -186,8 +186,8 @@ TEST_F(JamHostileFilesTest, ABaseLockedByAnotherProcessIsWaitedForAndNeverBroken
     EXPECT_EQ(r.out, header_lines("netmail") + progress("1") + progress("2") +
                          end_of_scan().substr(0, 46));
     EXPECT_EQ(r.err,
-              "novra: another program holds the lock of netmail.jhr: waiting up to 1 seconds\n"
-              "novra: could not lock netmail.jhr within 1 seconds: another program holds it\n");
+              "novra: another program holds the lock of netmail.jhr: waiting up to 1 second\n"
+              "novra: could not lock netmail.jhr within 1 second: another program holds it\n");
     EXPECT_EQ(r.exit_code, 75);
     EXPECT_EQ(dir.read("netmail.jhr"), base.jhr);
   }

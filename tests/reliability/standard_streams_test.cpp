@@ -172,7 +172,7 @@ TEST_F(StreamsTest, TheRealProgramOutlivesAReaderThatStopsAfterOneLine) {
   EXPECT_EQ(dir.files(), all_crashed());
 }
 
-TEST_F(StreamsTest, AFullDiskUnderStandardOutputGoesUnnoticed) {
+TEST_F(StreamsTest, AFullDiskUnderStandardOutputStillChangesEveryMessage) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (full < 0) GTEST_SKIP() << "no /dev/full on this machine: the full-disk console is not tried";
   make_netmail(3);
