@@ -77,6 +77,9 @@ def parse_full(text, trace):
                 trace.one_byte_writes += count == 1
             else:
                 trace.file_writes += 1
+        elif name == "mmap" and "MAP_SHARED" in args and "PROT_WRITE" in args:
+            # The attribute word's compare-and-swap on the file's first page.
+            trace.file_writes += 1
 
 
 def trace_run(program, master, work, root):

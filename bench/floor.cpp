@@ -10,12 +10,18 @@
 // With --allowed it also makes, as cheaply as they can be made, the calls the job must add to the
 // floor: each file opened without following a link or blocking and judged by a status call of
 // what was opened; before a header is changed, its first bytes read again (another program may
-// have changed them) and only the attribute word written; after the write a status call of the
-// file (was it renamed over meanwhile?); and the report line of each changed message written out
-// at once, the other console texts kept and written with it. That run is the fastest NOVRA could
+// have changed them) and only the attribute word written, as a compare-and-swap on the file's
+// first page mapped shared (mmap, the bytes compared, the word swapped, munmap: a file cut
+// meanwhile is never made longer), with a SIGBUS handler installed once for a page cut away;
+// after the write a status call of the file (cut or renamed over meanwhile?); and the report
+// line of each changed message written out at once, the other console texts kept and written
+// with it. That run is the fastest NOVRA could
 // be with those calls. It prints one line at the end: the number of messages changed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +107,34 @@ void kept_text(const Text& t) {
   g_kept_size += static_cast<std::size_t>(t.size);
 }
 
+// The compare-and-swap of the attribute word on the file's first page, as cheaply as it can be
+// made safe: one handler for the whole run, armed by the jump it is to take.
+sigjmp_buf* volatile g_jump = nullptr;
+
+void on_bus_error(int) {
+  if (g_jump != nullptr) siglongjmp(*g_jump, 1);
+  signal(SIGBUS, SIG_DFL);
+}
+
+bool swap_attribute(int fd, const unsigned char* expected, std::size_t size, unsigned updated) {
+  void* const page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (page == MAP_FAILED) return false;
+  auto* const bytes = static_cast<unsigned char*>(page);
+  volatile bool swapped = false;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) == 0) {
+    g_jump = &jump;
+    if (std::memcmp(bytes, expected, size) == 0) {
+      uint16_t old_word = static_cast<uint16_t>(word_at(expected + kAttr));
+      swapped = __atomic_compare_exchange_n(reinterpret_cast<uint16_t*>(bytes + kAttr), &old_word,
+                                            static_cast<uint16_t>(updated), false,
+                                            __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    }
+  }
+  g_jump = nullptr;
+  return munmap(page, 4096) == 0 && swapped;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +151,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int folder_fd = dirfd(folder);
+  bool guarded = false;
   unsigned changed = 0;
   unsigned char buf[kReadSize];
   while (const dirent* entry = readdir(folder)) {
@@ -147,8 +182,19 @@ int main(int argc, char** argv) {
         } else {
           unsigned char again[kReadSize];
           struct stat st {};
+          if (!guarded) {
+            struct sigaction guard {};
+            guard.sa_handler = on_bus_error;
+            guard.sa_flags = SA_NODEFER;
+            sigemptyset(&guard.sa_mask);
+            sigaction(SIGBUS, &guard, nullptr);
+            guarded = true;
+          }
+          // The host is little-endian, as the header is: the word as it stands in memory.
           if (pread(fd, again, kReadSize, 0) == got &&
-              pwrite(fd, buf + kAttr, 2, kAttr) == 2 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+              swap_attribute(fd, again, static_cast<std::size_t>(got), updated) &&
+              fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(kAttr + 2) &&
+              st.st_nlink > 0) {
             ++changed;
             kept_text(report_line(entry->d_name, net, node));
             flush_kept();

@@ -48,7 +48,8 @@ def work_table(rows, out):
                    f"{us(p['per_msg'])} {p['per_msg'] / n['per_msg']:10.1f}")
     out.append("   floor = readdir, open, read 1 KiB, the decision, pwrite, close; job = the floor "
                "plus what the job must add (open without links or blocking and fstat it, read "
-               "again before a write, write two bytes, fstat after it, write the report line), "
+               "again before a write, swap the attribute word on the mapped first page (mmap, munmap), "
+               "fstat after it, write the report line), "
                "made as cheaply as possible")
     r0 = rows[0]
     out.append("   start-up (empty folder): " + ", ".join(
@@ -99,7 +100,7 @@ def syscall_table(sc, out):
                f"{verdict(within_budget(n.total, budget, count))}"
                f" ({(n.total - budget) / count:+.2f} per message)")
     out.append(f"   console writes {n.console_writes} ({n.console_bytes} bytes), of them one-byte "
-               f"writes {n.one_byte_writes}; header writes {n.file_writes} "
+               f"writes {n.one_byte_writes}; header writes (pwrite or a shared map) {n.file_writes} "
                f"(floor {f.file_writes}; {sc['facts']['changed']} messages to change)")
     lk, fl = sc["novra_lookups"], sc["floor_lookups"]
     out.append(f"   lookups per message name (calls naming it: messages) NOVRA {lk['messages_by_lookups']}"

@@ -273,9 +273,9 @@ class FolderScan {
       case WordSwap::kSwapped: break;
       case WordSwap::kChanged: return {true, std::nullopt};
       case WordSwap::kTooShort: return {false, Skip::kHeaderIncomplete};
+      // A message renamed over meanwhile is another file now: what was written is no change.
+      case WordSwap::kSwappedUnnamed: return {false, Skip::kReplaced};
     }
-    // A message renamed over meanwhile is another file now: what was written is no change.
-    if (!file.still_named()) return {false, Skip::kReplaced};
     // A close can be the first to tell that the bytes did not reach the disk.
     const SysErr closed = file.close();
     throw_if_critical(closed, DosCall::kWrite, Stage::kMessage);

@@ -101,6 +101,8 @@ enum class WordSwap : uint8_t {
   kChanged,  // another program changed them: nothing was written
   kTooShort, // the file ends before the word does (it may have been cut meanwhile): nothing
              // reached it, and it was never made longer
+  kSwappedUnnamed,  // swapped, but the file had no name left just after (renamed over or
+                    // removed meanwhile): the new word is in a file no other program reads
 };
 
 /// Files and folders. Names are platform paths with "/" between parts; a relative path is

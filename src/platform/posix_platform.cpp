@@ -197,31 +197,47 @@ namespace {
 // The swap reads and writes the file through a shared mapping of its first page. A file cut
 // below that page meanwhile makes the access fault with SIGBUS instead of reaching the disk:
 // for those few instructions a handler takes the fault back to the swap, which then tells a file
-// too short.
-sigjmp_buf* volatile g_bus_jump = nullptr;
+// too short. The handler is installed once, at the first swap, and armed by the jump it is to
+// take: two system calls per run rather than two per change. It runs with SIGBUS unblocked
+// (SA_NODEFER), so the jump out of it needs no saved signal mask (no sigprocmask per change).
+thread_local sigjmp_buf* volatile g_bus_jump = nullptr;
+struct sigaction g_bus_before {};
+bool g_bus_guarded = false;
 
 void on_bus_error(int) {
   if (sigjmp_buf* const jump = g_bus_jump; jump != nullptr) siglongjmp(*jump, 1);
-  // A fault of anything else: what SIGBUS does without a handler.
-  signal(SIGBUS, SIG_DFL);
+  // A fault of anything else: what SIGBUS did before the guard was installed.
+  ::sigaction(SIGBUS, &g_bus_before, nullptr);
   raise(SIGBUS);
+}
+
+void guard_bus_errors() {
+  if (g_bus_guarded) return;
+  g_bus_guarded = true;
+  struct sigaction guard {};
+  guard.sa_handler = on_bus_error;
+  guard.sa_flags = SA_NODEFER;
+  sigemptyset(&guard.sa_mask);
+  ::sigaction(SIGBUS, &guard, &g_bus_before);
 }
 
 constexpr std::size_t kSwapPage = 4096;
 
 }  // namespace
 
+// No status call before the swap: what it would tell can change before the swap anyway, and the
+// page tells the rest. A file cut below the page faults (kTooShort, from the status after); a
+// file cut inside it reads as zeros past its end, which the comparison with what the decision
+// was made on finds as a change (unless all the bytes cut were zeros: then the file still holds
+// every byte the decision was made on). A store past the end stays in memory: the file is never
+// made longer. The one status call after the swap tells both a cut and a file renamed over.
 Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
                                                std::string_view expected, uint16_t desired) {
   const auto pos = static_cast<std::size_t>(offset);
   if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size() || expected.size() > kSwapPage) {
     return SysErr::kOther;
   }
-  struct stat st {};
-  if (::fstat(handle, &st) != 0) return from_errno(errno);
-  if (st.st_size < offset + 2) return WordSwap::kTooShort;
-  // Shorter than what the decision was made on: it changed.
-  if (static_cast<uint64_t>(st.st_size) < expected.size()) return WordSwap::kChanged;
+  guard_bus_errors();
   void* const page = ::mmap(nullptr, kSwapPage, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
   if (page == MAP_FAILED) {
     // A descriptor open for reading only cannot be mapped for writing.
@@ -235,15 +251,10 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
   uint16_t new_word = 0;
   std::memcpy(&new_word, new_bytes, 2);
 
-  struct sigaction guard {};
-  struct sigaction before {};
-  guard.sa_handler = on_bus_error;
-  sigemptyset(&guard.sa_mask);
-  ::sigaction(SIGBUS, &guard, &before);
   sigjmp_buf jump;
   volatile bool faulted = false;
   volatile bool swapped = false;
-  if (sigsetjmp(jump, 1) == 0) {
+  if (sigsetjmp(jump, 0) == 0) {
     g_bus_jump = &jump;
     auto* const bytes = static_cast<unsigned char*>(page);
     // What the decision was made on, looked at in the page itself: from here to the swap only
@@ -257,13 +268,13 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
     faulted = true;
   }
   g_bus_jump = nullptr;
-  ::sigaction(SIGBUS, &before, nullptr);
   if (::munmap(page, kSwapPage) != 0) return from_errno(errno);
   // A store past the end of a file cut meanwhile stays in memory: it never reaches the file.
+  struct stat st {};
   if (::fstat(handle, &st) != 0) return from_errno(errno);
   if (st.st_size < offset + 2) return WordSwap::kTooShort;
   if (faulted || !swapped) return WordSwap::kChanged;
-  return WordSwap::kSwapped;
+  return st.st_nlink == 0 ? WordSwap::kSwappedUnnamed : WordSwap::kSwapped;
 }
 
 SysErr PosixFileSystem::close(int handle) {

@@ -342,7 +342,10 @@ Result<WordSwap> Win32FileSystem::swap_word_at(int handle, int64_t offset,
   const SysErr unmap_err = unmapped ? SysErr::kNone : last_error();
   CloseHandle(mapping);
   if (!unmapped) return unmap_err;
-  return outcome;
+  if (outcome != WordSwap::kSwapped) return outcome;
+  // A status call that fails tells nothing either way.
+  const Result<FileStatus> st = stat_open(handle);
+  return st.ok() && !st->named ? WordSwap::kSwappedUnnamed : outcome;
 }
 
 SysErr Win32FileSystem::close(int handle) {

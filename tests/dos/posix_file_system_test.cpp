@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -153,6 +154,22 @@ TEST_F(PosixFilesTest, TheWordIsSwappedOnlyWhereTheFileStillHoldsWhatWasDecidedO
   ASSERT_TRUE(read_only.ok());
   EXPECT_EQ(posix.swap_word_at(*read_only, 186, header, 0x0102).err(), SysErr::kBadHandle);
   EXPECT_EQ(posix.close(*read_only), SysErr::kNone);
+}
+
+// A message renamed over (or removed) after it was opened: the swap still lands in the old
+// file, and says that no name leads to it any more, so no change is reported for it.
+TEST_F(PosixFilesTest, ASwapInAFileRenamedOverSaysItHasNoNameLeft) {
+  const std::string header = std::string(186, 'h') + std::string("\x00\x01", 2) + "tt";
+  dir.write("1.MSG", header);
+  dir.write("new.tmp", "the other program's message");
+  const Result<int> fd = posix.open("1.MSG", OpenMode::kReadWrite);
+  ASSERT_TRUE(fd.ok());
+  ASSERT_EQ(std::rename(dir.at("new.tmp").c_str(), dir.at("1.MSG").c_str()), 0);
+  const Result<WordSwap> r = posix.swap_word_at(*fd, 186, header, 0x0102);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, WordSwap::kSwappedUnnamed);
+  EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+  EXPECT_EQ(dir.read("1.MSG"), "the other program's message");
 }
 
 // A racer cuts the file below its header while the swap runs, at every moment of it in turn

@@ -272,7 +272,7 @@ Result<WordSwap> MemoryFileSystem::swap_word_at(int handle, int64_t offset,
   const char word[2] = {static_cast<char>(desired & 0xFF), static_cast<char>(desired >> 8)};
   std::copy_n(word, 2, bytes.data() + pos);
   writes_.push_back({h->second.path, offset, std::string(word, 2)});
-  return WordSwap::kSwapped;
+  return h->second.node->named ? WordSwap::kSwapped : WordSwap::kSwappedUnnamed;
 }
 
 SysErr MemoryFileSystem::close(int handle) {
