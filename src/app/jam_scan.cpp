@@ -223,12 +223,11 @@ class JamScan {
         continue;
       }
       // The walk keeps only the number; the address of a report line is made once it is written.
-      std::optional<Change> change =
-          report_.decide(number_text, to_, mail_state(fixed->attribute));
-      if (!change) continue;
+      const std::optional<Flavour> flavour =
+          report_.flavour(number_text, to_, mail_state(fixed->attribute));
+      if (!flavour) continue;
       if (report_.dry_run()) {
-        change->address = report_address(address_);
-        report_.changed(number_text, *change);
+        report_.changed(number_text, Change{*flavour, report_address(address_)});
       } else {
         to_change.push_back(*number);
       }
@@ -309,9 +308,9 @@ class JamScan {
 
   // The decision on the destination read last.
   std::optional<Change> decide(std::string_view number, uint32_t attribute) {
-    std::optional<Change> change = report_.decide(number, to_, mail_state(attribute));
-    if (change) change->address = report_address(address_);
-    return change;
+    const std::optional<Flavour> flavour = report_.flavour(number, to_, mail_state(attribute));
+    if (!flavour) return std::nullopt;
+    return Change{*flavour, report_address(address_)};
   }
 
   // Under the base's lock: each message found again by its number, decided again on what it

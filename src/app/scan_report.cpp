@@ -7,11 +7,12 @@ namespace novra {
 namespace {
 
 // A message's number is the start of its file name, which may hold any byte but a control: a
-// terminal control in its UTF-8 form is shown escaped (most numbers need no copy).
+// terminal control in its UTF-8 form is shown escaped (most numbers, and most addresses, need no
+// copy).
 template <typename Use>
-auto with_number_shown(std::string_view number, Use use) {
-  if (!texts::needs_showing(number)) return use(number);
-  const std::string shown = texts::shown(number);
+auto with_shown(std::string_view text, Use use) {
+  if (!texts::needs_showing(text)) return use(text);
+  const std::string shown = texts::shown(text);
   return use(std::string_view(shown));
 }
 
@@ -53,7 +54,7 @@ std::optional<Change> decide_change(const Selection& selection,
 }
 
 void ScanReport::progress(std::string_view number) {
-  with_number_shown(number, [&](std::string_view n) { out_.progress(n); });
+  with_shown(number, [&](std::string_view n) { out_.progress(n); });
 }
 
 bool ScanReport::examine_first() {
@@ -73,19 +74,34 @@ std::optional<Change> ScanReport::decide(std::string_view number, const Destinat
   bool zone_unknown = false;
   std::optional<Change> change =
       decide_change(selection_, settings_.own_zone, to, state, zone_unknown);
+  say_zone_unknown(zone_unknown, number);
+  return change;
+}
+
+std::optional<Flavour> ScanReport::flavour(std::string_view number, const Destination& to,
+                                           const MailState& state) {
+  const AddressMatch match = match_addresses(selection_.addresses, to, settings_.own_zone);
+  say_zone_unknown(match.zone_unknown, number);
+  if (!match.selected) return std::nullopt;
+  return decide_flavour(state, selection_.action, selection_.attach_only);
+}
+
+void ScanReport::say_zone_unknown(bool zone_unknown, std::string_view number) {
   if (zone_unknown && !zone_unknown_said_) {
     zone_unknown_said_ = true;
     out_.diagnostic(texts::zone_unknown(texts::shown(number)));
   }
-  return change;
 }
 
 void ScanReport::changed(std::string_view number, const Change& change) {
   ++totals_.modified;
-  std::string line = texts::changed(selection_.action, texts::shown(number),
-                                    texts::shown(change.address));
-  if (settings_.dry_run) line.append(texts::kDryRun);
-  out_.line(Say::kReport, line);
+  line_.clear();
+  with_shown(number, [&](std::string_view n) {
+    with_shown(change.address,
+               [&](std::string_view a) { texts::append_changed(line_, selection_.action, n, a); });
+  });
+  if (settings_.dry_run) line_.append(texts::kDryRun);
+  out_.line(Say::kReport, line_);
 }
 
 namespace {

@@ -99,6 +99,10 @@ class ScanReport {
   /// The decision for a message (decide_change); the first zone left unknown is said once.
   std::optional<Change> decide(std::string_view number, const Destination& to,
                                const MailState& state);
+  /// The same decision without the address of its report line, for a store that makes that
+  /// line's address itself (or needs none yet).
+  std::optional<Flavour> flavour(std::string_view number, const Destination& to,
+                                 const MailState& state);
   /// A change the store has made (or, in a dry run, would make): counted, and its report line.
   void changed(std::string_view number, const Change& change);
   /// A message passed over with its skip line, counted.
@@ -125,12 +129,14 @@ class ScanReport {
 
  private:
   void count_passed_over(std::string_view number);
+  void say_zone_unknown(bool zone_unknown, std::string_view number);
 
   Output& out_;
   const Selection& selection_;
   const ScanSettings& settings_;
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
+  std::string line_;  // the report line being made, its buffer reused
   Totals totals_;
   std::vector<std::string> passed_over_;  // the numbers of the first messages passed over
 

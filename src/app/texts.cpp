@@ -19,7 +19,8 @@ std::string skipping(std::string_view number, std::string_view reason) {
   return text.append("Skipping #").append(number).append(reason);
 }
 
-std::string changed(Action action, std::string_view number, std::string_view address) {
+void append_changed(std::string& to, Action action, std::string_view number,
+                    std::string_view address) {
   std::string_view leading;
   std::string_view joint = " for ";
   switch (action) {
@@ -42,8 +43,13 @@ std::string changed(Action action, std::string_view number, std::string_view add
     case Action::kNone:
       break;
   }
-  std::string text(leading);
-  return text.append(number).append(joint).append(address);
+  to.append(leading).append(number).append(joint).append(address);
+}
+
+std::string changed(Action action, std::string_view number, std::string_view address) {
+  std::string text;
+  append_changed(text, action, number, address);
+  return text;
 }
 
 std::string skipping_node(std::string_view address, std::string_view file,
@@ -99,9 +105,20 @@ std::size_t control_sequence(std::string_view text) {
 
 bool is_c0_control(unsigned char byte) { return byte < 32 || byte == 127; }
 
+// Printable ASCII alone: no control, and no byte that could start a control's UTF-8 form. Most
+// numbers and addresses are that, and need no closer look.
+bool is_plain(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte >= 127) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool needs_showing(std::string_view text) {
+  if (is_plain(text)) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (is_c0_control(static_cast<unsigned char>(text[i])) || control_sequence(text.substr(i)) != 0) {
       return true;
@@ -112,6 +129,7 @@ bool needs_showing(std::string_view text) {
 
 std::string shown(std::string_view text_from_file) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  if (is_plain(text_from_file)) return std::string(text_from_file);
   std::string text;
   text.reserve(text_from_file.size());
   for (std::size_t i = 0; i < text_from_file.size();) {

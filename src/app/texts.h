@@ -76,6 +76,9 @@ std::string skipping(std::string_view number, std::string_view reason);
 /// The line of a changed message: "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0",
 /// "Crash bit stripped from #17 for 250/10.0", and so on.
 std::string changed(Action action, std::string_view number, std::string_view address);
+/// The same line, appended to `to` (a buffer reused from one change to the next).
+void append_changed(std::string& to, Action action, std::string_view number,
+                    std::string_view address);
 
 /// A skip line of an outbound node: "Skipping 2:250/2.0: 00fa0002.bsy" and the reason.
 std::string skipping_node(std::string_view address, std::string_view file, std::string_view reason);

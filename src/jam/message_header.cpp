@@ -61,20 +61,28 @@ std::variant<std::string_view, HeaderFault> destination_into(std::string_view su
                                                              Address& address) {
   std::optional<std::string_view> found;
   std::size_t at = 0;
+  // This runs twice for every message of a walk: the subfield's LoID, HiID and DatLen are read
+  // straight from its eight bytes, once they are known to be there.
+  static_assert(kSubfieldHeaderSize == 8);
   while (at < subfields.size()) {
-    const std::optional<uint32_t> low = word_at(subfields, at, 2);
-    const std::optional<uint32_t> high = word_at(subfields, at + 2, 2);
-    const std::optional<uint32_t> length = word_at(subfields, at + 4);
-    if (!low || !high || !length) return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
-    at += kSubfieldHeaderSize;
-    if (*length > subfields.size() - at) {
+    if (subfields.size() - at < kSubfieldHeaderSize) {
       return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
     }
-    if (*low == kDestinationAddressId && *high == 0) {
-      if (found) return HeaderFault{HeaderDefect::kTwoDestinations, {}, {}};
-      found = subfields.substr(at, *length);
+    const auto* const head = reinterpret_cast<const unsigned char*>(subfields.data() + at);
+    const uint32_t low = head[0] | static_cast<uint32_t>(head[1]) << 8;
+    const uint32_t high = head[2] | static_cast<uint32_t>(head[3]) << 8;
+    const uint32_t length = head[4] | static_cast<uint32_t>(head[5]) << 8 |
+                            static_cast<uint32_t>(head[6]) << 16 |
+                            static_cast<uint32_t>(head[7]) << 24;
+    at += kSubfieldHeaderSize;
+    if (length > subfields.size() - at) {
+      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
     }
-    at += *length;
+    if (low == kDestinationAddressId && high == 0) {
+      if (found) return HeaderFault{HeaderDefect::kTwoDestinations, {}, {}};
+      found = subfields.substr(at, length);
+    }
+    at += length;
   }
   if (!found) return HeaderFault{HeaderDefect::kNoDestination, {}, {}};
   if (found->size() > kMaxAddressSize) {

@@ -24,6 +24,9 @@ bool is_joined(std::string_view text, std::initializer_list<std::string_view> pi
 }  // namespace
 
 bool argument_matches(std::string_view argument, const Destination& to) {
+  // Every pattern begins with the net, and what is cut off below only shortens the argument: one
+  // that does not begin with the net matches nothing (most messages of a walk).
+  if (!argument.starts_with(to.net)) return false;
   std::string_view given = argument;
   if (const std::size_t p = given.find(".0"); p != std::string_view::npos) given = given.substr(0, p);
   bool whole_node = false;
