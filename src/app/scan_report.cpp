@@ -71,16 +71,18 @@ bool ScanReport::examine_first() {
 
 std::optional<Change> ScanReport::decide(std::string_view number, const Destination& to,
                                          const MailState& state) {
-  bool zone_unknown = false;
-  std::optional<Change> change =
-      decide_change(selection_, settings_.own_zone, to, state, zone_unknown);
-  say_zone_unknown(zone_unknown, number);
-  return change;
+  const AddressMatch match = patterns_.match(to, settings_.own_zone);
+  say_zone_unknown(match.zone_unknown, number);
+  if (!match.selected) return std::nullopt;
+  const std::optional<Flavour> flavour =
+      decide_flavour(state, selection_.action, selection_.attach_only);
+  if (!flavour) return std::nullopt;
+  return Change{*flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
 }
 
 std::optional<Flavour> ScanReport::flavour(std::string_view number, const Destination& to,
                                            const MailState& state) {
-  const AddressMatch match = match_addresses(selection_.addresses, to, settings_.own_zone);
+  const AddressMatch match = patterns_.match(to, settings_.own_zone);
   say_zone_unknown(match.zone_unknown, number);
   if (!match.selected) return std::nullopt;
   return decide_flavour(state, selection_.action, selection_.attach_only);

@@ -89,7 +89,11 @@ std::optional<Change> decide_change(const Selection& selection,
 class ScanReport {
  public:
   ScanReport(Output& out, const Selection& selection, const ScanSettings& settings)
-      : out_(out), selection_(selection), settings_(settings), notice_due_(selection.attach_only) {}
+      : out_(out),
+        selection_(selection),
+        settings_(settings),
+        patterns_(selection.addresses),
+        notice_due_(selection.attach_only) {}
 
   /// The progress text of a message.
   void progress(std::string_view number);
@@ -134,6 +138,7 @@ class ScanReport {
   Output& out_;
   const Selection& selection_;
   const ScanSettings& settings_;
+  AddressPatterns patterns_;  // the address arguments, looked at once
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
   std::string line_;  // the report line being made, its buffer reused

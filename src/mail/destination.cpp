@@ -23,10 +23,7 @@ bool is_joined(std::string_view text, std::initializer_list<std::string_view> pi
 
 }  // namespace
 
-bool argument_matches(std::string_view argument, const Destination& to) {
-  // Every pattern begins with the net, and what is cut off below only shortens the argument: one
-  // that does not begin with the net matches nothing (most messages of a walk).
-  if (!argument.starts_with(to.net)) return false;
+AddressPattern::AddressPattern(std::string_view argument) {
   std::string_view given = argument;
   if (const std::size_t p = given.find(".0"); p != std::string_view::npos) given = given.substr(0, p);
   bool whole_node = false;
@@ -34,35 +31,92 @@ bool argument_matches(std::string_view argument, const Destination& to) {
     given = given.substr(0, p);
     whole_node = true;
   }
-  if (given.find("/ALL") != std::string_view::npos) return is_joined(given, {to.net, "/ALL"});
-  if (whole_node) return is_joined(given, {to.net, "/", to.node});
-  return is_joined(given, {to.net, "/", to.node, to.point});
+  kind_ = given.find("/ALL") != std::string_view::npos ? Kind::kNet
+          : whole_node                                  ? Kind::kNode
+                                                        : Kind::kExact;
+  given_ = std::string(given);
+}
+
+bool AddressPattern::matches(const Destination& to) const {
+  switch (kind_) {
+    case Kind::kNet: return is_joined(given_, {to.net, "/ALL"});
+    case Kind::kNode: return is_joined(given_, {to.net, "/", to.node});
+    case Kind::kExact: break;
+  }
+  return is_joined(given_, {to.net, "/", to.node, to.point});
+}
+
+bool argument_matches(std::string_view argument, const Destination& to) {
+  return AddressPattern(argument).matches(to);
+}
+
+namespace {
+
+// The argument at `place` taken apart: its zone, what stands before a ":" in front of the net.
+template <typename Zoned>
+Zoned zoned_pattern(std::string_view argument, std::size_t place) {
+  const std::size_t colon = argument.find(':');
+  const std::size_t slash = argument.find('/');
+  Zoned zoned;
+  if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+    zoned.zoned = true;
+    zoned.zone = argument.substr(0, colon);
+    argument.remove_prefix(colon + 1);
+  }
+  zoned.every = place == 0 && argument.starts_with('*');
+  zoned.pattern = AddressPattern(argument);
+  return zoned;
+}
+
+// One argument against the destination: true when it decides the match (it selects it).
+template <typename Zoned>
+bool decides(const Zoned& p, const std::optional<std::string>& zone, const Destination& to,
+             AddressMatch& match) {
+  if (p.zoned) {
+    if (!zone) {
+      match.zone_unknown = true;
+      return false;
+    }
+    if (*zone != p.zone) return false;
+  }
+  if (!p.every && !p.pattern.matches(to)) return false;
+  match.selected = true;
+  match.zone = std::string(p.zone);
+  return true;
+}
+
+}  // namespace
+
+AddressPatterns::AddressPatterns(const std::vector<std::string>& addresses) {
+  patterns_.reserve(addresses.size());
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    patterns_.push_back(zoned_pattern<Zoned>(addresses[i], i));
+  }
+}
+
+AddressMatch AddressPatterns::match(const Destination& to,
+                                    const std::optional<std::string>& own_zone) const {
+  AddressMatch match;
+  const std::optional<std::string>& zone = to.zone ? to.zone : own_zone;
+  for (const Zoned& p : patterns_) {
+    if (decides(p, zone, to, match)) break;
+  }
+  return match;
 }
 
 AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
                              const std::optional<std::string>& own_zone) {
+  // Each argument taken apart in turn, none kept: a caller with one destination builds nothing.
+  struct Once {
+    bool zoned = false;
+    std::string_view zone;
+    bool every = false;
+    AddressPattern pattern;
+  };
   AddressMatch match;
   const std::optional<std::string>& zone = to.zone ? to.zone : own_zone;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    std::string_view argument = addresses[i];
-    // A zone is what stands before a ":" in front of the net.
-    const std::size_t colon = argument.find(':');
-    const std::size_t slash = argument.find('/');
-    std::string_view wanted_zone;
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-      wanted_zone = argument.substr(0, colon);
-      argument.remove_prefix(colon + 1);
-      if (!zone) {
-        match.zone_unknown = true;
-        continue;
-      }
-      if (*zone != wanted_zone) continue;
-    }
-    if ((i == 0 && argument.starts_with('*')) || argument_matches(argument, to)) {
-      match.selected = true;
-      match.zone = std::string(wanted_zone);
-      return match;
-    }
+    if (decides(zoned_pattern<Once>(addresses[i], i), zone, to, match)) break;
   }
   return match;
 }

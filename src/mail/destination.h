@@ -4,6 +4,7 @@
 // message to that zone.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,38 @@ struct AddressMatch {
   bool selected = false;
   std::string zone;           // the zone of the argument that selected it ("" for none)
   bool zone_unknown = false;  // a zoned argument met a message whose zone is not known
+};
+
+/// One argument without its zone, looked at once (its ".0", ".ALL" and "/ALL") and then matched
+/// against every message of a run.
+class AddressPattern {
+ public:
+  AddressPattern() = default;
+  explicit AddressPattern(std::string_view argument);
+  /// argument_matches of the argument.
+  bool matches(const Destination& to) const;
+
+ private:
+  enum class Kind : uint8_t { kNet, kNode, kExact };
+  std::string given_;  // the argument up to its ".0" or ".ALL"
+  Kind kind_ = Kind::kExact;
+};
+
+/// The address arguments of a run, each looked at once: match_addresses without taking the
+/// arguments apart again for every message.
+class AddressPatterns {
+ public:
+  explicit AddressPatterns(const std::vector<std::string>& addresses);
+  AddressMatch match(const Destination& to, const std::optional<std::string>& own_zone) const;
+
+ private:
+  struct Zoned {
+    bool zoned = false;  // "Z:..." selects messages to zone Z only
+    std::string zone;
+    bool every = false;  // the first argument, beginning with "*"
+    AddressPattern pattern;
+  };
+  std::vector<Zoned> patterns_;
 };
 
 /// Whether any argument selects the destination; the first that does decides. A first argument
