@@ -240,7 +240,9 @@ class JamScan {
       }
     }
     report_.end_of_scan();
-    return report_.finish(ScanResult::End::kCompleted, base_changed_);
+    ScanResult result = report_.finish(ScanResult::End::kCompleted, base_changed_);
+    result.write_error = counter_failed_;
+    return result;
   }
 
   static std::optional<jam::IndexRecord> index_record(Window& index, std::size_t position) {
@@ -333,14 +335,16 @@ class JamScan {
     // tells other programs of them are written together. Report lines are kept meanwhile.
     const HeldSignals held(signals_);
     out_.keep_report_lines(true);
-    write_locked(jhr, jdx, numbers);
+    const bool counter_written = write_locked(jhr, jdx, numbers);
     (void)jhr.unlock_first_byte();  // closing the file lets it go as well
     out_.keep_report_lines(false);
     out_.flush();
+    counter_failed_ = !counter_written;
     return ScanResult::End::kCompleted;
   }
 
-  void write_locked(MessageFile& jhr, MessageFile& jdx, const std::vector<uint32_t>& numbers) {
+  // False when changes were written but the ModCounter that tells other programs of them was not.
+  bool write_locked(MessageFile& jhr, MessageFile& jdx, const std::vector<uint32_t>& numbers) {
     std::string bytes;
     const Result<std::size_t> read = jhr.read_at(0, jam::kBaseHeaderSize, bytes);
     throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
@@ -348,7 +352,7 @@ class JamScan {
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
       out_.diagnostic(texts::base_unusable(base_.file(".jhr"), jam::reason(*defect)));
       base_changed_ = true;
-      return;
+      return true;
     }
     const jam::BaseHeader& base = std::get<jam::BaseHeader>(parsed);
     // The sizes now: no write goes past the end of .jhr as it is under the lock.
@@ -390,13 +394,15 @@ class JamScan {
       written = true;
       report_.changed(number_text, *change);
     }
-    if (!written) return;
+    if (!written) return true;
     const std::string counter = jam::next_mod_counter(base.mod_counter);
     const Result<std::size_t> put = jhr.write_at(jam::kModCounterOffset, counter);
     throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
     if (!put.ok() || *put != counter.size()) {
       out_.diagnostic(texts::base_counter_failed(base_.file(".jhr")));
+      return false;
     }
+    return true;
   }
 
   Clock& clock_;
@@ -409,6 +415,7 @@ class JamScan {
   jam::Address address_;  // the destination of the message read last, and as a Destination
   Destination to_;
   bool base_changed_ = false;  // the base header was broken when read again under the lock
+  bool counter_failed_ = false;  // changes were written, their ModCounter was not
 };
 
 }  // namespace

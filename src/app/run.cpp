@@ -46,6 +46,7 @@ struct RunEnd {
                                     // no action switch, or a switch conflict
   bool folder_error = false;        // the netmail folder does not exist, is no folder or cannot
                                     // be read
+  bool write_error = false;         // changes were made but a write telling of them failed
 };
 
 // The folder to scan: its path as the scan takes it (empty, or ending in a backslash), and as
@@ -151,6 +152,7 @@ class Run {
                         : scan_folder(platform_, out_, store->folder.path, selection, settings);
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;
+    end.write_error = scan.write_error;
     switch (scan.end) {
       case ScanResult::End::kCompleted: break;
       case ScanResult::End::kSwitchConflict:
@@ -356,6 +358,8 @@ int exit_status(const RunEnd& end, bool for_scripts) {
   if (!for_scripts) {
     return end.way == RunEnd::Way::kSwitchConflict ? 0 : exit_code_of(end.totals);
   }
+  // Changes that other programs may not see are an error of the run, whatever else it met.
+  if (end.write_error) return kStatusIoError;
   if (end.command_line_error) return kStatusUsage;
   if (end.folder_error) return kStatusConfig;
   return end.totals.skipped > 0 ? kStatusPassedOver : kStatusDone;

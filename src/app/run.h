@@ -16,7 +16,8 @@ inline constexpr int kStatusUsage = 64;         // an option error; --exit-statu
 inline constexpr int kStatusSoftware = 70;      // a fault of the program itself (out of memory)
 inline constexpr int kStatusCannotLock = 73;    // the --lock file cannot be made or opened
 inline constexpr int kStatusIoError = 74;       // --exit-status: the run ended with the error
-                                                // report, or standard output lost bytes
+                                                // report, standard output lost bytes, or a
+                                                // JAM base's ModCounter was not written
 inline constexpr int kStatusLockBusy = 75;      // --lock was not obtained in time
 inline constexpr int kStatusConfig = 78;        // --config FILE unusable; --exit-status: any
                                                 // configuration or folder error

@@ -45,6 +45,8 @@ struct ScanResult {
   Totals totals;
   bool folder_missing = false;  // the store's folder or files do not exist, are no folder or file,
                                 // or cannot be read
+  bool write_error = false;     // a write that tells other programs of the changes failed (a JAM
+                                // base's ModCounter): the changes are made, but not told
 };
 
 /// Why a message is passed over with a skip line ("Skipping #17 DOS Read-Only bit set").

@@ -389,7 +389,8 @@ std::string base_lock_waiting(std::string_view path, int seconds) {
 
 std::string base_counter_failed(std::string_view path) {
   return "the changes are written, but the ModCounter of " + shown(path) +
-         " could not be: other programs may not see them until it next changes";
+         " could not be raised: readers that cache the base by its ModCounter may not see the "
+         "changes until it next changes";
 }
 
 namespace {

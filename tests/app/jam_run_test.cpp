@@ -449,6 +449,43 @@ TEST_F(JamRunTest, ADiskFailingUnderTheLockEndsTheRunWithOnlyWhatIsOnDiskReporte
   EXPECT_EQ(fs.file("netmail.jdx"), base.jdx);
 }
 
+// The ModCounter write fails after a change was written: the change stays and is reported, the
+// counter is as it was, and standard error says what that means to other programs. For a script
+// that is a write error; the DOS exit code stays the count of changes.
+TEST_F(JamRunTest, AModCounterThatCannotBeWrittenIsAWriteErrorForScripts) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2")};
+  put(fields);
+  std::string jhr = base.jhr;
+  jhr.replace(base.header_offsets.at(1) + jam::kAttributeOffset, 4,
+              jam::word_bytes(kOutgoing | kCrash));
+  const std::string told =
+      "novra: the changes are written, but the ModCounter of netmail.jhr could not be raised: "
+      "readers that cache the base by its ModCounter may not see the changes until it next "
+      "changes\n";
+  const struct {
+    std::vector<std::string> options;
+    int exit_code;
+  } cases[] = {{{"--exit-status"}, 74}, {{}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exit_code);
+    fs.replace("netmail.jhr", base.jhr);
+    FaultyFileSystem faulty(fs);
+    Fault fault = first_fails(FsCall::kWrite, SysErr::kNoSpace, "netmail.jhr");
+    fault.nth = 2;  // the Attribute word goes first, ModCounter last
+    faulty.add(fault);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--no-pause", "250/2", "/C"});
+    const RunResult r = run(args, &faulty);
+    EXPECT_EQ(r.out, kHeader + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" + end_of_scan() +
+                         summary(1));
+    EXPECT_EQ(r.err, told);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(fs.file("netmail.jhr"), jhr);
+    EXPECT_EQ(fs.file("netmail.jdx"), base.jdx);
+  }
+}
+
 // A broken or hostile message header: its skip line, and the next message changed as ever.
 TEST_F(JamRunTest, ABrokenHeaderIsPassedOverWithItsReason) {
   const std::string long_address = "2:250/2@" + std::string(120, 'x');
