@@ -1,5 +1,6 @@
 // The platform seam on POSIX. One system call per method; errno is turned into SysErr here once.
 #include "platform/posix_platform.h"
+#include "platform/word_swap.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -268,13 +269,8 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
     faulted = true;
   }
   g_bus_jump = nullptr;
-  if (::munmap(page, kSwapPage) != 0) return from_errno(errno);
-  // A store past the end of a file cut meanwhile stays in memory: it never reaches the file.
-  struct stat st {};
-  if (::fstat(handle, &st) != 0) return from_errno(errno);
-  if (st.st_size < offset + 2) return WordSwap::kTooShort;
-  if (faulted || !swapped) return WordSwap::kChanged;
-  return st.st_nlink == 0 ? WordSwap::kSwappedUnnamed : WordSwap::kSwapped;
+  const SysErr unmapped = ::munmap(page, kSwapPage) == 0 ? SysErr::kNone : from_errno(errno);
+  return swap_outcome(swapped && !faulted, unmapped, offset + 2, stat_open(handle));
 }
 
 SysErr PosixFileSystem::close(int handle) {

@@ -1,6 +1,7 @@
 // The platform seam on Win32. One system call per method where one does it; GetLastError is
 // turned into SysErr here once.
 #include "platform/win32_platform.h"
+#include "platform/word_swap.h"
 
 #include <windows.h>
 
@@ -338,14 +339,9 @@ Result<WordSwap> Win32FileSystem::swap_word_at(int handle, int64_t offset,
       outcome = WordSwap::kSwapped;
     }
   }
-  const bool unmapped = UnmapViewOfFile(view) != 0;
-  const SysErr unmap_err = unmapped ? SysErr::kNone : last_error();
+  const SysErr unmapped = UnmapViewOfFile(view) != 0 ? SysErr::kNone : last_error();
   CloseHandle(mapping);
-  if (!unmapped) return unmap_err;
-  if (outcome != WordSwap::kSwapped) return outcome;
-  // A status call that fails tells nothing either way.
-  const Result<FileStatus> st = stat_open(handle);
-  return st.ok() && !st->named ? WordSwap::kSwappedUnnamed : outcome;
+  return swap_outcome(outcome == WordSwap::kSwapped, unmapped, offset + 2, stat_open(handle));
 }
 
 SysErr Win32FileSystem::close(int handle) {

@@ -1,0 +1,34 @@
+// The compare-and-swap of a file's word as both platforms make it: what it reports once made.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace novra {
+
+/// What a swap reports from whether the word was swapped in the file's shared page, what the
+/// unmapping of the page gave, and a status call of the open file made after it.
+///
+/// Once the word is swapped, the change is made: the page is the file's own, and the system
+/// writes it back whether or not the unmapping or the status call succeeds. A failure of either
+/// is then no failure of the swap, and reporting one would hide a change that was made. When the
+/// status call fails, the size after the swap is not known: the one way the new word would not
+/// be in the file is a cut below it by another program, and such a cut takes the old word with
+/// it as well, so that no reader sees either. The swap is reported as made (and as still named:
+/// nothing says otherwise). Without a swap, nothing was written, and a failing call is the error.
+inline Result<WordSwap> swap_outcome(bool swapped, SysErr unmapped, int64_t word_end,
+                                     const Result<FileStatus>& after) {
+  if (!swapped && unmapped != SysErr::kNone) return unmapped;
+  if (!after.ok()) {
+    if (swapped) return WordSwap::kSwapped;
+    return after.err();
+  }
+  // A store past the end of a file cut meanwhile stays in memory, and a cut after the store
+  // took the word with it: the file does not hold the word either way.
+  if (after->size < word_end) return WordSwap::kTooShort;
+  if (!swapped) return WordSwap::kChanged;
+  return after->named ? WordSwap::kSwapped : WordSwap::kSwappedUnnamed;
+}
+
+}  // namespace novra

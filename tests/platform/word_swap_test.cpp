@@ -1,0 +1,53 @@
+// What a swap of a file's word reports once it is made: a failure of the calls after the swap
+// never hides a change that was made, and never reports one that was not.
+#include "platform/word_swap.h"
+
+#include <gtest/gtest.h>
+
+namespace novra {
+namespace {
+
+FileStatus status(int64_t size, bool named = true) {
+  FileStatus st;
+  st.kind = EntryKind::kRegular;
+  st.size = size;
+  st.named = named;
+  return st;
+}
+
+TEST(SwapOutcome, FailingCallsAfterASwapReportTheSwapAndNothingElse) {
+  constexpr int64_t kWordEnd = 188;  // the FTS-0001 attribute word at 186
+  const struct {
+    const char* what;
+    bool swapped;
+    SysErr unmapped;
+    Result<FileStatus> after;
+    Result<WordSwap> expected;
+  } cases[] = {
+      {"swapped", true, SysErr::kNone, status(190), WordSwap::kSwapped},
+      {"swapped, then renamed over", true, SysErr::kNone, status(190, false),
+       WordSwap::kSwappedUnnamed},
+      {"swapped, cut below the word meanwhile", true, SysErr::kNone, status(187),
+       WordSwap::kTooShort},
+      {"the word just fits", true, SysErr::kNone, status(kWordEnd), WordSwap::kSwapped},
+      {"swapped, the unmapping fails", true, SysErr::kIo, status(190), WordSwap::kSwapped},
+      {"swapped, the status call fails", true, SysErr::kNone, SysErr::kIo, WordSwap::kSwapped},
+      {"swapped, both fail", true, SysErr::kOther, SysErr::kIo, WordSwap::kSwapped},
+      {"changed", false, SysErr::kNone, status(190), WordSwap::kChanged},
+      {"not swapped, cut", false, SysErr::kNone, status(100), WordSwap::kTooShort},
+      {"not swapped, the unmapping fails", false, SysErr::kIo, status(190), SysErr::kIo},
+      {"not swapped, the status call fails", false, SysErr::kNone, SysErr::kNoSpace,
+       SysErr::kNoSpace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result<WordSwap> got = swap_outcome(c.swapped, c.unmapped, kWordEnd, c.after);
+    ASSERT_EQ(got.err(), c.expected.err());
+    if (got.ok()) {
+      EXPECT_EQ(*got, *c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace novra
