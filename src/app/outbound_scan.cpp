@@ -241,7 +241,8 @@ class OutboundScan {
     if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
     // A node's line is kept with the rest rather than written out at once: a console write per
     // node costs an outbound of many nodes more than its renames. Each line still follows its
-    // node's change, and a run killed loses at most the lines still kept, never a change.
+    // node's change, and a run killed loses at most the lines still kept, never a change; a signal
+    // held during a change lets the kept lines out before it ends the run.
     out.keep_report_lines(true);
     for (auto& [key, unit] : units) take_turn(unit);
     out.keep_report_lines(false);
@@ -419,7 +420,7 @@ class OutboundScan {
       return;
     }
 
-    const HeldSignals held(signals_);
+    const HeldSignals held(signals_, &out_);
     HeldFlag flag(files_, pid_);
     if (dead_flag) {
       // Taken over by a rename that only one run can make; the dead run's step is carried on.

@@ -209,6 +209,8 @@ class Signals {
   virtual void hold() = 0;
   /// ...and take effect here.
   virtual void release() = 0;
+  /// True while held when one came meanwhile: it takes effect at the release.
+  virtual bool waiting() const = 0;
 };
 
 /// The services a run is given.

@@ -455,6 +455,8 @@ void PosixSignals::release() {
   }
 }
 
+bool PosixSignals::waiting() const { return g_waiting != 0; }
+
 // flock on the folder's own descriptor: it needs no file of its own, and it is no lock that
 // tossers or editors know, so they work on meanwhile as ever.
 SysErr PosixFileSystem::try_lock_folder(int folder) {

@@ -100,6 +100,7 @@ class PosixSignals final : public Signals {
   PosixSignals();
   void hold() override;
   void release() override;
+  bool waiting() const override;
 };
 
 /// The process's own platform: standard output and error, the real clock, files from the current

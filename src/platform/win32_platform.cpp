@@ -584,6 +584,8 @@ void Win32Signals::release() {
   if (g_signal_waiting.exchange(false)) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
+bool Win32Signals::waiting() const { return g_signal_waiting.load(); }
+
 Win32System::Win32System() { SetConsoleCtrlHandler(on_console_control, TRUE); }
 
 std::vector<std::string> arguments_of(int argc, wchar_t** argv) {

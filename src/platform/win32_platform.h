@@ -112,6 +112,7 @@ class Win32Signals final : public Signals {
  public:
   void hold() override;
   void release() override;
+  bool waiting() const override;
 };
 
 /// The process's own platform on Windows.

@@ -573,6 +573,32 @@ TEST(OutboundSignals, AreHeldFromTheFlagToItsRemoval) {
   EXPECT_EQ(signals.holds(), 2);
 }
 
+// A signal that comes while a node changes ends the run at the release, so the report lines kept
+// for a file or a pipe are let out first: every change made on disk has its line.
+TEST(OutboundSignals, ComingDuringAChangeLetTheKeptLinesOutFirst) {
+  MemoryFileSystem fs;
+  fs.add_file("outb/00fa0002.out", make_packet({"a\r"}));
+  fs.add_file("outb/00fa0003.hut", make_packet({"b\r"}));
+  FakeConsole console;
+  console.be_a_pipe();
+  FakeSignals signals;
+  signals.on_hold([&] {
+    if (signals.holds() == 2) signals.arrive();
+  });
+  std::vector<std::string> out_at_release;
+  signals.on_release([&] {
+    if (signals.waiting()) out_at_release.push_back(console.out());
+  });
+  const RunResult r = run_whole(fs, {"--outbound", "outb", "--zone", "2", "--no-pause", "--plain",
+                                     "250/ALL", "/C"},
+                                {.console = &console, .signals = &signals});
+  ASSERT_EQ(out_at_release.size(), 1u);
+  const std::string& seen = out_at_release[0];
+  EXPECT_NE(seen.find("250/2"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("250/3"), std::string::npos) << seen;
+  EXPECT_TRUE(r.out.starts_with(seen)) << r.out;
+}
+
 }  // namespace
 }  // namespace novra
 

@@ -18,7 +18,12 @@ class FakeSignals final : public Signals {
   void release() override {
     held_ = false;
     if (on_release_) on_release_();
+    waiting_ = false;
   }
+
+  bool waiting() const override { return waiting_; }
+  /// A signal comes while they are held: it waits until the release.
+  void arrive() { waiting_ = held_; }
 
   int holds() const { return holds_; }
   bool held() const { return held_; }
@@ -29,6 +34,7 @@ class FakeSignals final : public Signals {
  private:
   int holds_ = 0;
   bool held_ = false;
+  bool waiting_ = false;
   std::function<void()> on_hold_;
   std::function<void()> on_release_;
 };
