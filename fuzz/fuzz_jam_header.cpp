@@ -2,6 +2,7 @@
 // The parsers must never read past what they are given, and what they accept must be what the
 // bytes hold: the fields at their offsets, a DADDRESS inside the subfields that reads back into
 // the same text.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +26,10 @@ std::string text_of(const Address& a) {
 }
 
 void check_address(std::string_view text) {
-  const std::optional<Address> address = parse_address(text);
-  if (!address) return;
+  // Into an address that holds another one's parts, as in a walk.
+  Address reused{"1", "2", "3", "4", "left over"};
+  if (!parse_address_into(text, reused)) return;
+  const Address* const address = &reused;
   check(text_of(*address) == text, "an address does not read back into its text");
   for (const std::string* number : {&address->zone, &address->net, &address->node}) {
     check(!number->empty() && number->size() <= 5, "a number of no or too many digits");
@@ -34,38 +37,45 @@ void check_address(std::string_view text) {
 }
 
 void check_header(std::string_view bytes, uint64_t bytes_to_end) {
-  const auto parsed = parse_message_header(bytes, bytes_to_end);
-  const auto fixed = parse_fixed_part(bytes, std::min<uint64_t>(bytes_to_end, bytes.size()));
-  if (const HeaderFault* fault = std::get_if<HeaderFault>(&parsed)) {
-    check(!reason(fault->defect).empty(), "a defect without a reason");
-    check(fault->destination_text.size() <= kMaxAddressSize, "a fault keeps a long text");
-    if (const HeaderDefect* defect = std::get_if<HeaderDefect>(&fixed)) {
-      check(*defect == fault->defect, "the fixed part and the whole header disagree");
-    }
+  // As the store reads a header: the fixed part, judged against the end of .jhr, then the
+  // destination among exactly SubfieldLen bytes after it.
+  const auto parsed = parse_fixed_part(bytes, std::min<uint64_t>(bytes_to_end, bytes.size()));
+  if (const HeaderDefect* defect = std::get_if<HeaderDefect>(&parsed)) {
+    check(!reason(*defect).empty(), "a defect without a reason");
     return;
   }
-  const MessageHeader& header = std::get<MessageHeader>(parsed);
-  check(std::holds_alternative<FixedPart>(fixed), "a header whose fixed part is not taken");
+  const FixedPart& fixed = std::get<FixedPart>(parsed);
   check(bytes.substr(0, 4) == kSignature, "a header without the signature");
-  check(kMessageHeaderSize + uint64_t{header.fixed.subfield_len} <= bytes.size() &&
-            kMessageHeaderSize + uint64_t{header.fixed.subfield_len} <= bytes_to_end,
+  check(kMessageHeaderSize + uint64_t{fixed.subfield_len} <= bytes.size() &&
+            kMessageHeaderSize + uint64_t{fixed.subfield_len} <= bytes_to_end,
         "subfields past the end");
-  check(header.fixed.subfield_len == *word_at(bytes, kSubfieldLenOffset) &&
-            header.fixed.message_number == *word_at(bytes, kMessageNumberOffset) &&
-            header.fixed.attribute == *word_at(bytes, kAttributeOffset),
+  check(fixed.subfield_len == *word_at(bytes, kSubfieldLenOffset) &&
+            fixed.message_number == *word_at(bytes, kMessageNumberOffset) &&
+            fixed.attribute == *word_at(bytes, kAttributeOffset),
         "a field not read from its offset");
-  check(header.destination_text.size() <= kMaxAddressSize, "a DADDRESS over 100 bytes");
-  const std::string_view subfields = bytes.substr(kMessageHeaderSize, header.fixed.subfield_len);
-  check(subfields.find(header.destination_text) != std::string_view::npos,
-        "a DADDRESS that is not in the subfields");
-  check(parse_address(header.destination_text) == header.destination,
-        "the destination is not its text's address");
 
   const std::string attribute =
-      flavoured_attribute(header.fixed.attribute, (bytes.size() & 1) != 0, (bytes.size() & 2) != 0);
-  check(attribute.size() == kAttributeSize, "the Attribute bytes are not four");
-  check(((*word_at(attribute, 0) ^ header.fixed.attribute) & ~(kAttrCrash | kAttrHold)) == 0,
+      flavoured_attribute(fixed.attribute, (bytes.size() & 1) != 0, (bytes.size() & 2) != 0);
+  check(attribute.size() == 4, "the Attribute bytes are not four");
+  check(((*word_at(attribute, 0) ^ fixed.attribute) & ~(kAttrCrash | kAttrHold)) == 0,
         "a bit other than CRASH or HOLD changed");
+
+  const std::string_view subfields = bytes.substr(kMessageHeaderSize, fixed.subfield_len);
+  Address address{"1", "2", "3", "4", "left over"};
+  const auto found = destination_into(subfields, address);
+  if (const HeaderFault* fault = std::get_if<HeaderFault>(&found)) {
+    check(!reason(fault->defect).empty(), "a defect without a reason");
+    check(fault->destination_text.size() <= kMaxAddressSize, "a fault keeps a long text");
+    return;
+  }
+  const std::string_view text = std::get<std::string_view>(found);
+  check(text.size() <= kMaxAddressSize, "a DADDRESS over 100 bytes");
+  check(text.data() >= subfields.data() &&
+            text.data() + text.size() <= subfields.data() + subfields.size(),
+        "a DADDRESS that is not in the subfields");
+  Address again;
+  check(parse_address_into(text, again) && again == address,
+        "the destination is not its text's address");
 }
 
 }  // namespace
@@ -80,9 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // A caller whose file ends before the bytes it hands over.
   check_header(bytes, bytes.size() / 3);
   // The subfields alone, as a caller that read them apart from the fixed part hands them over.
-  const auto found = find_destination(bytes);
-  if (const auto* pair = std::get_if<std::pair<std::string, Address>>(&found)) {
-    check(pair->first.size() <= kMaxAddressSize, "a DADDRESS over 100 bytes");
+  Address address;
+  const auto found = destination_into(bytes, address);
+  if (const auto* text = std::get_if<std::string_view>(&found)) {
+    check(text->size() <= kMaxAddressSize, "a DADDRESS over 100 bytes");
   }
   return 0;
 }

@@ -51,10 +51,4 @@ bool parse_address_into(std::string_view text, Address& address) {
   return rest.empty();
 }
 
-std::optional<Address> parse_address(std::string_view text) {
-  Address address;
-  if (!parse_address_into(text, address)) return std::nullopt;
-  return address;
-}
-
 }  // namespace novra::jam

@@ -25,11 +25,9 @@ struct Address {
   bool operator==(const Address&) const = default;
 };
 
-/// The address of an address subfield's text; none when it is malformed (see above).
-std::optional<Address> parse_address(std::string_view text);
-
-/// The same into an address whose strings are reused from one call to the next (a walk over a
-/// base parses one per message); false, with `address` in no particular state, when malformed.
+/// The address of an address subfield's text into an address whose strings are reused from one
+/// call to the next (a walk over a base parses one per message); false, with `address` in no
+/// particular state, when the text is malformed (see above).
 bool parse_address_into(std::string_view text, Address& address);
 
 }  // namespace novra::jam

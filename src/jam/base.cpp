@@ -20,10 +20,7 @@ std::variant<BaseHeader, BaseDefect> parse_base_header(std::string_view bytes) {
   if (bytes.substr(0, kSignature.size()) != kSignature) return BaseDefect::kNoSignature;
   // The size check above makes every word below readable.
   return BaseHeader{
-      .date_created = *word_at(bytes, kDateCreatedOffset),
       .mod_counter = *word_at(bytes, kModCounterOffset),
-      .active_msgs = *word_at(bytes, kActiveMsgsOffset),
-      .password_crc = *word_at(bytes, kBasePasswordCrcOffset),
       .base_msg_num = *word_at(bytes, kBaseMsgNumOffset),
   };
 }

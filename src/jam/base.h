@@ -11,11 +11,9 @@
 
 namespace novra::jam {
 
+/// The base header's fields NOVRA uses.
 struct BaseHeader {
-  uint32_t date_created = 0;
   uint32_t mod_counter = 0;
-  uint32_t active_msgs = 0;
-  uint32_t password_crc = 0;
   uint32_t base_msg_num = 0;
 };
 
@@ -28,8 +26,8 @@ enum class BaseDefect : uint8_t {
 std::string_view reason(BaseDefect defect);
 
 /// The base header from the first bytes of .jhr (at least 1,024 of them, or all the file has).
-/// Only the signature is judged: DateCreated and PasswordCRC are read but trusted for nothing,
-/// since real tossers leave odd values in them.
+/// Only the signature is judged: real tossers leave odd values in DateCreated, ActiveMsgs and
+/// PasswordCRC, which NOVRA does not read.
 std::variant<BaseHeader, BaseDefect> parse_base_header(std::string_view bytes);
 
 /// The four bytes a writer puts at kModCounterOffset after its change: one more than the

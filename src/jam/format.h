@@ -27,10 +27,7 @@ inline constexpr std::string_view kSignature{"JAM\0", 4};
 //        8    4 ModCounter          24 1000 reserved
 //       12    4 ActiveMsgs
 inline constexpr std::size_t kBaseHeaderSize = 1024;
-inline constexpr std::size_t kDateCreatedOffset = 4;
 inline constexpr std::size_t kModCounterOffset = 8;
-inline constexpr std::size_t kActiveMsgsOffset = 12;
-inline constexpr std::size_t kBasePasswordCrcOffset = 16;
 inline constexpr std::size_t kBaseMsgNumOffset = 20;
 
 // An index record of .jdx: one per message number from BaseMsgNum on.
@@ -54,55 +51,34 @@ inline constexpr uint32_t kNoMessage = 0xFFFFFFFF;
 //              ReplyNext           72    4 Cost
 //       36    4 DateWritten
 inline constexpr std::size_t kMessageHeaderSize = 76;
-inline constexpr std::size_t kRevisionOffset = 4;
 inline constexpr std::size_t kSubfieldLenOffset = 8;
 inline constexpr std::size_t kMessageNumberOffset = 48;
 inline constexpr std::size_t kAttributeOffset = 52;
-inline constexpr std::size_t kAttributeSize = 4;
-inline constexpr std::size_t kTxtOffsetOffset = 60;
-inline constexpr std::size_t kTxtLenOffset = 64;
 
 // A subfield: LoID (2), HiID (2), DatLen (4), then DatLen bytes of data. The two IDs read as one
-// 32-bit identifier; every one NOVRA knows has HiID 0.
+// 32-bit identifier, HiID 0 for every kind the format defines: 0 OADDRESS, 1 DADDRESS, 2 the
+// sender's name, 3 the receiver's, 4 MSGID, 5 REPLYID, 6 the subject, 7 PID, ... NOVRA reads
+// DADDRESS only.
 inline constexpr std::size_t kSubfieldHeaderSize = 8;
-inline constexpr uint16_t kOriginAddressId = 0;       // OADDRESS
 inline constexpr uint16_t kDestinationAddressId = 1;  // DADDRESS
-inline constexpr uint16_t kSenderNameId = 2;
-inline constexpr uint16_t kReceiverNameId = 3;
-inline constexpr uint16_t kMsgIdId = 4;
-inline constexpr uint16_t kSubjectId = 6;
 /// The longest address text a DADDRESS subfield may hold.
 inline constexpr std::size_t kMaxAddressSize = 100;
 
-// Attribute bits of a message header.
-inline constexpr uint32_t kAttrLocal = 0x00000001;
-inline constexpr uint32_t kAttrInTransit = 0x00000002;
-inline constexpr uint32_t kAttrPrivate = 0x00000004;
+// Attribute bits of a message header:
+//   0x00000001 LOCAL         0x00000100 CRASH         0x00010000 RECEIPTREQ   0x01000000 TYPEECHO
+//   0x00000002 INTRANSIT     0x00000200 IMMEDIATE     0x00020000 CONFIRMREQ   0x02000000 TYPENET
+//   0x00000004 PRIVATE       0x00000400 DIRECT        0x00040000 ORPHAN       0x20000000 NODISP
+//   0x00000008 READ          0x00000800 GATE          0x00080000 ENCRYPT      0x40000000 LOCKED
+//   0x00000010 SENT          0x00001000 FILEREQUEST   0x00100000 COMPRESS     0x80000000 DELETED
+//   0x00000020 KILLSENT      0x00002000 FILEATTACH    0x00200000 ESCAPED
+//   0x00000040 ARCHIVESENT   0x00004000 TRUNCFILE     0x00400000 FPU
+//   0x00000080 HOLD          0x00008000 KILLFILE      0x00800000 TYPELOCAL
+// Those NOVRA reads or writes:
 inline constexpr uint32_t kAttrRead = 0x00000008;
 inline constexpr uint32_t kAttrSent = 0x00000010;
-inline constexpr uint32_t kAttrKillSent = 0x00000020;
-inline constexpr uint32_t kAttrArchiveSent = 0x00000040;
 inline constexpr uint32_t kAttrHold = 0x00000080;
 inline constexpr uint32_t kAttrCrash = 0x00000100;
-inline constexpr uint32_t kAttrImmediate = 0x00000200;
-inline constexpr uint32_t kAttrDirect = 0x00000400;
-inline constexpr uint32_t kAttrGate = 0x00000800;
-inline constexpr uint32_t kAttrFileRequest = 0x00001000;
 inline constexpr uint32_t kAttrFileAttach = 0x00002000;
-inline constexpr uint32_t kAttrTruncFile = 0x00004000;
-inline constexpr uint32_t kAttrKillFile = 0x00008000;
-inline constexpr uint32_t kAttrReceiptReq = 0x00010000;
-inline constexpr uint32_t kAttrConfirmReq = 0x00020000;
-inline constexpr uint32_t kAttrOrphan = 0x00040000;
-inline constexpr uint32_t kAttrEncrypt = 0x00080000;
-inline constexpr uint32_t kAttrCompress = 0x00100000;
-inline constexpr uint32_t kAttrEscaped = 0x00200000;
-inline constexpr uint32_t kAttrFpu = 0x00400000;
-inline constexpr uint32_t kAttrTypeLocal = 0x00800000;
-inline constexpr uint32_t kAttrTypeEcho = 0x01000000;
-inline constexpr uint32_t kAttrTypeNet = 0x02000000;
-inline constexpr uint32_t kAttrNoDisp = 0x20000000;
-inline constexpr uint32_t kAttrLocked = 0x40000000;
 inline constexpr uint32_t kAttrDeleted = 0x80000000;
 
 /// The little-endian word of `size` bytes (2 or 4) at `offset`; none when the bytes end first.

@@ -1,9 +1,6 @@
 // The message header's fixed part, its subfields and its Attribute word.
 #include "jam/message_header.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "jam/format.h"
 
 namespace novra::jam {
@@ -48,8 +45,6 @@ std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
       .subfield_len = *word_at(bytes, kSubfieldLenOffset),
       .message_number = *word_at(bytes, kMessageNumberOffset),
       .attribute = *word_at(bytes, kAttributeOffset),
-      .text_offset = *word_at(bytes, kTxtOffsetOffset),
-      .text_len = *word_at(bytes, kTxtLenOffset),
   };
   if (fixed.subfield_len > bytes_to_end - kMessageHeaderSize) {
     return HeaderDefect::kSubfieldsPastEnd;
@@ -66,7 +61,7 @@ std::variant<std::string_view, HeaderFault> destination_into(std::string_view su
   static_assert(kSubfieldHeaderSize == 8);
   while (at < subfields.size()) {
     if (subfields.size() - at < kSubfieldHeaderSize) {
-      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
+      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}};
     }
     const auto* const head = reinterpret_cast<const unsigned char*>(subfields.data() + at);
     const uint32_t low = head[0] | static_cast<uint32_t>(head[1]) << 8;
@@ -76,52 +71,23 @@ std::variant<std::string_view, HeaderFault> destination_into(std::string_view su
                             static_cast<uint32_t>(head[7]) << 24;
     at += kSubfieldHeaderSize;
     if (length > subfields.size() - at) {
-      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}, {}};
+      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}};
     }
     if (low == kDestinationAddressId && high == 0) {
-      if (found) return HeaderFault{HeaderDefect::kTwoDestinations, {}, {}};
+      if (found) return HeaderFault{HeaderDefect::kTwoDestinations, {}};
       found = subfields.substr(at, length);
     }
     at += length;
   }
-  if (!found) return HeaderFault{HeaderDefect::kNoDestination, {}, {}};
+  if (!found) return HeaderFault{HeaderDefect::kNoDestination, {}};
   if (found->size() > kMaxAddressSize) {
-    return HeaderFault{
-        HeaderDefect::kDestinationTooLong, {}, std::string(found->substr(0, kMaxAddressSize))};
+    return HeaderFault{HeaderDefect::kDestinationTooLong,
+                       std::string(found->substr(0, kMaxAddressSize))};
   }
   if (!parse_address_into(*found, address)) {
-    return HeaderFault{HeaderDefect::kBadDestination, {}, std::string(*found)};
+    return HeaderFault{HeaderDefect::kBadDestination, std::string(*found)};
   }
   return *found;
-}
-
-std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
-    std::string_view subfields) {
-  Address address;
-  auto found = destination_into(subfields, address);
-  if (HeaderFault* fault = std::get_if<HeaderFault>(&found)) return std::move(*fault);
-  return std::pair{std::string(std::get<std::string_view>(found)), std::move(address)};
-}
-
-std::variant<MessageHeader, HeaderFault> parse_message_header(std::string_view bytes,
-                                                              uint64_t bytes_to_end) {
-  const uint64_t to_end = std::min<uint64_t>(bytes_to_end, bytes.size());
-  std::variant<FixedPart, HeaderDefect> fixed = parse_fixed_part(bytes, to_end);
-  if (const HeaderDefect* defect = std::get_if<HeaderDefect>(&fixed)) {
-    // Past a cut or a wrong signature no field means anything; a SubfieldLen past the end
-    // still comes with the number the fixed part holds.
-    std::optional<uint32_t> number;
-    if (*defect == HeaderDefect::kSubfieldsPastEnd) number = word_at(bytes, kMessageNumberOffset);
-    return HeaderFault{*defect, number, {}};
-  }
-  const FixedPart& part = std::get<FixedPart>(fixed);
-  auto destination = find_destination(bytes.substr(kMessageHeaderSize, part.subfield_len));
-  if (HeaderFault* fault = std::get_if<HeaderFault>(&destination)) {
-    fault->message_number = part.message_number;
-    return std::move(*fault);
-  }
-  auto& [text, address] = std::get<std::pair<std::string, Address>>(destination);
-  return MessageHeader{part, std::move(text), std::move(address)};
 }
 
 std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold) {

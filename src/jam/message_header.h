@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 
 #include "jam/address.h"
@@ -35,23 +34,13 @@ struct FixedPart {
   uint32_t subfield_len = 0;
   uint32_t message_number = 0;
   uint32_t attribute = 0;
-  uint32_t text_offset = 0;
-  uint32_t text_len = 0;
 };
 
-/// A header whose destination is known.
-struct MessageHeader {
-  FixedPart fixed;
-  std::string destination_text;  // the DADDRESS subfield's bytes as stored
-  Address destination;
-};
-
-/// A header that cannot be taken, with what could be read of it for the skip line.
+/// Subfields that give no destination, with what could be read of it for the skip line.
 struct HeaderFault {
   HeaderDefect defect;
-  std::optional<uint32_t> message_number;  // from the fixed part, when that was read
-  std::string destination_text;            // the DADDRESS bytes, when the defect is theirs
-                                           // (cut at 100 bytes for kDestinationTooLong)
+  std::string destination_text;  // the DADDRESS bytes, when the defect is theirs (cut at 100
+                                 // bytes for kDestinationTooLong)
 };
 
 /// Whether a header may start at this offset of a .jhr of `jhr_size` bytes: after the base
@@ -64,20 +53,12 @@ std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_si
 std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
                                                        uint64_t bytes_to_end);
 
-/// The destination among the subfields: exactly the SubfieldLen bytes after the fixed part.
-/// Subfields of other kinds are passed over whatever they hold.
-std::variant<std::pair<std::string, Address>, HeaderFault> find_destination(
-    std::string_view subfields);
-
-/// The same into an address reused from one call to the next, for a walk over a whole base: the
-/// DADDRESS bytes as a view into `subfields`, or the fault.
+/// The destination among the subfields (exactly the SubfieldLen bytes after the fixed part) into
+/// an address reused from one call to the next, for a walk over a whole base: the DADDRESS bytes
+/// as a view into `subfields`, or the fault. Subfields of other kinds are passed over whatever
+/// they hold.
 std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
                                                              Address& address);
-
-/// The whole header from the bytes at its offset: the fixed part and its subfields (bytes past
-/// what `bytes` holds count as past the end of .jhr, whatever `bytes_to_end` says).
-std::variant<MessageHeader, HeaderFault> parse_message_header(std::string_view bytes,
-                                                              uint64_t bytes_to_end);
 
 /// The four Attribute bytes (at kAttributeOffset) of a header whose Attribute word is
 /// `attribute`, with CRASH and HOLD as given and every other bit as it was.

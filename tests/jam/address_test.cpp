@@ -6,6 +6,14 @@
 namespace novra::jam {
 namespace {
 
+// The address of a text as a walk parses it: into the one address every message reuses, which
+// still holds the parts of the text before (a part left over would show here).
+std::optional<Address> parsed(std::string_view text) {
+  static Address reused{"9", "9", "9", "9", "left over"};
+  if (!parse_address_into(text, reused)) return std::nullopt;
+  return reused;
+}
+
 TEST(JamAddress, WhatIsTakenKeepsItsTexts) {
   const struct {
     std::string_view text;
@@ -25,7 +33,7 @@ TEST(JamAddress, WhatIsTakenKeepsItsTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    const std::optional<Address> got = parse_address(c.text);
+    const std::optional<Address> got = parsed(c.text);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, c.want);
   }
@@ -70,10 +78,10 @@ TEST(JamAddress, WhatIsRejected) {
   };
   for (const std::string_view text : cases) {
     SCOPED_TRACE(std::string(text));
-    EXPECT_EQ(parse_address(text), std::nullopt);
+    EXPECT_EQ(parsed(text), std::nullopt);
   }
   // A NUL inside is no end of the text.
-  EXPECT_EQ(parse_address(std::string_view("2:250/2\0", 8)), std::nullopt);
+  EXPECT_EQ(parsed(std::string_view("2:250/2\0", 8)), std::nullopt);
 }
 
 }  // namespace

@@ -11,15 +11,12 @@ namespace {
 
 TEST(JamBaseHeader, FieldsAndDefects) {
   const JamBase base = build_jam_base(
-      {.messages = {{}, {}}, .base_msg_num = 7, .mod_counter = 41, .date_created = 0x12345678});
+      {.messages = {{}, {}}, .base_msg_num = 7, .mod_counter = 41});
   const auto header = parse_base_header(base.jhr);
   ASSERT_TRUE(std::holds_alternative<BaseHeader>(header));
   const BaseHeader& h = std::get<BaseHeader>(header);
   EXPECT_EQ(h.mod_counter, 41u);
-  EXPECT_EQ(h.active_msgs, 2u);
   EXPECT_EQ(h.base_msg_num, 7u);
-  EXPECT_EQ(h.date_created, 0x12345678u);
-  EXPECT_EQ(h.password_crc, 0xFFFFFFFFu);
 
   const struct {
     std::string bytes;

@@ -22,6 +22,34 @@ std::string subfield(uint16_t low, uint16_t high, std::string_view data,
   return bytes + std::string(data);
 }
 
+// A header as the store takes it: the fixed part, judged against the end of .jhr (bytes past
+// what `bytes` holds count as past it), then the destination among exactly SubfieldLen bytes
+// after it.
+struct Header {
+  FixedPart fixed;
+  std::string destination_text;
+  Address destination;
+};
+struct Fault {
+  HeaderDefect defect;
+  std::optional<uint32_t> message_number;  // when the fixed part was taken
+  std::string destination_text;
+};
+std::variant<Header, Fault> read_header(std::string_view bytes, uint64_t bytes_to_end) {
+  const auto fixed = parse_fixed_part(bytes, std::min<uint64_t>(bytes_to_end, bytes.size()));
+  if (const HeaderDefect* defect = std::get_if<HeaderDefect>(&fixed)) {
+    return Fault{*defect, std::nullopt, ""};
+  }
+  const FixedPart& part = std::get<FixedPart>(fixed);
+  Address address{"9", "9", "9", "9", "left over"};  // as a walk's, reused
+  const auto found =
+      destination_into(bytes.substr(kMessageHeaderSize, part.subfield_len), address);
+  if (const HeaderFault* fault = std::get_if<HeaderFault>(&found)) {
+    return Fault{fault->defect, part.message_number, fault->destination_text};
+  }
+  return Header{part, std::string(std::get<std::string_view>(found)), address};
+}
+
 TEST(JamMessageHeader, ATossedAndAnEditedMessage) {
   const JamBase base =
       build_jam_base({.messages = {{.attribute = kAttrPrivate | kAttrSent | kAttrTypeNet,
@@ -30,13 +58,11 @@ TEST(JamMessageHeader, ATossedAndAnEditedMessage) {
                                    {.number = 9,
                                     .attribute = kAttrLocal | kAttrCrash,
                                     .destination = "21:1/100@othernet"}}});
-  const auto first = parse_message_header(at_header(base, 1), at_header(base, 1).size());
-  ASSERT_TRUE(std::holds_alternative<MessageHeader>(first));
-  const MessageHeader& h = std::get<MessageHeader>(first);
+  const auto first = read_header(at_header(base, 1), at_header(base, 1).size());
+  ASSERT_TRUE(std::holds_alternative<Header>(first));
+  const Header& h = std::get<Header>(first);
   EXPECT_EQ(h.fixed.message_number, 1u);
   EXPECT_EQ(h.fixed.attribute, kAttrPrivate | kAttrSent | kAttrTypeNet);
-  EXPECT_EQ(h.fixed.text_offset, 0u);
-  EXPECT_EQ(h.fixed.text_len, 10u);
   EXPECT_EQ(h.fixed.subfield_len,
             base.header_offsets.at(9) - base.header_offsets.at(1) - kMessageHeaderSize);
   EXPECT_EQ(h.destination_text, "2:250/2.5");
@@ -44,11 +70,10 @@ TEST(JamMessageHeader, ATossedAndAnEditedMessage) {
 
   // Only the fixed part and the subfields are read: the view may end right after them.
   const std::string_view last = at_header(base, 9);
-  const auto second = parse_message_header(last, last.size());
-  ASSERT_TRUE(std::holds_alternative<MessageHeader>(second));
-  EXPECT_EQ(std::get<MessageHeader>(second).fixed.message_number, 9u);
-  EXPECT_EQ(std::get<MessageHeader>(second).fixed.text_offset, 10u);
-  EXPECT_EQ(std::get<MessageHeader>(second).destination,
+  const auto second = read_header(last, last.size());
+  ASSERT_TRUE(std::holds_alternative<Header>(second));
+  EXPECT_EQ(std::get<Header>(second).fixed.message_number, 9u);
+  EXPECT_EQ(std::get<Header>(second).destination,
             (Address{"21", "1", "100", "", "othernet"}));
 }
 
@@ -111,21 +136,23 @@ TEST(JamMessageHeader, DefectsOfOneMessage) {
     message.number = 4;
     const JamBase base = build_jam_base({.messages = {message}});
     const std::string_view bytes = at_header(base, 4);
-    const auto got = parse_message_header(bytes, bytes.size());
-    ASSERT_TRUE(std::holds_alternative<HeaderFault>(got));
-    const HeaderFault& fault = std::get<HeaderFault>(got);
+    const auto got = read_header(bytes, bytes.size());
+    ASSERT_TRUE(std::holds_alternative<Fault>(got));
+    const Fault& fault = std::get<Fault>(got);
     EXPECT_EQ(fault.defect, c.want);
     EXPECT_EQ(fault.destination_text, c.shown);
-    // Past a wrong signature nothing of the header counts; otherwise its number is known.
+    // A defect of the subfields comes with the fixed part, and its number, taken.
+    const bool fixed_taken =
+        c.want != HeaderDefect::kNoSignature && c.want != HeaderDefect::kSubfieldsPastEnd;
     EXPECT_EQ(fault.message_number,
-              c.want == HeaderDefect::kNoSignature ? std::nullopt : std::optional<uint32_t>(4));
+              fixed_taken ? std::optional<uint32_t>(4) : std::nullopt);
     EXPECT_FALSE(reason(c.want).empty());
   }
   // A DADDRESS of exactly 100 bytes is taken.
   const std::string hundred = "2:250/2@" + std::string(92, 'd');
   const JamBase base = build_jam_base({.messages = {{.destination = hundred}}});
-  EXPECT_TRUE(std::holds_alternative<MessageHeader>(
-      parse_message_header(at_header(base, 1), at_header(base, 1).size())));
+  EXPECT_TRUE(std::holds_alternative<Header>(
+      read_header(at_header(base, 1), at_header(base, 1).size())));
 }
 
 TEST(JamMessageHeader, CutsAndWhatTheCallerSaysOfTheEnd) {
@@ -153,12 +180,12 @@ TEST(JamMessageHeader, CutsAndWhatTheCallerSaysOfTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto got = parse_message_header(whole.substr(0, c.view), c.to_end);
+    const auto got = read_header(whole.substr(0, c.view), c.to_end);
     if (c.want) {
-      ASSERT_TRUE(std::holds_alternative<HeaderFault>(got));
-      EXPECT_EQ(std::get<HeaderFault>(got).defect, *c.want);
+      ASSERT_TRUE(std::holds_alternative<Fault>(got));
+      EXPECT_EQ(std::get<Fault>(got).defect, *c.want);
     } else {
-      EXPECT_TRUE(std::holds_alternative<MessageHeader>(got));
+      EXPECT_TRUE(std::holds_alternative<Header>(got));
     }
   }
   // The fixed part alone, read first, judges SubfieldLen against the file's end.
@@ -201,14 +228,13 @@ TEST(JamMessageHeader, EveryMessageOfABaseThroughItsIndex) {
     if (!record.has_message()) continue;
     ASSERT_EQ(check_header_offset(record.header_offset, base.jhr.size()), std::nullopt);
     const std::string_view bytes = std::string_view(base.jhr).substr(record.header_offset);
-    const MessageHeader h = std::get<MessageHeader>(parse_message_header(bytes, bytes.size()));
+    const Header h = std::get<Header>(read_header(bytes, bytes.size()));
     EXPECT_EQ(h.fixed.message_number, *message_number_at(header, i));
     seen.emplace_back(h.fixed.message_number,
                       h.destination_text + ((h.fixed.attribute & kAttrDeleted) ? " deleted" : ""));
   }
   EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, std::string>>{
                       {3, "2:250/2"}, {5, "2:250/3.1 deleted"}, {6, "1:2/3@x"}}));
-  EXPECT_EQ(header.active_msgs, 2u);
 }
 
 TEST(JamAttribute, OnlyCrashAndHoldChange) {

@@ -11,6 +11,28 @@
 
 #include "jam/format.h"
 
+namespace novra::jam {
+
+// Facts of the format a fixture writes and NOVRA never reads (see jam/format.h for those it does).
+inline constexpr std::size_t kDateCreatedOffset = 4;
+inline constexpr std::size_t kActiveMsgsOffset = 12;
+inline constexpr std::size_t kBasePasswordCrcOffset = 16;
+inline constexpr std::size_t kRevisionOffset = 4;
+inline constexpr std::size_t kTxtOffsetOffset = 60;
+inline constexpr std::size_t kTxtLenOffset = 64;
+inline constexpr std::size_t kAttributeSize = 4;
+inline constexpr uint16_t kOriginAddressId = 0;  // OADDRESS
+inline constexpr uint16_t kSenderNameId = 2;
+inline constexpr uint16_t kReceiverNameId = 3;
+inline constexpr uint16_t kSubjectId = 6;
+inline constexpr uint32_t kAttrLocal = 0x00000001;
+inline constexpr uint32_t kAttrPrivate = 0x00000004;
+inline constexpr uint32_t kAttrImmediate = 0x00000200;
+inline constexpr uint32_t kAttrDirect = 0x00000400;
+inline constexpr uint32_t kAttrTypeNet = 0x02000000;
+
+}  // namespace novra::jam
+
 namespace novra {
 
 class MemoryFileSystem;
