@@ -60,31 +60,6 @@ class Window {
   bool ended_ = false;  // the file ends inside the window
 };
 
-// What an open of one of the base's files left to say, when it gave no file to go on with.
-std::string_view why_not_opened(const MessageOpen& opened) {
-  using Outcome = MessageOpen::Outcome;
-  switch (opened.outcome) {
-    case Outcome::kOpened: return "";
-    case Outcome::kReadOnly: return "it is read-only (its owner write bit is clear)";
-    case Outcome::kFolder: return "it is a folder";
-    case Outcome::kSymbolicLink: return "it is a symbolic link";
-    case Outcome::kNotRegular: return "it is not a regular file";
-    case Outcome::kNotWritable:
-      return opened.err == SysErr::kLocked ? "it may not be written (locked by another program)"
-                                           : "it may not be written (permission denied)";
-    case Outcome::kNotReadable:
-      return opened.err == SysErr::kLocked ? "it may not be read (locked by another program)"
-                                           : "it may not be read (permission denied)";
-    case Outcome::kFailed: break;
-  }
-  switch (opened.err) {
-    case SysErr::kNoEntry:
-    case SysErr::kNotFolder: return "it does not exist";
-    case SysErr::kAccessDenied: return "it may not be read (permission denied)";
-    default: return "it cannot be opened";
-  }
-}
-
 // The state the Crash and Hold decision needs, from the JAM attribute bits: READ is JAM's
 // counterpart of a stored message's Received.
 MailState mail_state(uint32_t attribute) {
@@ -126,8 +101,8 @@ class JamScan {
     const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
     if (!opened.ok()) {
       throw_if_critical(opened.err(), DosCall::kSearch, Stage::kScan);
-      say_unusable(base_.file(".jhr"), why_not_opened({MessageOpen::Outcome::kFailed,
-                                                       std::nullopt, opened.err()}));
+      say_unusable(base_.file(".jhr"), texts::why_not_opened({MessageOpen::Outcome::kFailed,
+                                                              std::nullopt, opened.err()}));
       return report_.finish(ScanResult::End::kCompleted, true);
     }
     std::optional<MessageFile> jhr = open_file(*opened, ".jhr", !report_.dry_run());
@@ -151,7 +126,7 @@ class JamScan {
     if (opened.outcome == MessageOpen::Outcome::kFailed) {
       throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
     }
-    say_unusable(base_.file(extension), why_not_opened(opened));
+    say_unusable(base_.file(extension), texts::why_not_opened(opened));
     return std::nullopt;
   }
 

@@ -267,25 +267,24 @@ class Run {
     const std::string& path = *options_.binkd_config;
     const std::optional<std::string> text = read_small_file(path);
     if (!text) {
-      out_.diagnostic(texts::binkd_config_unusable(path, "it cannot be read"));
+      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kUnreadable));
       return std::nullopt;
     }
     // binkd takes an included file's relative path from its working folder, as NOVRA does.
     const BinkdConfig config = read_binkd_config(
         *text, path, [&](const std::string& included) { return read_small_file(included); });
     if (config.error) {
-      out_.diagnostic(texts::binkd_config_unusable(
-          path, config.error->file + " line " + std::to_string(config.error->line) + ": " +
-                    config.error->what));
+      out_.diagnostic(texts::binkd_config_unusable(path, config.error->file, config.error->line,
+                                                   config.error->what));
       return std::nullopt;
     }
     if (config.domains.empty()) {
-      out_.diagnostic(texts::binkd_config_unusable(path, "it has no domain line"));
+      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kNoDomain));
       return std::nullopt;
     }
     const BinkdDomain& domain = config.domains.front();
     if (domain.zone > 0xFFFF) {
-      out_.diagnostic(texts::binkd_config_unusable(path, "its zone is past 65535"));
+      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kZoneTooLarge));
       return std::nullopt;
     }
     return OutboundPlace{domain.outbound, static_cast<uint16_t>(domain.zone)};

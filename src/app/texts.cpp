@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "cli/options.h"
+#include "dos/message_file.h"
 
 namespace novra::texts {
 
@@ -432,8 +433,48 @@ std::string node_busy_waiting(std::string_view address, std::string_view flag, i
          seconds_text(seconds);
 }
 
-std::string binkd_config_unusable(std::string_view path, std::string_view why) {
+namespace {
+
+std::string binkd_config_refused(std::string_view path, std::string_view why) {
   return "cannot use " + shown(path) + " as binkd's configuration: " + shown(why);
+}
+
+}  // namespace
+
+std::string binkd_config_unusable(std::string_view path, BinkdConfigFault why) {
+  switch (why) {
+    case BinkdConfigFault::kUnreadable: return binkd_config_refused(path, "it cannot be read");
+    case BinkdConfigFault::kNoDomain: return binkd_config_refused(path, "it has no domain line");
+    case BinkdConfigFault::kZoneTooLarge:
+      return binkd_config_refused(path, "its zone is past 65535");
+  }
+  return binkd_config_refused(path, "");
+}
+
+std::string binkd_config_unusable(std::string_view path, std::string_view file, int line,
+                                  std::string_view what) {
+  return binkd_config_refused(
+      path, std::string(file) + " line " + std::to_string(line) + ": " + std::string(what));
+}
+
+std::string why_not_opened(const MessageOpen& opened) {
+  using Outcome = MessageOpen::Outcome;
+  switch (opened.outcome) {
+    case Outcome::kOpened: return "";
+    case Outcome::kReadOnly: return "it is read-only (its owner write bit is clear)";
+    case Outcome::kFolder: return "it is a folder";
+    case Outcome::kSymbolicLink: return "it is a symbolic link";
+    case Outcome::kNotWritable: return "it may not be written (" + refusal(opened.err) + ")";
+    case Outcome::kNotRegular: return "it is not a regular file";
+    case Outcome::kNotReadable: return "it may not be read (" + refusal(opened.err) + ")";
+    case Outcome::kFailed: break;
+  }
+  switch (opened.err) {
+    case SysErr::kNoEntry:
+    case SysErr::kNotFolder: return "it does not exist";
+    case SysErr::kAccessDenied: return "it may not be read (" + refusal(opened.err) + ")";
+    default: return "it cannot be opened";
+  }
 }
 
 std::string internal_error(std::string_view what) {

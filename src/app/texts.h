@@ -11,6 +11,10 @@
 #include "mail/action.h"
 #include "platform/platform.h"
 
+namespace novra {
+struct MessageOpen;
+}  // namespace novra
+
 namespace novra::texts {
 
 inline constexpr char kBell = '\a';
@@ -144,7 +148,15 @@ std::string base_lock_waiting(std::string_view path, int seconds);
 std::string base_counter_failed(std::string_view path);
 std::string outbound_unreadable(std::string_view folder, SysErr why);
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
-std::string binkd_config_unusable(std::string_view path, std::string_view why);
+/// Why binkd's configuration cannot be used.
+enum class BinkdConfigFault : uint8_t { kUnreadable, kNoDomain, kZoneTooLarge };
+std::string binkd_config_unusable(std::string_view path, BinkdConfigFault why);
+/// ... for a line of it (or of a file it includes) that cannot be taken.
+std::string binkd_config_unusable(std::string_view path, std::string_view file, int line,
+                                  std::string_view what);
+/// What an open of one of a JAM base's files left to say, when it gave no file to go on with:
+/// "it is a folder", "it may not be written (locked by another program)", ...
+std::string why_not_opened(const MessageOpen& opened);
 
 /// The usage for Unix (--help) and the version line (--version).
 std::string help();
