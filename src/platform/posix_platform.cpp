@@ -244,13 +244,7 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
     // A descriptor open for reading only cannot be mapped for writing.
     return errno == EACCES ? SysErr::kBadHandle : from_errno(errno);
   }
-  // The old and the new word as they stand in memory: low byte first, whatever the host's order.
-  uint16_t old_word = 0;
-  std::memcpy(&old_word, expected.data() + pos, 2);
-  const unsigned char new_bytes[2] = {static_cast<unsigned char>(desired & 0xFF),
-                                      static_cast<unsigned char>(desired >> 8)};
-  uint16_t new_word = 0;
-  std::memcpy(&new_word, new_bytes, 2);
+  SwapWords words = swap_words(expected, pos, desired);
 
   sigjmp_buf jump;
   volatile bool faulted = false;
@@ -262,8 +256,8 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
     // the instructions between them leave another program a moment.
     if (std::memcmp(bytes, expected.data(), expected.size()) == 0) {
       auto* const word = reinterpret_cast<uint16_t*>(bytes + pos);
-      swapped = __atomic_compare_exchange_n(word, &old_word, new_word, false, __ATOMIC_SEQ_CST,
-                                            __ATOMIC_SEQ_CST);
+      swapped = __atomic_compare_exchange_n(word, &words.old_word, words.new_word, false,
+                                            __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     }
   } else {
     faulted = true;

@@ -67,6 +67,18 @@ FileStatus stat_of(DWORD attributes, uint64_t size, DWORD links) {
   return st;
 }
 
+// What an open handle's information says of its file: kind, write bit, size, links, identity
+// and the time of its last change.
+FileStatus stat_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStatus st = stat_of(info.dwFileAttributes,
+                          (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                          info.nNumberOfLinks);
+  st.device = info.dwVolumeSerialNumber;
+  st.identity = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  st.modified = unix_of(info.ftLastWriteTime);
+  return st;
+}
+
 std::atomic<bool> g_signals_held{false};
 std::atomic<bool> g_signal_waiting{false};
 std::atomic<DWORD> g_signal_kind{0};
@@ -328,12 +340,9 @@ Result<WordSwap> Win32FileSystem::swap_word_at(int handle, int64_t offset,
   auto* const bytes = static_cast<unsigned char*>(view);
   WordSwap outcome = WordSwap::kChanged;
   if (std::memcmp(bytes, expected.data(), expected.size()) == 0) {
-    SHORT old_word = 0;
-    std::memcpy(&old_word, expected.data() + pos, 2);
-    const unsigned char new_bytes[2] = {static_cast<unsigned char>(desired & 0xFF),
-                                        static_cast<unsigned char>(desired >> 8)};
-    SHORT new_word = 0;
-    std::memcpy(&new_word, new_bytes, 2);
+    const SwapWords words = swap_words(expected, pos, desired);
+    const auto old_word = static_cast<SHORT>(words.old_word);
+    const auto new_word = static_cast<SHORT>(words.new_word);
     auto* const word = reinterpret_cast<volatile SHORT*>(bytes + pos);
     if (InterlockedCompareExchange16(word, new_word, old_word) == old_word) {
       outcome = WordSwap::kSwapped;
@@ -366,12 +375,7 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   if (!GetFileInformationByHandle(h, &info)) return last_error();
   // A device or a pipe is no disk file, whatever its attributes say.
   if (GetFileType(h) != FILE_TYPE_DISK) return FileStatus{EntryKind::kOther, false, 0, true};
-  FileStatus st = stat_of(info.dwFileAttributes,
-                          (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
-                          info.nNumberOfLinks);
-  st.device = info.dwVolumeSerialNumber;
-  st.identity = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  st.modified = unix_of(info.ftLastWriteTime);
+  FileStatus st = stat_of(info);
   // A file that is to be deleted has no name left for later opens.
   FILE_STANDARD_INFO standard;
   if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
@@ -426,13 +430,7 @@ Result<FileStatus> Win32FileSystem::stat_entry(const std::string& path) {
   CloseHandle(h);
   if (!known) return err;
   if (!disk) return FileStatus{EntryKind::kOther, false, 0, true};
-  FileStatus st = stat_of(info.dwFileAttributes,
-                          (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
-                          info.nNumberOfLinks);
-  st.device = info.dwVolumeSerialNumber;
-  st.identity = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  st.modified = unix_of(info.ftLastWriteTime);
-  return st;
+  return stat_of(info);
 }
 
 uint32_t Win32Processes::own_id() { return GetCurrentProcessId(); }

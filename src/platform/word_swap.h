@@ -1,11 +1,30 @@
-// The compare-and-swap of a file's word as both platforms make it: what it reports once made.
+// The compare-and-swap of a file's word as both platforms make it: the words it compares and
+// stores, and what it reports once made.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace novra {
+
+/// The old and the new word of a swap as they stand in the file's memory, to compare and store as
+/// one 16-bit word: the file's words are little-endian (FTS-0001's and JAM's), the low byte first
+/// whatever the host's order.
+struct SwapWords {
+  uint16_t old_word = 0;
+  uint16_t new_word = 0;
+};
+inline SwapWords swap_words(std::string_view expected, std::size_t pos, uint16_t desired) {
+  SwapWords words;
+  std::memcpy(&words.old_word, expected.data() + pos, 2);
+  const unsigned char new_bytes[2] = {static_cast<unsigned char>(desired & 0xFF),
+                                      static_cast<unsigned char>(desired >> 8)};
+  std::memcpy(&words.new_word, new_bytes, 2);
+  return words;
+}
 
 /// What a swap reports from whether the word was swapped in the file's shared page, what the
 /// unmapping of the page gave, and a status call of the open file made after it.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace novra {
 namespace {
 
@@ -13,6 +16,19 @@ FileStatus status(int64_t size, bool named = true) {
   st.size = size;
   st.named = named;
   return st;
+}
+
+TEST(SwapWords, TheWordsStandInMemoryAsTheFileHoldsThem) {
+  const std::string expected("\x00\x01\x02\x81\x03", 5);
+  const SwapWords words = swap_words(expected, 2, 0x1234);
+  unsigned char old_bytes[2];
+  unsigned char new_bytes[2];
+  std::memcpy(old_bytes, &words.old_word, 2);
+  std::memcpy(new_bytes, &words.new_word, 2);
+  EXPECT_EQ(old_bytes[0], 0x02);
+  EXPECT_EQ(old_bytes[1], 0x81);
+  EXPECT_EQ(new_bytes[0], 0x34);  // low byte first, as FTS-0001 and JAM store a word
+  EXPECT_EQ(new_bytes[1], 0x12);
 }
 
 TEST(SwapOutcome, FailingCallsAfterASwapReportTheSwapAndNothingElse) {
