@@ -14,11 +14,13 @@ inline constexpr int kStatusDone = 0;           // --exit-status: the run comple
 inline constexpr int kStatusPassedOver = 1;     // --exit-status: ... and passed messages over
 inline constexpr int kStatusUsage = 64;         // an option error; --exit-status: any command line error
 inline constexpr int kStatusSoftware = 70;      // a fault of the program itself (out of memory)
-inline constexpr int kStatusCannotLock = 73;    // the --lock file cannot be made or opened
+inline constexpr int kStatusCannotLock = 73;    // a lock cannot be taken at all: the --lock
+                                                // file, the netmail folder's, a JAM base's
 inline constexpr int kStatusIoError = 74;       // --exit-status: the run ended with the error
                                                 // report, standard output lost bytes, or a
                                                 // JAM base's ModCounter was not written
-inline constexpr int kStatusLockBusy = 75;      // --lock was not obtained in time
+inline constexpr int kStatusLockBusy = 75;      // a lock was not had in time: --lock, the
+                                                // netmail folder's, a JAM base's
 inline constexpr int kStatusConfig = 78;        // --config FILE unusable; --exit-status: any
                                                 // configuration or folder error
 

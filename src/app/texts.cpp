@@ -498,7 +498,8 @@ std::string help() {
          "\n"
          "Without --exit-status the exit code is the number of messages modified (255 at most),\n"
          "so a script that runs under 'set -e' must not take a nonzero code for a failure.\n"
-         "Option errors exit 64, an unobtainable --lock 75, an unusable --config FILE 78.\n"
+         "Option errors exit 64, an unusable --config FILE 78; a lock of the --lock file, the\n"
+         "netmail folder or a JAM base that cannot be taken exits 73, one not had in time 75.\n"
          "See novra(1).\n";
 }
 

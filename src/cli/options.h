@@ -71,7 +71,9 @@ inline constexpr std::array<OptionSpec, 17> kOptions{{
     {OptionId::kJam, "--jam", '\0', "BASE", "scan the JAM message base BASE (BASE.jhr and BASE.jdx)"},
     {OptionId::kZone, "--zone", '\0', "N", "the node's own zone, for messages without an INTL line"},
     {OptionId::kLock, "--lock", '\0', "FILE", "hold an exclusive lock (flock) on FILE for the run"},
-    {OptionId::kLockWait, "--lock-wait", '\0', "SECS", "wait at most SECS for it, or for a JAM base's lock (default 60)"},
+    {OptionId::kLockWait, "--lock-wait", '\0', "SECS",
+     "wait at most SECS for it, for the netmail folder's lock and\n"
+     "for a JAM base's lock (default 60)"},
     {OptionId::kOutbound, "--outbound", '\0', "DIR",
      "change packed mail in the outbound DIR of the --zone N (other\n"
      "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
@@ -86,7 +88,9 @@ inline constexpr std::array<OptionSpec, 17> kOptions{{
     {OptionId::kQuiet, "--quiet", 'q', "", "only report lines, errors and the summary"},
     {OptionId::kExitStatus, "--exit-status", '\0', "",
      "exit 0 done, 1 messages passed over, 64 command line error,\n"
-     "74 run ended by an error, 78 configuration or folder error"},
+     "74 run ended by an error or a write error, 78 configuration\n"
+     "or folder error; 73 a lock (of the --lock file, the netmail\n"
+     "folder or a JAM base) cannot be taken, 75 not had in time"},
     {OptionId::kHelp, "--help", 'h', "", "this text"},
     {OptionId::kVersion, "--version", 'V', "", "the name and version"},
 }};
