@@ -59,6 +59,12 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   int handle() const { return handle_; }
+  // Kept open past the object.
+  int release() {
+    const int handle = handle_;
+    handle_ = -1;
+    return handle;
+  }
   SysErr close() {
     const SysErr err = files_.close(handle_);
     handle_ = -1;
@@ -112,7 +118,7 @@ SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_vi
 class HeldFlag {
  public:
   HeldFlag(FileSystem& files, uint32_t pid)
-      : files_(files), pid_(pid), failures_(std::uncaught_exceptions()) {}
+      : files_(files), pid_(pid), owner_(pid), failures_(std::uncaught_exceptions()) {}
   // A failure that ends the run in the middle of a step leaves the flag with the step: the next
   // run completes it.
   ~HeldFlag() {
@@ -150,6 +156,43 @@ class HeldFlag {
     return SysErr::kNone;
   }
 
+  // A dead run's flag taken over where it stands, so that the node is flagged at every moment:
+  // claimants are serialized by a lock on the flag's own open file, held until the flag goes
+  // (not waited for: the loser finds the node busy); under it the name must still stand for the
+  // file and the file still hold the dead run's bytes. The flag keeps the dead run's id, and
+  // its steps are written with it: a run that finds the flag judges it dead and finds it locked,
+  // and a step written halfway over it still begins with the same id. Its bytes are written
+  // back unchanged in one write at offset 0, which makes its time now without a moment of other
+  // bytes. Killed at any call, the flag is the dead run's still, with the step the next run
+  // finishes. kExists when another run has it.
+  SysErr take_over(const std::string& folder, const std::string& name,
+                   const std::string& dead_bytes, uint32_t dead_pid) {
+    const std::string path = folder + name;
+    const Result<int> opened =
+        unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kReadWrite); });
+    if (!opened.ok()) return opened.err() == SysErr::kNoEntry ? SysErr::kExists : opened.err();
+    OpenFile file(files_, *opened);
+    const SysErr locked = files_.try_lock_first_byte(*opened);
+    if (locked != SysErr::kNone) return locked == SysErr::kLocked ? SysErr::kExists : locked;
+    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
+    if (!st.ok()) return st.err();
+    const Result<FileStatus> named = files_.stat_entry(path);
+    if (st->kind != EntryKind::kRegular || !named.ok() || named->device != st->device ||
+        named->identity != st->identity) {
+      return SysErr::kExists;
+    }
+    const Result<std::string> now = read_whole(files_, *opened, st->size);
+    if (!now.ok()) return now.err();
+    if (*now != dead_bytes) return SysErr::kExists;
+    if (const SysErr err = write_whole(files_, *opened, 0, *now); err != SysErr::kNone) return err;
+    handle_ = file.release();
+    identity_ = {st->device, st->identity};
+    path_ = path;
+    owner_ = dead_pid;
+    in_step_ = parse_busy_flag(*now).step.has_value();
+    return SysErr::kNone;
+  }
+
   // The step about to begin.
   SysErr record(const MoveStep& step) {
     in_step_ = true;
@@ -179,13 +222,14 @@ class HeldFlag {
 
  private:
   std::string text(const std::optional<MoveStep>& step) const {
-    std::string bytes = busy_flag_text(pid_, step);
+    std::string bytes = busy_flag_text(owner_, step);
     if (bytes.size() < kFlagSize) bytes.resize(kFlagSize, ' ');
     return bytes;
   }
 
   FileSystem& files_;
   uint32_t pid_;
+  uint32_t owner_;  // the id the flag names: this run's, or a dead run's taken over
   int failures_;  // exceptions under way when the flag was made
   int handle_ = -1;
   std::string path_;
@@ -370,12 +414,15 @@ class OutboundScan {
     // Busy: a .bsy or .csy in any case, unless it is the flag of a NOVRA that died.
     std::optional<std::string> dead_flag;
     std::optional<MoveStep> dead_step;
+    std::string dead_bytes;  // the dead flag's bytes as judged
+    uint32_t dead_pid = 0;
     const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
     for (const FolderEntry& entry : unit.names) {
       const std::optional<OutboundFileName> n = unit.parse(entry.name);
       if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
       if (n->kind == FileKind::kBusy && entry.name == flag_name) {
-        if (const std::optional<MoveStep> step = dead_run_step(unit.folder, entry.name)) {
+        if (const std::optional<MoveStep> step =
+                dead_run_step(unit.folder, entry.name, &dead_bytes, &dead_pid)) {
           dead_flag = entry.name;
           dead_step = step->source.empty() ? std::nullopt : step;
           continue;
@@ -423,17 +470,18 @@ class OutboundScan {
     const HeldSignals held(signals_, &out_);
     HeldFlag flag(files_, pid_);
     if (dead_flag) {
-      // Taken over by a rename that only one run can make; the dead run's step is carried on.
-      const std::string claim = flag_name + "." + std::to_string(pid_) + std::string(kOutboundClaim);
-      if (files_.rename_new(unit.folder + *dead_flag, unit.folder + claim) != SysErr::kNone) {
-        report_.skip_node(address, *dead_flag, Skip::kBusy);
+      // The dead run's step is carried on under its flag taken over in place; a claimed flag
+      // (an earlier NOVRA took flags over by a rename) left by a run that died gives its step to
+      // a flag made anew.
+      const bool claimed = *dead_flag != flag_name;
+      const SysErr taken = claimed ? flag.take(unit.folder, flag_name, dead_step)
+                                   : flag.take_over(unit.folder, flag_name, dead_bytes, dead_pid);
+      throw_if_critical(taken, DosCall::kWrite, Stage::kScan);
+      if (taken != SysErr::kNone) {
+        report_.skip_node(address, flag_name, taken == SysErr::kExists ? Skip::kBusy : Skip::kWriteFailed);
         return;
       }
-      if (flag.take(unit.folder, flag_name, dead_step) != SysErr::kNone) {
-        report_.skip_node(address, flag_name, Skip::kBusy);
-        return;
-      }
-      (void)files_.remove(unit.folder + claim);
+      if (claimed) (void)files_.remove(unit.folder + *dead_flag);
       if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
       // What the dead run left is done: look at the node afresh.
       if (!relist(unit)) return;
@@ -472,13 +520,17 @@ class OutboundScan {
 
   // The step a dead NOVRA's flag (or its claimed flag) recorded; a step with an empty source
   // for a flag that names none. Nothing when the flag is not such a flag.
-  std::optional<MoveStep> dead_run_step(const std::string& folder, const std::string& name) {
-    const Look look = look_at(folder, name, OpenMode::kRead, true);
+  std::optional<MoveStep> dead_run_step(const std::string& folder, const std::string& name,
+                                        std::string* bytes = nullptr,
+                                        uint32_t* pid = nullptr) {
+    Look look = look_at(folder, name, OpenMode::kRead, true);
     if (look.what != Look::What::kRegular) return std::nullopt;
     const BusyFlag flag = parse_busy_flag(look.bytes);
     if (!flag.ours || !flag.pid) return std::nullopt;
     // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
     if (*flag.pid != pid_ && processes_.alive(*flag.pid)) return std::nullopt;
+    if (bytes != nullptr) *bytes = std::move(look.bytes);
+    if (pid != nullptr) *pid = *flag.pid;
     return flag.step ? *flag.step : MoveStep{};
   }
 

@@ -4,6 +4,7 @@
 // run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -405,6 +406,54 @@ TEST_F(OutboundTest, ADeadRunsStepIsCompletedAndItsFlagTakenOver) {
     expect_files(c.after);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// A dead run's flag is taken over where it stands: at no moment of the next run is the node
+// without it, until the run removes it when the node is done.
+TEST_F(OutboundTest, ADeadRunsFlagIsNeverAbsentWhileItIsTakenOver) {
+  const std::string dead =
+      busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()});
+  fs.add_file(kCut, kP1);
+  fs.add_file(kOut + ".novra", kP2);
+  fs.add_file(kBsy, dead);
+  FaultyFileSystem watched(fs);
+  std::vector<bool> flagged;  // at each call of the run
+  Fault f;
+  f.call = FsCall::kAny;
+  f.nth = 0;
+  f.before = [&](const std::string&) { flagged.push_back(fs.exists(kBsy)); };
+  watched.add(f);
+  FakeClock clock;
+  const RunResult r = run_whole(watched, args({"250/2", "/C"}), {.clock = &clock});
+  EXPECT_EQ(r.err, "");
+  const auto gone = std::find(flagged.begin(), flagged.end(), false);
+  EXPECT_NE(gone, flagged.begin());
+  EXPECT_EQ(std::find(gone, flagged.end(), true), flagged.end()) << "the flag was away and back";
+  expect_files({{kCut, kP1.substr(0, kP1.size() - 2) + kP2.substr(58)}});
+}
+
+// Two runs that find the same dead flag: the one that holds its lock takes it over, the other
+// finds the node busy and leaves every file as it is.
+TEST_F(OutboundTest, OfTwoRunsTakingOverADeadFlagTheLoserFindsTheNodeBusy) {
+  const std::string dead =
+      busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()});
+  fs.add_file(kCut, kP1);
+  fs.add_file(kOut + ".novra", kP2);
+  fs.add_file(kBsy, dead);
+  FaultyFileSystem watched(fs);
+  int other = -1;  // the other run's handle on the flag, locked
+  watched.add(file_changes_before(FsCall::kLockFirstByte, 1, "", [&](const std::string&) {
+    other = *fs.open(kBsy, OpenMode::kReadWrite);
+    ASSERT_EQ(fs.try_lock_first_byte(other), SysErr::kNone);
+  }));
+  const auto before = fs.files();
+  FakeClock clock;
+  const RunResult r = run_whole(watched, args({"250/2", "/C"}), {.clock = &clock});
+  EXPECT_NE(r.out.find("Skipping 2:250/2.0: 00fa0002.bsy says another program works with the node"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(fs.files(), before);
+  (void)fs.close(other);
 }
 
 TEST_F(OutboundTest, AHiddenFileWithoutAFlagIsLeftForTheOperator) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bso/busy_flag.h"
 #include "bso/outbound_name.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
@@ -172,6 +173,38 @@ TEST(OutboundKill, TwiceInARowTheThirdRunCompletes) {
       EXPECT_EQ(check_done(fs.files()), "");
     }
   }
+}
+
+// The run that takes over a killed run's flag, killed in its one change of the takeover (the
+// flag's bytes written back, stopped halfway): the flag is the dead run's still, with its step,
+// and a third run completes.
+TEST(OutboundKill, TheTakeOverKilledInItsWriteTheThirdRunCompletes) {
+  const auto killed_at = [](MemoryFileSystem& fs, int nth, uint32_t pid) {
+    FaultyFileSystem killing(fs);
+    killing.kill_at(nth);
+    FakeProcesses processes(pid);
+    FakeClock clock;
+    (void)run_whole(killing, kArgs, {.clock = &clock, .processes = &processes});
+    return killing.killed();
+  };
+  const int changes = changes_of_a_clean_run();
+  int taken_over = 0;
+  for (int n = 1; n <= changes; ++n) {
+    SCOPED_TRACE(n);
+    MemoryFileSystem fs;
+    fill(fs);
+    (void)killed_at(fs, n, 100);
+    const std::string flag = fs.exists("outb/00fa0002.bsy") ? fs.file("outb/00fa0002.bsy") : "";
+    ASSERT_TRUE(killed_at(fs, 1, 200));
+    if (parse_busy_flag(flag).ours) {
+      ++taken_over;
+      EXPECT_EQ(fs.file("outb/00fa0002.bsy"), flag);
+    }
+    EXPECT_EQ(check_safe(fs.files()), "");
+    run_again(fs, 5000);
+    EXPECT_EQ(check_done(fs.files()), "");
+  }
+  EXPECT_GT(taken_over, 5);
 }
 
 TEST(OutboundFaults, AnErrorInAnyCallLosesNothingAndTheNextRunCompletes) {

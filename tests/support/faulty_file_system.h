@@ -84,6 +84,14 @@ struct OpenRecord {
 class FaultyFileSystem final : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  /// A killed run's end, as a process's: the handles it left open are closed, and the locks
+  /// they held go with them.
+  ~FaultyFileSystem() override {
+    if (!killed_) return;
+    for (const auto& [handle, path] : handle_paths_) (void)inner_.close(handle);
+  }
+  FaultyFileSystem(const FaultyFileSystem&) = delete;
+  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
 
   /// Faults are tried in the order added; the first that matches a call decides it.
   void add(Fault fault) { faults_.push_back({std::move(fault), 0}); }
