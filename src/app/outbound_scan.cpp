@@ -297,10 +297,10 @@ class OutboundScan {
  private:
   // A name of the node's folder opened without following a link and without blocking; its
   // bytes read when asked for.
-  Look look_at(const std::string& folder, const std::string& name, OpenMode mode, bool read) {
+  Look look_at(const std::string& folder, const std::string& name, bool read) {
     Look look;
     const Result<int> opened =
-        unless_interrupted([&] { return files_.open_in(-1, folder, name, mode); });
+        unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kRead); });
     if (!opened.ok()) {
       throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
       look.err = opened.err();
@@ -523,7 +523,7 @@ class OutboundScan {
   std::optional<MoveStep> dead_run_step(const std::string& folder, const std::string& name,
                                         std::string* bytes = nullptr,
                                         uint32_t* pid = nullptr) {
-    Look look = look_at(folder, name, OpenMode::kRead, true);
+    Look look = look_at(folder, name, true);
     if (look.what != Look::What::kRegular) return std::nullopt;
     const BusyFlag flag = parse_busy_flag(look.bytes);
     if (!flag.ours || !flag.pid) return std::nullopt;
@@ -554,7 +554,7 @@ class OutboundScan {
       const auto target = targets.find({p.kind, p.to});
       const bool merge = target != targets.end();
       // A packet that only gets a new name is never opened: what its name is decides.
-      const Look source = merge || !packet ? look_at(unit.folder, p.source, OpenMode::kRead, true)
+      const Look source = merge || !packet ? look_at(unit.folder, p.source, true)
                                            : look_entry(unit.folder, p.source);
       if (!refused(address, p.source, source)) return false;
       p.bytes = source.status.size;
@@ -566,7 +566,7 @@ class OutboundScan {
       if (!packet) continue;
       Target& into = target->second;
       if (!into.bytes) {
-        const Look look = look_at(unit.folder, into.name, OpenMode::kRead, true);
+        const Look look = look_at(unit.folder, into.name, true);
         if (!refused(address, into.name, look)) return false;
         into.bytes = look.bytes;
       }
@@ -675,7 +675,7 @@ class OutboundScan {
   // S into T: recorded with T's length, S hidden, then appended and removed.
   Went merge(const OutboundUnit& unit, FileKind kind, const std::string& source, const std::string& target,
              HeldFlag& flag, const std::string& address) {
-    const Look into = look_at(unit.folder, target, OpenMode::kRead, false);
+    const Look into = look_at(unit.folder, target, false);
     if (!refused(address, target, into)) return Went::kStopped;
     const StepKind step_kind = kind == FileKind::kPacket ? StepKind::kMergePacket : StepKind::kMergeFlow;
     const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
@@ -696,8 +696,8 @@ class OutboundScan {
                    const std::string& address) {
     if (step.kind == StepKind::kMove) {
       // A rename made as a link and a removal may have stopped between them.
-      const Look source = look_at(unit.folder, step.source, OpenMode::kRead, false);
-      const Look target = look_at(unit.folder, step.target, OpenMode::kRead, false);
+      const Look source = look_at(unit.folder, step.source, false);
+      const Look target = look_at(unit.folder, step.target, false);
       if (source.what == Look::What::kRegular && target.what == Look::What::kRegular &&
           source.status.device == target.status.device &&
           source.status.identity == target.status.identity) {
@@ -707,7 +707,7 @@ class OutboundScan {
       return Went::kOn;
     }
     const Look hidden =
-        look_at(unit.folder, step.source + std::string(kOutboundHidden), OpenMode::kRead, false);
+        look_at(unit.folder, step.source + std::string(kOutboundHidden), false);
     if (hidden.what == Look::What::kGone) {
       // Never hidden, or merged and removed: nothing of the step is left to do.
       flag.step_done();
@@ -723,7 +723,7 @@ class OutboundScan {
                       const std::string& address) {
     const std::string hidden = step.source + std::string(kOutboundHidden);
     const bool packet = step.kind == StepKind::kMergePacket;
-    const Look h = look_at(unit.folder, hidden, OpenMode::kRead, true);
+    const Look h = look_at(unit.folder, hidden, true);
     if (h.what != Look::What::kRegular) return give_back(unit, step, address, Skip::kWriteFailed);
     const Result<int> opened = unless_interrupted(
         [&] { return files_.open_in(-1, unit.folder, step.target, OpenMode::kReadWrite); });

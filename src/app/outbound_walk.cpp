@@ -34,6 +34,15 @@ void collect(FileSystem& files, const std::string& folder, uint16_t zone,
   }
 }
 
+// "novra-PID.tmp": the run's process id.
+std::optional<uint32_t> temp_owner(std::string_view name) {
+  if (!name.starts_with(kOutboundTempStart) || !name.ends_with(kOutboundTempEnd)) {
+    return std::nullopt;
+  }
+  return decimal_id(name.substr(kOutboundTempStart.size(),
+                                name.size() - kOutboundTempStart.size() - kOutboundTempEnd.size()));
+}
+
 }  // namespace
 
 std::string OutboundUnit::own_name(FileKind kind, OutboundFlavour flavour) const {
@@ -59,14 +68,6 @@ Destination OutboundUnit::destination() const {
 
 std::string OutboundUnit::address() const {
   return std::to_string(zone) + ":" + address_text(destination());
-}
-
-std::optional<uint32_t> temp_owner(std::string_view name) {
-  if (!name.starts_with(kOutboundTempStart) || !name.ends_with(kOutboundTempEnd)) {
-    return std::nullopt;
-  }
-  return decimal_id(name.substr(kOutboundTempStart.size(),
-                                name.size() - kOutboundTempStart.size() - kOutboundTempEnd.size()));
 }
 
 std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name) {

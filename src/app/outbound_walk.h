@@ -73,8 +73,6 @@ void add_outbound_entry(OutboundUnits& units, const std::string& folder, uint16_
 /// A folder's entries; the error when it cannot be listed.
 Result<std::vector<FolderEntry>> list_folder(FileSystem& files, const std::string& path);
 
-/// "novra-PID.tmp": the run's process id.
-std::optional<uint32_t> temp_owner(std::string_view name);
 /// "FLAG.PID.claim": a dead run's flag taken over by run PID; the flag's name and PID.
 std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name);
 
