@@ -104,7 +104,17 @@ class Run {
         end.way = RunEnd::Way::kRefusedConfig;
         return end;
       }
-      end.folder_error = !list_outbound(platform_, out_, *place, dos_args, options_.plain);
+      // A listing changes nothing: a switch is said to be ignored rather than passed over
+      // silently, and is no address pattern.
+      std::vector<std::string> patterns;
+      for (const std::string& arg : dos_args) {
+        if (arg.starts_with('/')) {
+          out_.diagnostic(texts::list_switch_ignored(arg));
+        } else {
+          patterns.push_back(arg);
+        }
+      }
+      end.folder_error = !list_outbound(platform_, out_, *place, patterns, options_.plain);
       return end;
     }
     const std::optional<std::string> tail = command_tail(dos_args);

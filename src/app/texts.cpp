@@ -420,6 +420,10 @@ std::string option_lines() {
 
 }  // namespace
 
+std::string list_switch_ignored(std::string_view arg) {
+  return "--list changes nothing: " + shown(arg) + " ignored";
+}
+
 std::string outbound_unreadable(std::string_view folder, SysErr why) {
   return "outbound folder \"" + shown(folder) + "\" " +
          (why == SysErr::kNoEntry     ? "does not exist"

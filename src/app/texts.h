@@ -147,6 +147,8 @@ std::string base_unusable(std::string_view path, std::string_view why);
 std::string base_lock_waiting(std::string_view path, int seconds);
 std::string base_counter_failed(std::string_view path);
 std::string outbound_unreadable(std::string_view folder, SysErr why);
+/// A switch given with --list, which changes nothing.
+std::string list_switch_ignored(std::string_view arg);
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
 /// Why binkd's configuration cannot be used.
 enum class BinkdConfigFault : uint8_t { kUnreadable, kNoDomain, kZoneTooLarge };

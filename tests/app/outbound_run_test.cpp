@@ -560,6 +560,18 @@ TEST_F(ListingTest, PlainIsOneLineOfTabbedFieldsEach) {
                 "3:1/1.0\tcrash\t1\t" + std::to_string(kP1.size()) + "\t0\t0\t273600\t-\n");
 }
 
+// A switch changes nothing in a listing: each is said to be ignored, and is no pattern.
+TEST_F(ListingTest, ASwitchIsSaidToBeIgnored) {
+  const RunResult with = list({"--plain", "250/3", "/C", "/xh"});
+  const RunResult without = list({"--plain", "250/3"});
+  EXPECT_EQ(with.err,
+            "novra: --list changes nothing: /C ignored\n"
+            "novra: --list changes nothing: /xh ignored\n");
+  EXPECT_EQ(with.out, without.out);
+  EXPECT_EQ(with.out, "2:250/3.0\t-\t0\t0\t0\t0\t-\tbusy\n");
+  EXPECT_EQ(with.exit_code, without.exit_code);
+}
+
 TEST_F(ListingTest, NeedsAnOutbound) {
   const RunResult r = run_whole(fs, {"--list"});
   EXPECT_EQ(r.err,
