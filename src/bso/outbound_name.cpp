@@ -117,13 +117,6 @@ std::optional<NetNode> parse_point_folder_name(std::string_view name) {
   return NetNode{*net, *node};
 }
 
-std::string point_folder_name(NetNode node) {
-  std::string out;
-  put_hex(out, node.net, 4);
-  put_hex(out, node.node, 4);
-  return out + ".pnt";
-}
-
 std::optional<uint16_t> parse_zone_folder_name(std::string_view default_folder,
                                                std::string_view name) {
   if (name.size() != default_folder.size() + 4 || !name.starts_with(default_folder) ||
@@ -133,14 +126,6 @@ std::optional<uint16_t> parse_zone_folder_name(std::string_view default_folder,
   const std::optional<uint16_t> zone = hex_word(name.substr(default_folder.size() + 1));
   if (!zone || *zone == 0) return std::nullopt;
   return zone;
-}
-
-std::optional<std::string> zone_folder_name(std::string_view default_folder, uint16_t zone) {
-  if (zone == 0 || zone > 0xFFF) return std::nullopt;
-  std::string out(default_folder);
-  out += '.';
-  put_hex(out, zone, 3);
-  return out;
 }
 
 }  // namespace novra

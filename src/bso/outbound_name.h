@@ -65,14 +65,11 @@ struct NetNode {
   bool operator==(const NetNode&) const = default;
 };
 std::optional<NetNode> parse_point_folder_name(std::string_view name);
-std::string point_folder_name(NetNode node);
 
 /// Another zone's folder beside the default zone's: "outb.003" for zone 3 beside "outb". The
 /// extension is three hex digits, so zones run from 1 to 4095 (binkd aborts on zone 4096).
 /// The base name is compared as the file system spells it; the digits in any case.
 std::optional<uint16_t> parse_zone_folder_name(std::string_view default_folder,
                                                std::string_view name);
-/// Nothing for zone 0 or a zone past 4095.
-std::optional<std::string> zone_folder_name(std::string_view default_folder, uint16_t zone);
 
 }  // namespace novra

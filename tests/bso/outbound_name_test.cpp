@@ -75,7 +75,6 @@ TEST(OutboundName, PointFilesAndFolders) {
   EXPECT_EQ(parse_point_folder_name("00FA0002.PNT"), (NetNode{250, 2}));
   EXPECT_FALSE(parse_point_folder_name("00fa0002.out").has_value());
   EXPECT_FALSE(parse_point_folder_name("00fa000x.pnt").has_value());
-  EXPECT_EQ(point_folder_name({250, 2}), "00fa0002.pnt");
 }
 
 TEST(OutboundName, ZoneFolders) {
@@ -93,10 +92,6 @@ TEST(OutboundName, ZoneFolders) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_zone_folder_name("outb", c.name), c.zone);
   }
-  EXPECT_EQ(zone_folder_name("outb", 3), "outb.003");
-  EXPECT_EQ(zone_folder_name("outbound", 0xfff), "outbound.fff");
-  EXPECT_EQ(zone_folder_name("outb", 0), std::nullopt);
-  EXPECT_EQ(zone_folder_name("outb", 4096), std::nullopt);
 }
 
 }  // namespace
