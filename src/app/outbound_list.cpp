@@ -194,15 +194,18 @@ std::string flavours_text(const Waiting& w) {
 
 std::string flags_text(const Waiting& w, bool plain) {
   std::string text;
-  const auto add = [&](const std::string& flag) {
+  const auto add = [&](std::string_view flag, const std::string& value = "") {
     if (!text.empty()) text += ',';
-    text += flag;
+    text.append(flag).append(value);
   };
-  if (w.busy) add("busy");
-  if (w.call) add("call");
+  if (w.busy) add(texts::kListingBusy);
+  if (w.call) add(texts::kListingCall);
   if (w.hold_until) {
-    add(plain ? "hold-until=" + std::to_string(*w.hold_until)
-              : "hold until " + utc_text(*w.hold_until));
+    if (plain) {
+      add(texts::kListingHoldUntilPlain, std::to_string(*w.hold_until));
+    } else {
+      add(texts::kListingHoldUntil, utc_text(*w.hold_until));
+    }
   }
   return text.empty() ? "-" : text;
 }
@@ -228,10 +231,15 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
   const int64_t now = platform.clock.unix_time();
   Lister lister(platform);
   if (!plain) {
-    out.line(Say::kListing, padded("address", 18, false) + padded("flavours", 14, false) +
-                               padded("packets", 7, true) + padded("bytes", 10, true) +
-                               padded("files", 5, true) + padded("bytes", 12, true) +
-                               padded("oldest", 7, true) + "flags");
+    using namespace texts;
+    out.line(Say::kListing,
+             padded(std::string(kListingAddress), 18, false) +
+                 padded(std::string(kListingFlavours), 14, false) +
+                 padded(std::string(kListingPackets), 7, true) +
+                 padded(std::string(kListingBytes), 10, true) +
+                 padded(std::string(kListingFiles), 5, true) +
+                 padded(std::string(kListingBytes), 12, true) +
+                 padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags));
   }
   for (const auto& [key, unit] : walk.units) {
     if (!wanted.empty() && !match_addresses(wanted, unit.destination()).selected) continue;

@@ -149,6 +149,18 @@ std::string base_counter_failed(std::string_view path);
 std::string outbound_unreadable(std::string_view folder, SysErr why);
 /// A switch given with --list, which changes nothing.
 std::string list_switch_ignored(std::string_view arg);
+/// The listing's column headings, in order, and the words of its flags column.
+inline constexpr std::string_view kListingAddress = "address";
+inline constexpr std::string_view kListingFlavours = "flavours";
+inline constexpr std::string_view kListingPackets = "packets";
+inline constexpr std::string_view kListingBytes = "bytes";
+inline constexpr std::string_view kListingFiles = "files";
+inline constexpr std::string_view kListingOldest = "oldest";
+inline constexpr std::string_view kListingFlags = "flags";
+inline constexpr std::string_view kListingBusy = "busy";
+inline constexpr std::string_view kListingCall = "call";
+inline constexpr std::string_view kListingHoldUntilPlain = "hold-until=";
+inline constexpr std::string_view kListingHoldUntil = "hold until ";
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
 /// Why binkd's configuration cannot be used.
 enum class BinkdConfigFault : uint8_t { kUnreadable, kNoDomain, kZoneTooLarge };
