@@ -91,6 +91,11 @@ class Lister {
     throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
     if (!opened.ok()) return std::nullopt;
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
+    if (!st.ok()) {
+      (void)files_.close(*opened);
+      throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+      return std::nullopt;
+    }
     std::optional<FileStatus> status;
     if (st.ok() && st->kind == EntryKind::kRegular) {
       status = *st;

@@ -572,6 +572,20 @@ TEST_F(ListingTest, ASwitchIsSaidToBeIgnored) {
   EXPECT_EQ(with.exit_code, without.exit_code);
 }
 
+// A disk error in the status call of a file opened for the listing ends the run with the DOS
+// error, as the scan's do, rather than leaving the file out silently.
+TEST_F(ListingTest, ADiskErrorInAStatusEndsTheRun) {
+  FaultyFileSystem failing(fs);
+  failing.add(first_fails(FsCall::kStat, SysErr::kIo, "00000005.flo"));
+  FakeClock clock;
+  clock.set_unix_time(kNow);
+  const RunResult r =
+      run_whole(failing, {"--outbound", "outb", "--zone", "2", "--list", "--plain"}, {.clock = &clock});
+  EXPECT_TRUE(r.err.starts_with("novra: error 57: the disk failed (I/O error)")) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n Unexpected Error  57 at  2\n\n")) << r.out;
+  EXPECT_EQ(failing.open_handles(), 0);
+}
+
 TEST_F(ListingTest, NeedsAnOutbound) {
   const RunResult r = run_whole(fs, {"--list"});
   EXPECT_EQ(r.err,
