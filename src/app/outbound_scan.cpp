@@ -790,9 +790,15 @@ class OutboundScan {
     return Went::kOn;
   }
 
-  // The target back to its bytes before the merge: a packet with its terminator again.
+  // The target back to its bytes before the merge: a packet with its terminator again. A
+  // packet's messages went over its final 0x0000, two bytes before the recorded length, so it is
+  // cut to that length (never shorter) and the terminator written over the first two appended
+  // bytes: killed between the two or halfway through the write, the target is still the
+  // recorded length and holds a part of the append (a message begins 0x0002), which the next
+  // run cuts back again.
   bool cut_back(int handle, std::size_t at, bool packet) {
-    if (files_.truncate(handle, static_cast<int64_t>(at)) != SysErr::kNone) return false;
+    const std::size_t length = packet ? at + 2 : at;
+    if (files_.truncate(handle, static_cast<int64_t>(length)) != SysErr::kNone) return false;
     if (!packet) return true;
     return write_whole(files_, handle, static_cast<int64_t>(at), std::string_view("\0\0", 2)) ==
            SysErr::kNone;

@@ -154,23 +154,31 @@ TEST(OutboundKill, AtEveryChangeNothingIsLostAndTheNextRunCompletes) {
   }
 }
 
+// The first run killed at every change, then the run that completes its step killed at every
+// one of its own changes (in the middle of cutting back or appending a half-done merge too):
+// each moment is safe, and a third run completes.
 TEST(OutboundKill, TwiceInARowTheThirdRunCompletes) {
+  const auto killed_at = [](MemoryFileSystem& fs, int nth, uint32_t pid) {
+    FaultyFileSystem killing(fs);
+    killing.kill_at(nth);
+    FakeClock clock;
+    FakeProcesses processes(pid);
+    (void)run_whole(killing, kArgs, {.clock = &clock, .processes = &processes});
+    return killing.killed();
+  };
   const int changes = changes_of_a_clean_run();
-  for (int n = 1; n <= changes; n += 3) {
-    for (int m = 1; m <= 12; m += 5) {
+  for (int n = 1; n <= changes; ++n) {
+    // The second run is killed at each of its changes until one gets through them all.
+    for (int m = 1;; ++m) {
       SCOPED_TRACE(std::to_string(n) + "," + std::to_string(m));
       MemoryFileSystem fs;
       fill(fs);
-      for (const int at : {n, m}) {
-        FaultyFileSystem killing(fs);
-        killing.kill_at(at);
-        FakeClock clock;
-        FakeProcesses processes(static_cast<uint32_t>(100 + at));
-        (void)run_whole(killing, kArgs, {.clock = &clock, .processes = &processes});
-        EXPECT_EQ(check_safe(fs.files()), "");
-      }
+      ASSERT_TRUE(killed_at(fs, n, 100));
+      const bool second_killed = killed_at(fs, m, 200);
+      EXPECT_EQ(check_safe(fs.files()), "");
       run_again(fs, 5000);
       EXPECT_EQ(check_done(fs.files()), "");
+      if (!second_killed) break;
     }
   }
 }
