@@ -402,13 +402,13 @@ std::string option_lines() {
   constexpr std::size_t kNameColumn = 18;
   const std::string indent(2 + 4 + kNameColumn, ' ');
   std::string lines;
-  for (const OptionSpec& spec : kOptions) {
-    lines += spec.short_form != '\0' ? std::string("  -") + spec.short_form + ", " : "      ";
-    std::string name(spec.name);
-    if (!spec.value.empty()) name.append(" ").append(spec.value);
+  for (const OptionRow& row : kOptions) {
+    lines += row.short_form != '\0' ? std::string("  -") + row.short_form + ", " : "      ";
+    std::string name(row.name);
+    if (!row.value.empty()) name.append(" ").append(row.value);
     name.resize(std::max(name.size() + 1, kNameColumn), ' ');
     lines += name;
-    std::string_view help = spec.help;
+    std::string_view help = row.help;
     for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
       lines.append(help.substr(0, end)).append("\n").append(indent);
       help.remove_prefix(end + 1);

@@ -16,18 +16,18 @@ std::optional<int> whole_number(std::string_view text, int low, int high) {
 }
 
 // The row of a long option: "--name", the part before any "=".
-const OptionSpec* long_option(std::string_view arg) {
+const OptionRow* long_option(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) return &spec;
+  for (const OptionRow& row : kOptions) {
+    if (name == row.name) return &row;
   }
   return nullptr;
 }
 
 // The row of a short form.
-const OptionSpec* short_option(char letter) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_form != '\0' && letter == spec.short_form) return &spec;
+const OptionRow* short_option(char letter) {
+  for (const OptionRow& row : kOptions) {
+    if (row.short_form != '\0' && letter == row.short_form) return &row;
   }
   return nullptr;
 }
@@ -55,10 +55,10 @@ std::optional<std::string>& text_option(Options& o, OptionId id) {
 // What an option of the table does to the options: none, or what is wrong. `shown` is the
 // option as the operator wrote it, for that text; `value` is given when the row takes one and
 // the arguments had one.
-std::optional<std::string> apply(const OptionSpec& spec, const std::string& shown,
+std::optional<std::string> apply(const OptionRow& row, const std::string& shown,
                                  std::optional<std::string> value, ParsedArguments& parsed) {
   Options& o = parsed.options;
-  switch (spec.id) {
+  switch (row.id) {
     case OptionId::kHelp: parsed.request = ParsedArguments::Request::kHelp; break;
     case OptionId::kVersion: parsed.request = ParsedArguments::Request::kVersion; break;
     case OptionId::kDryRun: o.dry_run = true; break;
@@ -92,7 +92,7 @@ std::optional<std::string> apply(const OptionSpec& spec, const std::string& show
     case OptionId::kBinkdConfig:
     case OptionId::kLock:
       if (!value || value->empty()) return "option " + shown + " needs a value";
-      text_option(o, spec.id) = std::move(value);
+      text_option(o, row.id) = std::move(value);
       break;
   }
   return std::nullopt;
@@ -122,16 +122,16 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
-      const OptionSpec* spec = long_option(arg);
-      if (spec == nullptr) return fail("unknown option " + name);
+      const OptionRow* row = long_option(arg);
+      if (row == nullptr) return fail("unknown option " + name);
       std::optional<std::string> value;
       if (equals != std::string::npos) {
-        if (spec->value.empty()) return fail("option " + name + " takes no value");
+        if (row->value.empty()) return fail("option " + name + " takes no value");
         value = arg.substr(equals + 1);
-      } else if (!spec->value.empty()) {
+      } else if (!row->value.empty()) {
         value = next_argument();
       }
-      if (std::optional<std::string> wrong = apply(*spec, name, std::move(value), parsed)) {
+      if (std::optional<std::string> wrong = apply(*row, name, std::move(value), parsed)) {
         return fail(std::move(*wrong));
       }
       continue;
@@ -141,16 +141,16 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     // next argument when nothing follows it.
     for (std::size_t at = 1; at < arg.size(); ++at) {
       const std::string shown = std::string("-") + arg[at];
-      const OptionSpec* spec = short_option(arg[at]);
-      if (spec == nullptr) {
+      const OptionRow* row = short_option(arg[at]);
+      if (row == nullptr) {
         return fail("unknown option " + shown + (arg.size() > 2 ? " in " + arg : ""));
       }
       std::optional<std::string> value;
-      if (!spec->value.empty()) value = at + 1 < arg.size() ? arg.substr(at + 1) : next_argument();
-      if (std::optional<std::string> wrong = apply(*spec, shown, std::move(value), parsed)) {
+      if (!row->value.empty()) value = at + 1 < arg.size() ? arg.substr(at + 1) : next_argument();
+      if (std::optional<std::string> wrong = apply(*row, shown, std::move(value), parsed)) {
         return fail(std::move(*wrong));
       }
-      if (!spec->value.empty() || parsed.request != ParsedArguments::Request::kRun) break;
+      if (!row->value.empty() || parsed.request != ParsedArguments::Request::kRun) break;
     }
   }
   if (parsed.request != ParsedArguments::Request::kRun) return parsed;

@@ -54,7 +54,7 @@ enum class OptionId : uint8_t {
 
 /// One option: its long name, its short form ('\0' for none), the name of its value (empty for
 /// an option that takes none) and its line of --help (a line feed starts another line of it).
-struct OptionSpec {
+struct OptionRow {
   OptionId id;
   std::string_view name;
   char short_form;
@@ -63,7 +63,7 @@ struct OptionSpec {
 };
 
 /// Every option, in the order --help lists them.
-inline constexpr std::array<OptionSpec, 17> kOptions{{
+inline constexpr std::array<OptionRow, 17> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
     {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
     {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
