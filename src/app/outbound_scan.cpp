@@ -32,6 +32,7 @@
 #include "bso/outbound_name.h"
 #include "bso/packet.h"
 #include "dos/dos_errors.h"
+#include "platform/open_file.h"
 
 namespace novra {
 namespace {
@@ -47,33 +48,6 @@ struct Look {
   FileStatus status;
   std::string bytes;  // the whole file, when asked for
   SysErr err = SysErr::kNone;
-};
-
-// An open file closed when the object goes.
-class OpenFile {
- public:
-  OpenFile(FileSystem& files, int handle) : files_(files), handle_(handle) {}
-  ~OpenFile() {
-    if (handle_ >= 0) (void)files_.close(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int handle() const { return handle_; }
-  // Kept open past the object.
-  int release() {
-    const int handle = handle_;
-    handle_ = -1;
-    return handle;
-  }
-  SysErr close() {
-    const SysErr err = files_.close(handle_);
-    handle_ = -1;
-    return err;
-  }
-
- private:
-  FileSystem& files_;
-  int handle_;
 };
 
 // Reads a whole open file of `size` bytes.

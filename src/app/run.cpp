@@ -25,6 +25,7 @@
 #include "cli/options.h"
 #include "dos/dos_names.h"
 #include "dos/timing.h"
+#include "platform/open_file.h"
 
 namespace novra {
 namespace {
@@ -385,21 +386,6 @@ int exit_status(const Failure& failure, bool for_scripts) {
   return kStatusIoError;
 }
 
-// The --lock file, held until the handle goes.
-class HeldLock {
- public:
-  HeldLock(FileSystem& files, int handle) : files_(files), handle_(handle) {}
-  ~HeldLock() {
-    if (handle_ >= 0) (void)files_.close(handle_);
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-
- private:
-  FileSystem& files_;
-  int handle_;
-};
-
 // The --lock file's handle once the lock is held, or the status to end with.
 struct LockTaken {
   int handle = -1;
@@ -449,7 +435,7 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
                                                      options.lock_wait_seconds)
                                          : LockTaken{};
     if (taken.status) return *taken.status;
-    const HeldLock lock(platform.files, taken.handle);
+    const OpenFile lock(platform.files, taken.handle);  // the --lock file, held until it goes
     const int status =
         exit_status(Run(platform, out, options).run(parsed.dos_args), options.exit_status);
     out.flush();
