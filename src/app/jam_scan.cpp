@@ -360,7 +360,7 @@ class JamScan {
       if (!change) continue;  // sent or read meanwhile, or no longer to this destination
       const std::string attribute = jam::flavoured_attribute(
           fixed->attribute, change->flavour.crash, change->flavour.hold);
-      const Result<std::size_t> put = jhr.write_at(offset + jam::kAttributeOffset, attribute);
+      const Result<std::size_t> put = jhr.write_in_place(offset + jam::kAttributeOffset, attribute);
       throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
       if (!put.ok() || *put != attribute.size()) {
         report_.skip(number_text, Skip::kWriteFailed);

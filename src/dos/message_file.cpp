@@ -150,6 +150,13 @@ Result<std::size_t> MessageFile::write_at(int64_t offset, std::string_view bytes
   return t.total;
 }
 
+Result<std::size_t> MessageFile::write_in_place(int64_t offset, std::string_view bytes) {
+  const Result<std::size_t> written =
+      files_->write_in_place(handle_, offset, bytes.data(), bytes.size());
+  if (written.err() == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
+  return written;
+}
+
 Result<WordSwap> MessageFile::swap_word(int64_t offset, std::string_view expected,
                                         std::string_view word) {
   const auto desired = static_cast<uint16_t>(static_cast<unsigned char>(word[0]) |

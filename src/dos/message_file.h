@@ -47,6 +47,10 @@ class MessageFile {
   /// Writes the bytes at `offset`, nothing else of the file; gives how many the file took (fewer
   /// on a full disk, which DOS does not call an error), or the error that stopped the write.
   Result<std::size_t> write_at(int64_t offset, std::string_view bytes);
+  /// Writes the bytes over ones the file holds, one of many small writes in a row: all of them,
+  /// or none (0) where the file no longer reaches past them, so it is never made longer
+  /// (FileSystem::write_in_place).
+  Result<std::size_t> write_in_place(int64_t offset, std::string_view bytes);
   /// Puts the two bytes `word` at `offset` if the file still begins with `expected` (the bytes
   /// the change was decided on, the old word among them), in one atomic step; never makes the
   /// file longer (FileSystem::swap_word_at).

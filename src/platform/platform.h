@@ -121,6 +121,19 @@ class FileSystem {
   /// A write at a given offset that leaves the handle's own position where it may be.
   virtual Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                        std::size_t size) = 0;
+  /// Writes bytes over bytes the file holds, for many small writes to one file in a row (the
+  /// fields of a JAM base under its lock): never past the file's end, where nothing is written
+  /// and the count is 0, so that a file cut meanwhile is never made longer. A platform that can
+  /// writes through a window of the file's pages mapped shared and kept from one call to the next
+  /// (given up at the file's close), without a system call for each; by default a status call and
+  /// write_at.
+  virtual Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
+                                             std::size_t size) {
+    const Result<FileStatus> status = stat_open(handle);
+    if (!status.ok()) return status.err();
+    if (offset < 0 || status->size - offset < static_cast<int64_t>(size)) return std::size_t{0};
+    return write_at(handle, offset, data, size);
+  }
   /// Replaces the 16-bit word at `offset` (even, within the file's first 4,096 bytes) by
   /// `desired`, stored low byte first as FTS-0001 stores it, if the file still begins with
   /// `expected` (which holds the old word at `offset`): the comparison of the word and its

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -110,6 +112,7 @@ PosixFileSystem::PosixFileSystem(const std::string& base) {
 }
 
 PosixFileSystem::~PosixFileSystem() {
+  drop_window();
   folders_.close_all([](DIR* d) { closedir(d); });
   if (base_fd_ >= 0) ::close(base_fd_);
 }
@@ -267,7 +270,72 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
   return swap_outcome(swapped && !faulted, unmapped, offset + 2, stat_open(handle));
 }
 
+namespace {
+
+// How much of a file one mapping for writing in place covers: the pages a run touches count in
+// its resident memory while they are mapped, so a window is small beside a base's index, and
+// large enough that a base written all through needs few mappings.
+constexpr std::size_t kInPlaceWindow = 256 * 1024;
+
+}  // namespace
+
+void PosixFileSystem::drop_window() {
+  if (window_.pages != nullptr) ::munmap(window_.pages, window_.length);
+  window_ = {};
+}
+
+// The mapping stands for the file as it was when mapped: a write beyond the mapping's end maps
+// anew after a status call, so a file grown since is written, and one cut below the write is not.
+// A file cut inside the mapping meanwhile faults at the store (SIGBUS, caught as for the swap)
+// and gets nothing; a store into the tail of the last page past a cut stays in memory. Neither
+// lengthens the file.
+Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, const char* data,
+                                                    std::size_t size) {
+  if (offset < 0) return std::size_t{0};
+  const bool inside = window_.handle == handle && offset >= window_.start &&
+                      static_cast<uint64_t>(offset - window_.start) + size <= window_.length;
+  if (!inside) {
+    drop_window();
+    const Result<FileStatus> status = stat_open(handle);
+    if (!status.ok()) return status.err();
+    if (status->size - offset < static_cast<int64_t>(size)) return std::size_t{0};
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int64_t start = offset - offset % page;
+    const auto length = static_cast<std::size_t>(std::min<int64_t>(
+        status->size - start,
+        std::max<int64_t>(kInPlaceWindow, offset - start + static_cast<int64_t>(size))));
+    void* const pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, handle,
+                               static_cast<off_t>(start));
+    if (pages == MAP_FAILED) {
+      // A descriptor open for reading only cannot be mapped for writing, nor written.
+      if (errno == EACCES) return SysErr::kBadHandle;
+      // A file system that cannot map files is written as any other file.
+      return write_at(handle, offset, data, size);
+    }
+    window_ = {handle, static_cast<char*>(pages), start, length};
+    guard_bus_errors();
+  }
+  sigjmp_buf jump;
+  volatile bool faulted = false;
+  if (sigsetjmp(jump, 0) == 0) {
+    g_bus_jump = &jump;
+    std::memcpy(window_.pages + (offset - window_.start), data, size);
+    // The store is made before the guard is let go, not moved past it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    faulted = true;
+  }
+  g_bus_jump = nullptr;
+  if (faulted) {
+    // Cut below the store meanwhile: the mapping no longer stands for the file.
+    drop_window();
+    return std::size_t{0};
+  }
+  return size;
+}
+
 SysErr PosixFileSystem::close(int handle) {
+  if (window_.handle == handle) drop_window();
   // The descriptor is gone whatever close reports, so an interrupted close is not made again.
   return ::close(handle) == 0 || errno == EINTR ? SysErr::kNone : from_errno(errno);
 }

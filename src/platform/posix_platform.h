@@ -53,6 +53,10 @@ class PosixFileSystem final : public FileSystem {
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;
+  /// Through a window of up to 256 KiB of the file mapped shared, made anew (after a status
+  /// call) when a write falls outside it; pwrite where the file cannot be mapped.
+  Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
+                                     std::size_t size) override;
   Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
                                 uint16_t desired) override;
   SysErr close(int handle) override;
@@ -81,8 +85,18 @@ class PosixFileSystem final : public FileSystem {
   Result<FileStatus> stat_entry(const std::string& path) override;
 
  private:
+  /// The pages of a file written in place last, mapped shared.
+  struct InPlaceWindow {
+    int handle = -1;
+    char* pages = nullptr;
+    int64_t start = 0;       // the file offset of the first mapped byte
+    std::size_t length = 0;  // within the file as it was when mapped
+  };
+  void drop_window();
+
   int base_fd_;
   Slots<DIR*> folders_;  // a folder handle is a slot of this table
+  InPlaceWindow window_;
 };
 
 /// Process ids through getpid and kill with signal 0.

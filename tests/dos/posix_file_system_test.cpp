@@ -237,7 +237,91 @@ TEST_F(PosixFilesTest, WriteOnAReadOnlyDescriptorIsABadHandle) {
   const Result<int> r = posix.open("1.MSG", OpenMode::kRead);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(posix.write_at(*r, 0, "x", 1).err(), SysErr::kBadHandle);
+  EXPECT_EQ(posix.write_in_place(*r, 0, "x", 1).err(), SysErr::kBadHandle);
   EXPECT_EQ(posix.close(*r), SysErr::kNone);
+  EXPECT_EQ(dir.read("1.MSG"), "abc");
+}
+
+// Writes in place go through windows of the file's pages: a run of small writes over a file of
+// several windows, one across a window's end, one ending at the file's end, lands byte for byte
+// where asked; one past the end is not made (0) and the file keeps its size; a file grown since
+// its window was mapped is written past its old end; a handle number used again after a close
+// writes the new file, never the old one's window.
+// How many bytes a write took; none when it failed.
+std::size_t count(const Result<std::size_t>& written) { return written.ok() ? *written : 0; }
+
+TEST_F(PosixFilesTest, WritesInPlaceLandWhereAskedAndNeverLengthenTheFile) {
+  constexpr std::size_t kSize = 1024 * 1024 + 3;
+  std::string want(kSize, '\0');
+  for (std::size_t i = 0; i < kSize; ++i) want[i] = static_cast<char>((i * 7919) >> 5);
+  dir.write("netmail.jhr", want);
+  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kReadWrite);
+  ASSERT_TRUE(fd.ok());
+  std::vector<int64_t> offsets;
+  for (int64_t at = 0; at + 4 <= static_cast<int64_t>(kSize); at += 4099) offsets.push_back(at);
+  offsets.push_back(256 * 1024 - 2);                  // across the end of the first window
+  offsets.push_back(static_cast<int64_t>(kSize) - 4);  // the file's last four bytes
+  offsets.push_back(52);                               // back to a window given up before
+  for (const int64_t at : offsets) {
+    const std::string bytes = "W" + std::to_string(at % 1000).substr(0, 3);
+    const Result<std::size_t> put = posix.write_in_place(*fd, at, bytes.data(), 4);
+    ASSERT_TRUE(put.ok()) << at;
+    EXPECT_EQ(*put, 4u) << at;
+    want.replace(static_cast<std::size_t>(at), 4, bytes.data(), 4);
+  }
+  for (const int64_t past : {static_cast<int64_t>(kSize) - 3, static_cast<int64_t>(kSize) + 100,
+                             int64_t{-1}}) {
+    const Result<std::size_t> put = posix.write_in_place(*fd, past, "PAST", 4);
+    ASSERT_TRUE(put.ok()) << past;
+    EXPECT_EQ(*put, 0u) << past;
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir.at("netmail.jhr")), kSize);
+  // Seen by another reader before the close (compared whole: a megabyte is not printed).
+  EXPECT_TRUE(dir.read("netmail.jhr") == want);
+
+  // Another program appends meanwhile: the window mapped before it ends at the old end.
+  ASSERT_EQ(count(posix.write_in_place(*fd, static_cast<int64_t>(kSize) - 8, "LAST", 4)), 4u);
+  {
+    std::FILE* const other = std::fopen(dir.at("netmail.jhr").c_str(), "ab");
+    ASSERT_NE(other, nullptr);
+    std::fputs("appended by another", other);
+    std::fclose(other);
+  }
+  ASSERT_EQ(count(posix.write_in_place(*fd, static_cast<int64_t>(kSize) + 3, "GREW", 4)), 4u);
+  want.replace(kSize - 8, 4, "LAST").append("app").append("GREW").append("d by another");
+  // The window left mapped at the close is the file's first: the next file gets its own.
+  ASSERT_EQ(count(posix.write_in_place(*fd, 56, "BACK", 4)), 4u);
+  want.replace(56, 4, "BACK");
+  EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+  EXPECT_TRUE(dir.read("netmail.jhr") == want);
+
+  dir.write("other.jhr", std::string(8192, 'o'));
+  const Result<int> again = posix.open("other.jhr", OpenMode::kReadWrite);
+  ASSERT_TRUE(again.ok());
+  ASSERT_EQ(count(posix.write_in_place(*again, 52, "NEW!", 4)), 4u);
+  EXPECT_EQ(posix.close(*again), SysErr::kNone);
+  EXPECT_EQ(dir.read("other.jhr"), std::string(52, 'o') + "NEW!" + std::string(8136, 'o'));
+  EXPECT_TRUE(dir.read("netmail.jhr") == want);
+}
+
+// Another program cuts the file below a mapped window: a write into the pages cut away faults
+// (SIGBUS, taken back) and is not made; one into the tail of the last page left reaches nothing
+// either. The file is never made longer than it was cut to; a write below the cut is made.
+TEST_F(PosixFilesTest, AFileCutUnderAWindowIsNeverMadeLonger) {
+  dir.write("netmail.jhr", std::string(1024 * 1024, 'h'));
+  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kReadWrite);
+  ASSERT_TRUE(fd.ok());
+  ASSERT_EQ(count(posix.write_in_place(*fd, 8, "MODC", 4)), 4u);  // maps the first window
+  ASSERT_EQ(truncate(dir.at("netmail.jhr").c_str(), 5000), 0);
+  const Result<std::size_t> cut_away = posix.write_in_place(*fd, 100000, "GONE", 4);
+  ASSERT_TRUE(cut_away.ok());
+  EXPECT_EQ(*cut_away, 0u);
+  ASSERT_EQ(count(posix.write_in_place(*fd, 4000, "KEPT", 4)), 4u);
+  (void)posix.write_in_place(*fd, 6000, "TAIL", 4);
+  EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+  std::string want(5000, 'h');
+  want.replace(8, 4, "MODC").replace(4000, 4, "KEPT");
+  EXPECT_EQ(dir.read("netmail.jhr"), want);
 }
 
 // The --lock file takes a real flock(2) lock: another open file (as another process has) cannot
