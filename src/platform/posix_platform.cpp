@@ -276,6 +276,14 @@ namespace {
 // its resident memory while they are mapped, so a window is small beside a base's index, and
 // large enough that a base written all through needs few mappings.
 constexpr std::size_t kInPlaceWindow = 256 * 1024;
+// The window's pages are entered into the mapping in one go (Linux): a fault for each page
+// written costs more than a pwrite would where a page takes one or two changes. A shared mapping
+// is populated as for reading, so no page is marked written that is not.
+#ifdef MAP_POPULATE
+constexpr int kInPlaceMapping = MAP_SHARED | MAP_POPULATE;
+#else
+constexpr int kInPlaceMapping = MAP_SHARED;
+#endif
 
 }  // namespace
 
@@ -304,7 +312,7 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
     const auto length = static_cast<std::size_t>(std::min<int64_t>(
         status->size - start,
         std::max<int64_t>(kInPlaceWindow, offset - start + static_cast<int64_t>(size))));
-    void* const pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, handle,
+    void* const pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, kInPlaceMapping, handle,
                                static_cast<off_t>(start));
     if (pages == MAP_FAILED) {
       // A descriptor open for reading only cannot be mapped for writing, nor written.
