@@ -289,6 +289,13 @@ constexpr int kInPlaceMapping = MAP_SHARED;
 
 void PosixFileSystem::drop_window() {
   if (window_.pages != nullptr) ::munmap(window_.pages, window_.length);
+  // A store through a mapping changes the file's bytes without telling every file system (tmpfs
+  // keeps the old time): the time of the last change is set as a write sets it, for the programs
+  // and backups that look at it.
+  if (window_.written) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    ::futimens(window_.handle, times);
+  }
   window_ = {};
 }
 
@@ -339,6 +346,7 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
     drop_window();
     return std::size_t{0};
   }
+  window_.written = true;
   return size;
 }
 

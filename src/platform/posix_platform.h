@@ -91,6 +91,7 @@ class PosixFileSystem final : public FileSystem {
     char* pages = nullptr;
     int64_t start = 0;       // the file offset of the first mapped byte
     std::size_t length = 0;  // within the file as it was when mapped
+    bool written = false;    // a store was made through it
   };
   void drop_window();
 

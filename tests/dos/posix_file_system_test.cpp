@@ -296,11 +296,15 @@ TEST_F(PosixFilesTest, WritesInPlaceLandWhereAskedAndNeverLengthenTheFile) {
   EXPECT_TRUE(dir.read("netmail.jhr") == want);
 
   dir.write("other.jhr", std::string(8192, 'o'));
+  const auto before = std::filesystem::last_write_time(dir.at("other.jhr")) - std::chrono::hours(1);
+  std::filesystem::last_write_time(dir.at("other.jhr"), before);
   const Result<int> again = posix.open("other.jhr", OpenMode::kReadWrite);
   ASSERT_TRUE(again.ok());
   ASSERT_EQ(count(posix.write_in_place(*again, 52, "NEW!", 4)), 4u);
   EXPECT_EQ(posix.close(*again), SysErr::kNone);
   EXPECT_EQ(dir.read("other.jhr"), std::string(52, 'o') + "NEW!" + std::string(8136, 'o'));
+  // Written as by a write: the time of its last change is now, on every file system.
+  EXPECT_GT(std::filesystem::last_write_time(dir.at("other.jhr")), before);
   EXPECT_TRUE(dir.read("netmail.jhr") == want);
 }
 
