@@ -19,7 +19,13 @@ wineboot -i >/dev/null 2>&1 || true
 
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win
-ctest --test-dir build-win --output-on-failure -j"$(nproc)"
+# Now and then wine fails to start one of many test programs started at once: that test then
+# fails at once without a line of output. The tests that failed are run once more, one at a time,
+# and must pass then; the first failure and its output stay in the log.
+if ! ctest --test-dir build-win --output-on-failure -j"$(nproc)"; then
+  echo "== the tests that failed, once more, one at a time"
+  ctest --test-dir build-win --output-on-failure --rerun-failed
+fi
 
 echo "== the same runs on Linux and under wine"
 python3 tests/windows/compare_runs.py --linux build/novra --windows build-win/novra.exe
