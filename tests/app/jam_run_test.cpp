@@ -1,6 +1,6 @@
-// Whole runs on JAM message bases in memory: exact console bytes, exit statuses and the bytes of
-// every file after the run. A run may change the Attribute words of the messages it reports and
-// the base's ModCounter, under the base's lock, and nothing else.
+// Whole runs on JAM message bases in memory (and one on a real folder): exact console bytes, exit
+// statuses and the bytes of every file after the run. A run may change the Attribute words of the
+// messages it reports and the base's ModCounter, under the base's lock, and nothing else.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,8 @@
 #include "support/faulty_file_system.h"
 #include "support/jam_base.h"
 #include "support/memory_file_system.h"
+#include "support/native_platform.h"
+#include "support/temp_dir.h"
 #include "support/whole_run.h"
 
 namespace novra {
@@ -543,6 +545,44 @@ TEST_F(JamRunTest, ABrokenHeaderIsPassedOverWithItsReason) {
 
 // A base that cannot be scanned at all: one line on standard error, no message found, nothing
 // written.
+// A base on a real folder whose headers take several of the windows the changes are written
+// through (the platform's own writes in place): every change lands in its Attribute word, the
+// headers across a window's end among them, and nothing else of any file differs.
+TEST(JamRealBase, ABaseOfSeveralWindowsIsChangedByteForByte) {
+  constexpr uint32_t kMessages = 4000;
+  JamBaseFields fields;
+  std::map<uint32_t, uint32_t> changed;
+  std::string reports;
+  for (uint32_t number = 1; number <= kMessages; ++number) {
+    const bool sent = number % 5 == 0;
+    const bool elsewhere = number % 3 == 0;
+    JamMessageFields m = to(elsewhere ? "2:250/3" : "2:250/2",
+                            sent ? kOutgoing | jam::kAttrSent : kOutgoing | kHold);
+    m.subject = std::string(number % 97, 's');  // headers of many sizes, at every offset
+    fields.messages.push_back(m);
+    if (sent || elsewhere) continue;
+    changed[number] = kOutgoing | kCrash;
+    reports += "CRASHing #" + std::to_string(number) + " to 2:250/2.0\r\n";
+  }
+  const JamBase base = build_jam_base(fields);
+  ASSERT_GT(base.jhr.size(), 2u * 256 * 1024);
+  TempDir dir;
+  write_jam_base(dir, "netmail", base);
+  const auto before = dir.files();
+  const std::unique_ptr<FileSystem> native = native_file_system(dir.path());
+  const RunResult r = run_whole(*native, {"--jam", "netmail", "250/2", "/C"});
+  EXPECT_EQ(r.out, kHeader + progress("1") + reports + end_of_scan() +
+                       summary(static_cast<int>(changed.size())));
+  EXPECT_EQ(r.exit_code, 255);
+  const auto after = dir.files();
+  const auto want = changed_base(base, changed, before);
+  ASSERT_EQ(after.size(), want.size());
+  for (const auto& [name, bytes] : want) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(after.at(name) == bytes);  // compared whole: a base is not printed
+  }
+}
+
 TEST_F(JamRunTest, ABrokenBaseIsOneClearError) {
   JamBaseFields good;
   good.messages = {to("2:250/2"), to("2:250/2")};
