@@ -126,7 +126,8 @@ class FileSystem {
   /// and the count is 0, so that a file cut meanwhile is never made longer. A platform that can
   /// writes through a window of the file's pages mapped shared and kept from one call to the next
   /// (given up at the file's close), without a system call for each; by default a status call and
-  /// write_at.
+  /// write_at, which cannot see a cut made between the two (the base's lock keeps other JAM
+  /// programs from making one).
   virtual Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
                                              std::size_t size) {
     const Result<FileStatus> status = stat_open(handle);
