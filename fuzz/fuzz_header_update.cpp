@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bool written = false;
   std::optional<Destination> to = destination_of(buf);
   check(to.has_value() || t.has_value(), "no destination without a TOPT line");
-  if (*read >= kHeaderSize && to && match_addresses(selection.addresses, *to).selected) {
+  if (*read >= kHeaderSize && to && AddressPatterns(selection.addresses).match(*to).selected) {
     const std::optional<Flavour> flavour =
         decide_flavour(mail_state(buf), selection.action, selection.attach_only);
     if (flavour) {

@@ -197,13 +197,13 @@ class JamScan {
                             Look::kWalk)) {
         continue;
       }
-      // The walk keeps only the number; the address of a report line is made once it is written.
-      const std::optional<Flavour> flavour =
-          report_.flavour(number_text, to_, mail_state(fixed->attribute));
-      if (!flavour) continue;
       if (report_.dry_run()) {
-        report_.changed(number_text, Change{*flavour, report_address(address_)});
-      } else {
+        if (const std::optional<Change> change = decide(number_text, fixed->attribute)) {
+          report_.changed(number_text, *change);
+        }
+      } else if (report_.flavour(number_text, to_, mail_state(fixed->attribute))) {
+        // The walk keeps only the number; the address of a report line is made once it is
+        // written.
         to_change.push_back(*number);
       }
     }

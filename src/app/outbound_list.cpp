@@ -231,8 +231,9 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
     out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
     return false;
   }
-  std::vector<std::string> wanted;
-  for (const std::string& pattern : patterns) wanted.push_back(upper_ascii(pattern));
+  std::vector<std::string> upper;
+  for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
+  const AddressPatterns wanted(upper);
   const int64_t now = platform.clock.unix_time();
   Lister lister(platform);
   if (!plain) {
@@ -247,7 +248,7 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
                  padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags));
   }
   for (const auto& [key, unit] : walk.units) {
-    if (!wanted.empty() && !match_addresses(wanted, unit.destination()).selected) continue;
+    if (!upper.empty() && !wanted.match(unit.destination()).selected) continue;
     const Waiting w = lister.waiting(unit);
     const std::string age = !w.oldest ? "-"
                             : plain   ? std::to_string(std::max<int64_t>(0, now - *w.oldest))

@@ -40,19 +40,6 @@ std::string_view skip_reason(Skip skip) {
 
 Say skip_severity(Skip skip) { return skip == Skip::kWriteFailed ? Say::kError : Say::kInfo; }
 
-std::optional<Change> decide_change(const Selection& selection,
-                                    const std::optional<std::string>& own_zone,
-                                    const Destination& to, const MailState& state,
-                                    bool& zone_unknown) {
-  const AddressMatch match = match_addresses(selection.addresses, to, own_zone);
-  zone_unknown = match.zone_unknown;
-  if (!match.selected) return std::nullopt;
-  const std::optional<Flavour> flavour =
-      decide_flavour(state, selection.action, selection.attach_only);
-  if (!flavour) return std::nullopt;
-  return Change{*flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
-}
-
 void ScanReport::progress(std::string_view number) {
   with_shown(number, [&](std::string_view n) { out_.progress(n); });
 }
@@ -69,23 +56,26 @@ bool ScanReport::examine_first() {
   return false;
 }
 
-std::optional<Change> ScanReport::decide(std::string_view number, const Destination& to,
-                                         const MailState& state) {
-  const AddressMatch match = patterns_.match(to, settings_.own_zone);
+std::optional<Flavour> ScanReport::select(std::string_view number, const Destination& to,
+                                          const MailState& state, AddressMatch& match) {
+  match = patterns_.match(to, settings_.own_zone);
   say_zone_unknown(match.zone_unknown, number);
   if (!match.selected) return std::nullopt;
-  const std::optional<Flavour> flavour =
-      decide_flavour(state, selection_.action, selection_.attach_only);
+  return decide_flavour(state, selection_.action, selection_.attach_only);
+}
+
+std::optional<Change> ScanReport::decide(std::string_view number, const Destination& to,
+                                         const MailState& state) {
+  AddressMatch match;
+  const std::optional<Flavour> flavour = select(number, to, state, match);
   if (!flavour) return std::nullopt;
   return Change{*flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
 }
 
 std::optional<Flavour> ScanReport::flavour(std::string_view number, const Destination& to,
                                            const MailState& state) {
-  const AddressMatch match = patterns_.match(to, settings_.own_zone);
-  say_zone_unknown(match.zone_unknown, number);
-  if (!match.selected) return std::nullopt;
-  return decide_flavour(state, selection_.action, selection_.attach_only);
+  AddressMatch match;
+  return select(number, to, state, match);
 }
 
 void ScanReport::say_zone_unknown(bool zone_unknown, std::string_view number) {

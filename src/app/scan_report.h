@@ -80,13 +80,6 @@ struct Change {
   std::string address;
 };
 
-/// Whether the selection takes the message and what it makes of it; none when it is left alone.
-/// `zone_unknown` is set when a zoned argument met a message whose zone is not known.
-std::optional<Change> decide_change(const Selection& selection,
-                                    const std::optional<std::string>& own_zone,
-                                    const Destination& to, const MailState& state,
-                                    bool& zone_unknown);
-
 /// The lines and the totals of one scan, shared by every store.
 class ScanReport {
  public:
@@ -102,7 +95,8 @@ class ScanReport {
   /// The first message examined prints the file-attach notice under /F; false, after "Switch
   /// conflict", when the switches conflict: the scan ends there.
   [[nodiscard]] bool examine_first();
-  /// The decision for a message (decide_change); the first zone left unknown is said once.
+  /// The decision for a message: whether the address arguments select it, and what flavour it
+  /// is to have; none when it is left alone. The first zone left unknown is said once.
   std::optional<Change> decide(std::string_view number, const Destination& to,
                                const MailState& state);
   /// The same decision without the address of its report line, for a store that makes that
@@ -134,6 +128,10 @@ class ScanReport {
   bool pauses() const { return settings_.pauses; }
 
  private:
+  /// The flavour of a message the address arguments select (the match that did it in `match`);
+  /// none when they leave it alone or it is not to change.
+  std::optional<Flavour> select(std::string_view number, const Destination& to,
+                                const MailState& state, AddressMatch& match);
   void count_passed_over(std::string_view number);
   void say_zone_unknown(bool zone_unknown, std::string_view number);
 

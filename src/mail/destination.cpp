@@ -46,15 +46,9 @@ bool AddressPattern::matches(const Destination& to) const {
   return is_joined(given_, {to.net, "/", to.node, to.point});
 }
 
-bool argument_matches(std::string_view argument, const Destination& to) {
-  return AddressPattern(argument).matches(to);
-}
-
-namespace {
-
 // The argument at `place` taken apart: its zone, what stands before a ":" in front of the net.
-template <typename Zoned>
-Zoned zoned_pattern(std::string_view argument, std::size_t place) {
+AddressPatterns::Zoned AddressPatterns::zoned_pattern(std::string_view argument,
+                                                      std::size_t place) {
   const std::size_t colon = argument.find(':');
   const std::size_t slash = argument.find('/');
   Zoned zoned;
@@ -69,9 +63,8 @@ Zoned zoned_pattern(std::string_view argument, std::size_t place) {
 }
 
 // One argument against the destination: true when it decides the match (it selects it).
-template <typename Zoned>
-bool decides(const Zoned& p, const std::optional<std::string>& zone, const Destination& to,
-             AddressMatch& match) {
+bool AddressPatterns::decides(const Zoned& p, const std::optional<std::string>& zone,
+                              const Destination& to, AddressMatch& match) {
   if (p.zoned) {
     if (!zone) {
       match.zone_unknown = true;
@@ -81,16 +74,14 @@ bool decides(const Zoned& p, const std::optional<std::string>& zone, const Desti
   }
   if (!p.every && !p.pattern.matches(to)) return false;
   match.selected = true;
-  match.zone = std::string(p.zone);
+  match.zone = p.zone;
   return true;
 }
-
-}  // namespace
 
 AddressPatterns::AddressPatterns(const std::vector<std::string>& addresses) {
   patterns_.reserve(addresses.size());
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    patterns_.push_back(zoned_pattern<Zoned>(addresses[i], i));
+    patterns_.push_back(zoned_pattern(addresses[i], i));
   }
 }
 
@@ -100,23 +91,6 @@ AddressMatch AddressPatterns::match(const Destination& to,
   const std::optional<std::string>& zone = to.zone ? to.zone : own_zone;
   for (const Zoned& p : patterns_) {
     if (decides(p, zone, to, match)) break;
-  }
-  return match;
-}
-
-AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
-                             const std::optional<std::string>& own_zone) {
-  // Each argument taken apart in turn, none kept: a caller with one destination builds nothing.
-  struct Once {
-    bool zoned = false;
-    std::string_view zone;
-    bool every = false;
-    AddressPattern pattern;
-  };
-  AddressMatch match;
-  const std::optional<std::string>& zone = to.zone ? to.zone : own_zone;
-  for (std::size_t i = 0; i < addresses.size(); ++i) {
-    if (decides(zoned_pattern<Once>(addresses[i], i), zone, to, match)) break;
   }
   return match;
 }

@@ -24,10 +24,6 @@ struct Destination {
 /// NET/NODE.POINT as the report lines show it, ".0" for a message to the node itself.
 std::string address_text(const Destination& to);
 
-/// Whether one argument selects the destination: "NET/NODE" or "NET/NODE.0" the node itself,
-/// "NET/NODE.POINT" one point, "NET/NODE.ALL" the node and its points, "NET/ALL" the whole net.
-bool argument_matches(std::string_view argument, const Destination& to);
-
 /// How the address arguments take a destination.
 struct AddressMatch {
   bool selected = false;
@@ -41,7 +37,8 @@ class AddressPattern {
  public:
   AddressPattern() = default;
   explicit AddressPattern(std::string_view argument);
-  /// argument_matches of the argument.
+  /// Whether the argument selects the destination: "NET/NODE" or "NET/NODE.0" the node itself,
+  /// "NET/NODE.POINT" one point, "NET/NODE.ALL" the node and its points, "NET/ALL" the whole net.
   bool matches(const Destination& to) const;
 
  private:
@@ -50,12 +47,16 @@ class AddressPattern {
   Kind kind_ = Kind::kExact;
 };
 
-/// The address arguments of a run, each looked at once: match_addresses without taking the
-/// arguments apart again for every message.
+/// The address arguments of a run, each looked at once and then matched against every message.
+/// Whether any argument selects a destination; the first that does decides. A first argument
+/// beginning with "*" selects every message; in a later place it matches nothing. An argument
+/// "Z:..." takes the same patterns, for messages to zone Z only: the message's own zone, else
+/// `own_zone`, the node's own zone, when it is known.
 class AddressPatterns {
  public:
   explicit AddressPatterns(const std::vector<std::string>& addresses);
-  AddressMatch match(const Destination& to, const std::optional<std::string>& own_zone) const;
+  AddressMatch match(const Destination& to,
+                     const std::optional<std::string>& own_zone = std::nullopt) const;
 
  private:
   struct Zoned {
@@ -64,14 +65,11 @@ class AddressPatterns {
     bool every = false;  // the first argument, beginning with "*"
     AddressPattern pattern;
   };
+  static Zoned zoned_pattern(std::string_view argument, std::size_t place);
+  static bool decides(const Zoned& p, const std::optional<std::string>& zone,
+                      const Destination& to, AddressMatch& match);
+
   std::vector<Zoned> patterns_;
 };
-
-/// Whether any argument selects the destination; the first that does decides. A first argument
-/// beginning with "*" selects every message; in a later place it matches nothing. An argument
-/// "Z:..." takes the same patterns, for messages to zone Z only: the message's own zone, else
-/// `own_zone`, the node's own zone, when it is known.
-AddressMatch match_addresses(const std::vector<std::string>& addresses, const Destination& to,
-                             const std::optional<std::string>& own_zone = std::nullopt);
 
 }  // namespace novra

@@ -6,7 +6,7 @@
 namespace novra {
 namespace {
 
-TEST(ArgumentMatches, Table) {
+TEST(AddressPattern, Table) {
   const struct {
     const char* arg;
     const char* point;  // "" or "." and the point text
@@ -21,22 +21,22 @@ TEST(ArgumentMatches, Table) {
       {"250/1", "", false},          {"*", "", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(argument_matches(c.arg, {"250", "10", c.point, std::nullopt}), c.match)
+    EXPECT_EQ(AddressPattern(c.arg).matches({"250", "10", c.point, std::nullopt}), c.match)
         << c.arg << " vs 250/10" << c.point;
   }
-  EXPECT_TRUE(argument_matches("-1/0", {"-1", "0", "", std::nullopt}));
+  EXPECT_TRUE(AddressPattern("-1/0").matches({"-1", "0", "", std::nullopt}));
 }
 
-TEST(MatchAddresses, FirstMatchAndTheStarInFirstPlaceOnly) {
+TEST(AddressPatterns, FirstMatchAndTheStarInFirstPlaceOnly) {
   const Destination to{"2", "3", "", std::nullopt};
-  EXPECT_TRUE(match_addresses({"1/ALL", "2/3"}, to).selected);
-  EXPECT_TRUE(match_addresses({"*/ALL"}, to).selected);
-  EXPECT_TRUE(match_addresses({"*"}, to).selected);
-  EXPECT_FALSE(match_addresses({"1/ALL", "*"}, to).selected);
-  EXPECT_FALSE(match_addresses({}, to).selected);
+  EXPECT_TRUE(AddressPatterns({"1/ALL", "2/3"}).match(to).selected);
+  EXPECT_TRUE(AddressPatterns({"*/ALL"}).match(to).selected);
+  EXPECT_TRUE(AddressPatterns({"*"}).match(to).selected);
+  EXPECT_FALSE(AddressPatterns({"1/ALL", "*"}).match(to).selected);
+  EXPECT_FALSE(AddressPatterns({}).match(to).selected);
 }
 
-TEST(MatchAddresses, ZonedArgumentsMatchOnlyTheirZone) {
+TEST(AddressPatterns, ZonedArgumentsMatchOnlyTheirZone) {
   const struct {
     std::vector<std::string> args;
     std::optional<std::string> message_zone;  // of its INTL line
@@ -60,7 +60,7 @@ TEST(MatchAddresses, ZonedArgumentsMatchOnlyTheirZone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
     const AddressMatch m =
-        match_addresses(c.args, {"250", "10", "", c.message_zone}, c.own_zone);
+        AddressPatterns(c.args).match({"250", "10", "", c.message_zone}, c.own_zone);
     EXPECT_EQ(m.selected, c.selected);
     EXPECT_EQ(m.zone, c.zone);
     EXPECT_EQ(m.zone_unknown, c.zone_unknown);
