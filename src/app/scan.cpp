@@ -32,8 +32,6 @@ constexpr int kLooksAtAChangingMessage = 3;
 struct Looks {
   std::string first;
   std::string again;
-  std::size_t first_size = 0;  // how many of the bytes the file held, the rest being blanks
-  std::size_t again_size = 0;
 };
 
 // What became of a change decided and written.
@@ -176,21 +174,21 @@ class FolderScan {
     return err == SysErr::kAccessDenied ? err : SysErr::kNone;
   }
 
-  // The first bytes of the message into `bytes`; false, with its line, when they hold no whole
-  // header: writing over a file shorter than its header would lengthen it.
-  bool read_header(MessageFile& file, std::string_view number, std::string& bytes,
-                   std::size_t& size) {
+  // The first bytes of the message into `bytes`, and how many of them the file held (the rest
+  // are blanks); none, with its line, when they hold no whole header: writing over a file
+  // shorter than its header would lengthen it.
+  std::optional<std::size_t> read_header(MessageFile& file, std::string_view number,
+                                         std::string& bytes) {
     const Result<std::size_t> read = file.read_start(kMessageReadSize, bytes);
     throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
-    size = read.ok() ? *read : 0;
-    if (read.ok() && *read >= kHeaderSize) return true;
+    if (read.ok() && *read >= kHeaderSize) return *read;
     report_.skip(number, Skip::kHeaderIncomplete);
-    return false;
+    return std::nullopt;
   }
 
   // The message's header decides; the file closes itself when the turn ends.
   Turn examine(MessageFile& file, const Message& message, Looks& looks) {
-    if (!read_header(file, message.number, looks.first, looks.first_size)) return Turn::kNext;
+    if (!read_header(file, message.number, looks.first)) return Turn::kNext;
     if (!report_.examine_first()) return Turn::kSwitchConflict;
     decide(file, message, looks);
     return Turn::kNext;
@@ -220,11 +218,12 @@ class FolderScan {
         report_.changed(number, *change);
         return;
       }
-      if (!read_header(file, number, looks.again, looks.again_size)) return;
+      const std::optional<std::size_t> held_size = read_header(file, number, looks.again);
+      if (!held_size) return;
       const bool unchanged = looks.again == decided;
       if (unchanged) {
         // What the file holds of it, for the swap to find again in the file's own page.
-        const std::string_view held = std::string_view(looks.again).substr(0, looks.again_size);
+        const std::string_view held = std::string_view(looks.again).substr(0, *held_size);
         if (write(file, number, *change, held, attribute_word(decided, change->flavour)) ==
             Written::kDone) {
           return;
@@ -236,11 +235,10 @@ class FolderScan {
       }
       if (unchanged) {
         // It changed between the look again and the write: one more look.
-        if (!read_header(file, number, looks.first, looks.first_size)) return;
+        if (!read_header(file, number, looks.first)) return;
         continue;
       }
       std::swap(looks.first, looks.again);
-      std::swap(looks.first_size, looks.again_size);
     }
   }
 
