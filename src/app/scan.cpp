@@ -155,7 +155,7 @@ class FolderScan {
         throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
         if (numbered && opened.outcome == Outcome::kNotReadable) {
           report_.passed_over(
-              number, texts::not_readable(search.folder_path() + entry.real_name, opened.err));
+              number, texts::not_opened(search.folder_path() + entry.real_name, "reading", opened.err));
         }
         return Turn::kNext;
     }
@@ -209,9 +209,9 @@ class FolderScan {
       const std::optional<Change> change = report_.decide(number, *to, mail_state(decided));
       if (!change) return;
       if (const SysErr refused = write_refusal(message); refused != SysErr::kNone) {
-        report_.passed_over(number, texts::not_writable(message.search.folder_path() +
-                                                            message.entry.real_name,
-                                                        refused));
+        report_.passed_over(number, texts::not_opened(
+                                         message.search.folder_path() + message.entry.real_name,
+                                         "writing", refused));
         return;
       }
       if (report_.dry_run()) {

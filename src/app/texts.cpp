@@ -47,12 +47,6 @@ void append_changed(std::string& to, Action action, std::string_view number,
   to.append(leading).append(number).append(joint).append(address);
 }
 
-std::string changed(Action action, std::string_view number, std::string_view address) {
-  std::string text;
-  append_changed(text, action, number, address);
-  return text;
-}
-
 std::string skipping_node(std::string_view address, std::string_view file,
                           std::string_view reason) {
   std::string text(1, kBell);
@@ -175,12 +169,9 @@ std::string refusal(SysErr why) {
 
 }  // namespace
 
-std::string not_writable(std::string_view path, SysErr why) {
-  return "cannot open " + shown(path) + " for writing (" + refusal(why) + "): passed over";
-}
-
-std::string not_readable(std::string_view path, SysErr why) {
-  return "cannot open " + shown(path) + " for reading (" + refusal(why) + "): passed over";
+std::string not_opened(std::string_view path, std::string_view purpose, SysErr why) {
+  return "cannot open " + shown(path) + " for " + std::string(purpose) + " (" + refusal(why) +
+         "): passed over";
 }
 
 std::string no_folder(std::string_view folder, SysErr why) {
@@ -198,9 +189,8 @@ std::string no_folder(std::string_view folder, SysErr why) {
 }
 
 std::string skipped_count(int32_t count, const std::vector<std::string>& named, bool nodes) {
-  std::string text = std::to_string(count) +
-                     (nodes ? (count == 1 ? " node was" : " nodes were")
-                            : (count == 1 ? " message was" : " messages were")) +
+  std::string text = counted(count, nodes ? "node was" : "message was",
+                             nodes ? "nodes were" : "messages were") +
                      " passed over";
   if (named.empty()) return text;
   const std::string_view mark = nodes ? "" : "#";

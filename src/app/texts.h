@@ -77,10 +77,9 @@ inline constexpr std::string_view kReading = "Reading ";
 std::string progress_erase();
 /// "Skipping #" with the number and the reason, after the bell.
 std::string skipping(std::string_view number, std::string_view reason);
-/// The line of a changed message: "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0",
-/// "Crash bit stripped from #17 for 250/10.0", and so on.
-std::string changed(Action action, std::string_view number, std::string_view address);
-/// The same line, appended to `to` (a buffer reused from one change to the next).
+/// The line of a changed message, appended to `to` (a buffer reused from one change to the
+/// next): "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0", "Crash bit stripped from #17
+/// for 250/10.0", and so on.
 void append_changed(std::string& to, Action action, std::string_view number,
                     std::string_view address);
 
@@ -112,8 +111,9 @@ bool needs_showing(std::string_view text);
 std::string jam_defect(std::string_view reason, std::string_view destination);
 
 // Diagnostics: one line each on standard error, after "novra: ".
-std::string not_writable(std::string_view path, SysErr why);
-std::string not_readable(std::string_view path, SysErr why);
+/// "cannot open PATH for writing (permission denied): passed over", `purpose` "writing" or
+/// "reading".
+std::string not_opened(std::string_view path, std::string_view purpose, SysErr why);
 /// The netmail folder cannot be searched: it does not exist, is no folder, or cannot be read.
 std::string no_folder(std::string_view folder, SysErr why);
 /// The count of messages passed over, naming the first of them when `named` holds them.

@@ -73,16 +73,11 @@ std::optional<std::string> apply(const OptionRow& row, const std::string& shown,
       o.zone = static_cast<int16_t>(*zone);
       break;
     }
-    case OptionId::kBusyWait: {
-      const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
-      if (!seconds) return "option " + shown + " needs a number of seconds from 0 to 86400";
-      o.busy_wait_seconds = *seconds;
-      break;
-    }
+    case OptionId::kBusyWait:
     case OptionId::kLockWait: {
       const std::optional<int> seconds = value ? whole_number(*value, 0, 86400) : std::nullopt;
       if (!seconds) return "option " + shown + " needs a number of seconds from 0 to 86400";
-      o.lock_wait_seconds = *seconds;
+      (row.id == OptionId::kBusyWait ? o.busy_wait_seconds : o.lock_wait_seconds) = *seconds;
       break;
     }
     case OptionId::kConfig:

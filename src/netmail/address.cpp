@@ -1,8 +1,6 @@
 // The destination of a stored message.
 #include "netmail/address.h"
 
-#include <initializer_list>
-
 #include "netmail/header.h"
 
 namespace novra {
