@@ -80,21 +80,10 @@ void Output::progress(std::string_view number) {
     if (progress_tick_ == tick) return;
     progress_tick_ = tick;
   }
-  if (keeping_ && !plain_) {
-    // The text of every message of a run to a pipe or a file: appended as it stands, only the
-    // number looked at for the bytes the console rule changes.
-    static const std::string lead =
-        std::string(texts::kFourteenBlanks).append(texts::kBackspaces).append(texts::kReading);
-    const std::size_t at = kept_.size() + lead.size();
-    kept_.append(lead).append(number);
-    apply_rule(kept_, at, ConsoleRule::kDirect);
-    kept_.append(texts::kBackspaces);
-    if (kept_.size() >= kKeepAtMost) flush();
-    return;
-  }
-  emit(Say::kProgress,
-       {texts::kFourteenBlanks, texts::kBackspaces, texts::kReading, number, texts::kBackspaces},
-       false, ConsoleRule::kDirect);
+  // The text before the number is the same for every message: joined once.
+  static const std::string lead =
+      std::string(texts::kFourteenBlanks).append(texts::kBackspaces).append(texts::kReading);
+  emit(Say::kProgress, {lead, number, texts::kBackspaces}, false, ConsoleRule::kDirect);
 }
 
 void Output::plain_line(Say say, std::string_view text) {
