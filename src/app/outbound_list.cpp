@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "bso/flow_file.h"
 #include "dos/dos_errors.h"
+#include "platform/transfer.h"
 
 namespace novra {
 namespace {
@@ -159,18 +160,8 @@ class Lister {
 
  private:
   void read(int handle, int64_t size, std::string& bytes) {
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const Result<std::size_t> n = unless_interrupted([&] {
-        return files_.read_at(handle, static_cast<int64_t>(got), bytes.data() + got,
-                              bytes.size() - got);
-      });
-      throw_if_critical(n.err(), DosCall::kRead, Stage::kScan);
-      if (!n.ok() || *n == 0) break;
-      got += *n;
-    }
-    bytes.resize(got);
+    const Transfer t = read_fully_at(files_, handle, 0, static_cast<std::size_t>(size), bytes);
+    throw_if_critical(t.err, DosCall::kRead, Stage::kScan);
   }
 
   static std::optional<int64_t> seconds_in(std::string_view bytes) {

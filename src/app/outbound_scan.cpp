@@ -33,6 +33,7 @@
 #include "bso/packet.h"
 #include "dos/dos_errors.h"
 #include "platform/open_file.h"
+#include "platform/transfer.h"
 
 namespace novra {
 namespace {
@@ -51,35 +52,19 @@ struct Look {
 };
 
 // Reads a whole open file of `size` bytes.
+// Fewer bytes where it was cut meanwhile.
 Result<std::string> read_whole(FileSystem& files, int handle, int64_t size) {
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const Result<std::size_t> n = unless_interrupted([&] {
-      return files.read_at(handle, static_cast<int64_t>(got), bytes.data() + got,
-                           bytes.size() - got);
-    });
-    if (!n.ok()) return n.err();
-    if (*n == 0) break;  // cut meanwhile
-    got += *n;
-  }
-  bytes.resize(got);
+  std::string bytes;
+  const Transfer t = read_fully_at(files, handle, 0, static_cast<std::size_t>(size), bytes);
+  if (t.err != SysErr::kNone) return t.err;
   return bytes;
 }
 
 // Writes all of `bytes` at `offset`; false when not all of them went.
 SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes) {
-  std::size_t put = 0;
-  while (put < bytes.size()) {
-    const Result<std::size_t> n = unless_interrupted([&] {
-      return files.write_at(handle, offset + static_cast<int64_t>(put), bytes.data() + put,
-                            bytes.size() - put);
-    });
-    if (!n.ok()) return n.err();
-    if (*n == 0) return SysErr::kNoSpace;
-    put += *n;
-  }
-  return SysErr::kNone;
+  const Transfer t = write_fully_at(files, handle, offset, bytes);
+  if (t.err != SysErr::kNone) return t.err;
+  return t.total < bytes.size() ? SysErr::kNoSpace : SysErr::kNone;
 }
 
 // The node's busy flag while this run holds it: made complete under a private name and linked

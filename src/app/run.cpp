@@ -26,6 +26,7 @@
 #include "dos/dos_names.h"
 #include "dos/timing.h"
 #include "platform/open_file.h"
+#include "platform/transfer.h"
 
 namespace novra {
 namespace {
@@ -307,23 +308,12 @@ class Run {
     FileSystem& files = platform_.files;
     const Result<int> opened = unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
     if (!opened.ok()) return std::nullopt;
-    std::string text;
+    const OpenFile file(files, *opened);
     const Result<FileStatus> st = files.stat_open(*opened);
-    if (st.ok() && st->kind == EntryKind::kRegular && st->size <= kAtMost) {
-      text.resize(static_cast<std::size_t>(st->size));
-      std::size_t got = 0;
-      while (got < text.size()) {
-        const Result<std::size_t> n = unless_interrupted([&] {
-          return files.read_at(*opened, static_cast<int64_t>(got), text.data() + got,
-                               text.size() - got);
-        });
-        if (!n.ok() || *n == 0) break;
-        got += *n;
-      }
-      text.resize(got);
-    }
-    (void)files.close(*opened);
     if (!st.ok() || st->kind != EntryKind::kRegular || st->size > kAtMost) return std::nullopt;
+    // What a read error leaves unread is left out, as a file cut meanwhile.
+    std::string text;
+    (void)read_fully_at(files, *opened, 0, static_cast<std::size_t>(st->size), text);
     return text;
   }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/transfer.h"
+
 namespace novra {
 
 void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule) {
@@ -17,13 +19,10 @@ void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule) {
 }
 
 SysErr write_bytes(Console& console, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const Result<std::size_t> r = unless_interrupted([&] { return console.write(bytes); });
-    if (!r.ok()) return r.err();
-    if (*r == 0) return SysErr::kNoSpace;
-    bytes.remove_prefix(*r);
-  }
-  return SysErr::kNone;
+  const Transfer t = transfer(bytes.size(), bytes.size(),
+                              [&](std::size_t done) { return console.write(bytes.substr(done)); });
+  if (t.err != SysErr::kNone) return t.err;
+  return t.total < bytes.size() ? SysErr::kNoSpace : SysErr::kNone;
 }
 
 void print_diagnostic(Console& errors, std::string_view text) {

@@ -3,36 +3,9 @@
 
 #include <utility>
 
+#include "platform/transfer.h"
 
 namespace novra {
-namespace {
-
-struct Transfer {
-  std::size_t total = 0;
-  SysErr err = SysErr::kNone;  // what stopped it, kNone for the end of the file or the data
-};
-
-// Moves up to `size` bytes with as many calls as it takes: a signal or a partial transfer is no
-// reason to stop, an error or a call that moves nothing is, and so is reaching `enough` (the
-// size of a file known to be shorter, which spares the call that would only find its end).
-template <typename Call>
-Transfer transfer(std::size_t size, std::size_t enough, Call call) {
-  Transfer t;
-  while (t.total < size) {
-    const Result<std::size_t> r = unless_interrupted([&] { return call(t.total); });
-    if (!r.ok()) {
-      t.err = r.err();
-      break;
-    }
-    if (*r == 0) break;
-    t.total += *r;
-    if (t.total >= enough) break;
-  }
-  return t;
-}
-
-}  // namespace
-
 MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& folder_path,
                               const std::string& name, bool for_update) {
   using Outcome = MessageOpen::Outcome;
@@ -115,12 +88,7 @@ Result<std::size_t> MessageFile::read_start(std::size_t size, std::string& bytes
 }
 
 Result<std::size_t> MessageFile::read_at(int64_t offset, std::size_t size, std::string& bytes) {
-  bytes.resize(size);
-  const Transfer t = transfer(size, size, [&](std::size_t done) {
-    return files_->read_at(handle_, offset + static_cast<int64_t>(done), bytes.data() + done,
-                           size - done);
-  });
-  bytes.resize(t.total);
+  const Transfer t = read_fully_at(*files_, handle_, offset, size, bytes);
   if (t.err != SysErr::kNone) return t.err;
   return t.total;
 }
@@ -140,10 +108,7 @@ SysErr MessageFile::unlock_first_byte() {
 }
 
 Result<std::size_t> MessageFile::write_at(int64_t offset, std::string_view bytes) {
-  const Transfer t = transfer(bytes.size(), bytes.size(), [&](std::size_t done) {
-    return files_->write_at(handle_, offset + static_cast<int64_t>(done), bytes.data() + done,
-                            bytes.size() - done);
-  });
+  const Transfer t = write_fully_at(*files_, handle_, offset, bytes);
   // A handle opened for reading only refuses the write: the medium is write-protected.
   if (t.err == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
   if (t.err != SysErr::kNone) return t.err;
