@@ -48,7 +48,6 @@ struct Look {
   What what = What::kFailed;
   FileStatus status;
   std::string bytes;  // the whole file, when asked for
-  SysErr err = SysErr::kNone;
 };
 
 // Reads a whole open file of `size` bytes.
@@ -221,11 +220,11 @@ class OutboundScan {
         report_(report),
         pid_(platform.processes.own_id()) {}
 
-  ScanResult run(Output& out, const OutboundPlace& place) {
+  ScanResult run(const OutboundPlace& place) {
     OutboundWalk walk = walk_outbound(files_, place);
     if (walk.folder_error != SysErr::kNone) {
       throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
-      out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
+      out_.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, true);
     }
@@ -246,9 +245,9 @@ class OutboundScan {
     // node costs an outbound of many nodes more than its renames. Each line still follows its
     // node's change, and a run killed loses at most the lines still kept, never a change; a signal
     // held during a change lets the kept lines out before it ends the run.
-    out.keep_report_lines(true);
+    out_.keep_report_lines(true);
     for (auto& [key, unit] : units) take_turn(unit);
-    out.keep_report_lines(false);
+    out_.keep_report_lines(false);
     report_.end_of_scan();
     return report_.finish(ScanResult::End::kCompleted, false);
   }
@@ -262,7 +261,6 @@ class OutboundScan {
         unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kRead); });
     if (!opened.ok()) {
       throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
-      look.err = opened.err();
       look.what = opened.err() == SysErr::kLinkLoop  ? Look::What::kLink
                   : opened.err() == SysErr::kNoEntry ? Look::What::kGone
                                                      : Look::What::kFailed;
@@ -271,10 +269,7 @@ class OutboundScan {
     OpenFile file(files_, *opened);
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
     throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
-    if (!st.ok()) {
-      look.err = st.err();
-      return look;
-    }
+    if (!st.ok()) return look;
     look.status = *st;
     if (st->kind == EntryKind::kLink) {
       look.what = Look::What::kLink;
@@ -287,10 +282,7 @@ class OutboundScan {
     if (read) {
       Result<std::string> bytes = read_whole(files_, *opened, st->size);
       throw_if_critical(bytes.err(), DosCall::kRead, Stage::kScan);
-      if (!bytes.ok()) {
-        look.err = bytes.err();
-        return look;
-      }
+      if (!bytes.ok()) return look;
       look.bytes = std::move(*bytes);
     }
     look.what = Look::What::kRegular;
@@ -307,7 +299,7 @@ class OutboundScan {
   }
 
   // What the decision asks of each packet and flow file of the node.
-  std::vector<Planned> plan(const OutboundUnit& unit) {
+  std::vector<Planned> plan(const OutboundUnit& unit, std::string_view address) {
     std::vector<Planned> planned;
     const Destination to = unit.destination();
     for (const FolderEntry& entry : unit.names) {
@@ -315,9 +307,9 @@ class OutboundScan {
       if (!n) continue;
       const std::optional<MailState> state = mail_state_of(n->kind, n->flavour);
       if (!state) continue;
-      const std::optional<Change> change = report_.decide(unit.address(), to, *state);
-      if (!change) continue;
-      const OutboundFlavour after = outbound_flavour(change->flavour);
+      const std::optional<Flavour> flavour = report_.flavour(address, to, *state);
+      if (!flavour) continue;
+      const OutboundFlavour after = outbound_flavour(*flavour);
       if (after == n->flavour) continue;
       planned.push_back({entry.name, n->kind, n->flavour, after, 0, 0});
     }
@@ -367,8 +359,8 @@ class OutboundScan {
   }
 
   void take_turn(OutboundUnit& unit, bool waited = false) {
-    std::vector<Planned> planned = plan(unit);
     const std::string address = unit.address();
+    std::vector<Planned> planned = plan(unit, address);
 
     // Busy: a .bsy or .csy in any case, unless it is the flag of a NOVRA that died.
     std::optional<std::string> dead_flag;
@@ -450,7 +442,7 @@ class OutboundScan {
           (void)files_.remove(unit.folder + entry.name);
         }
       }
-      planned = plan(unit);
+      planned = plan(unit, address);
       if (planned.empty() || !check(unit, planned, address)) return;
     } else {
       const SysErr taken = flag.take(unit.folder, flag_name, std::nullopt);
@@ -548,7 +540,6 @@ class OutboundScan {
         unless_interrupted([&] { return files_.stat_entry(folder + name); });
     throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
     if (!st.ok()) {
-      look.err = st.err();
       look.what = st.err() == SysErr::kNoEntry ? Look::What::kGone : Look::What::kFailed;
       return look;
     }
@@ -682,6 +673,13 @@ class OutboundScan {
                       const std::string& address) {
     const std::string hidden = step.source + std::string(kOutboundHidden);
     const bool packet = step.kind == StepKind::kMergePacket;
+    // The target could not be put back as it was: the flag is kept, and says what the next run
+    // is to finish.
+    const auto stop = [&] {
+      flag.keep();
+      report_.skip_node(address, step.target, Skip::kWriteFailed);
+      return Went::kStopped;
+    };
     const Look h = look_at(unit.folder, hidden, true);
     if (h.what != Look::What::kRegular) return give_back(unit, step, address, Skip::kWriteFailed);
     const Result<int> opened = unless_interrupted(
@@ -721,19 +719,11 @@ class OutboundScan {
                       std::string_view(appended).substr(0, after.size()) == after;
     if (!whole) {
       if (!untouched && !part) return give_back(unit, step, address, Skip::kChangedMeanwhile);
-      if (!untouched && !cut_back(*opened, at, packet)) {
-        flag.keep();
-        report_.skip_node(address, step.target, Skip::kWriteFailed);
-        return Went::kStopped;
-      }
+      if (!untouched && !cut_back(*opened, at, packet)) return stop();
       const SysErr written = write_whole(files_, *opened, static_cast<int64_t>(at), appended);
       throw_if_critical(written, DosCall::kWrite, Stage::kScan);
       if (written != SysErr::kNone) {
-        if (!cut_back(*opened, at, packet)) {
-          flag.keep();
-          report_.skip_node(address, step.target, Skip::kWriteFailed);
-          return Went::kStopped;
-        }
+        if (!cut_back(*opened, at, packet)) return stop();
         return give_back(unit, step, address, Skip::kWriteFailed);
       }
     }
@@ -741,9 +731,7 @@ class OutboundScan {
     throw_if_critical(closed, DosCall::kWrite, Stage::kScan);
     const SysErr removed = files_.remove(unit.folder + hidden);
     if (closed != SysErr::kNone || (removed != SysErr::kNone && removed != SysErr::kNoEntry)) {
-      flag.keep();
-      report_.skip_node(address, step.target, Skip::kWriteFailed);
-      return Went::kStopped;
+      return stop();
     }
     flag.step_done();
     return Went::kOn;
@@ -789,7 +777,7 @@ ScanResult scan_outbound(const Platform& platform, Output& out, const OutboundPl
   ScanSettings for_nodes = settings;
   for_nodes.nodes = true;
   ScanReport report(out, selection, for_nodes);
-  return OutboundScan(platform, out, report, settings.busy_wait_seconds).run(out, place);
+  return OutboundScan(platform, out, report, settings.busy_wait_seconds).run(place);
 }
 
 }  // namespace novra
