@@ -98,16 +98,15 @@ class HeldFlag {
       made = unless_interrupted([&] { return files_.create_new(temp); });
     }
     if (!made.ok()) return made.err();
-    handle_ = *made;
-    SysErr err = write_whole(files_, handle_, 0, text(step));
+    file_.emplace(files_, *made);
+    SysErr err = write_whole(files_, *made, 0, text(step));
     if (err == SysErr::kNone) err = files_.link(temp, folder + name);
     (void)files_.remove(temp);
     if (err != SysErr::kNone) {
-      (void)files_.close(handle_);
-      handle_ = -1;
+      file_.reset();
       return err;
     }
-    const Result<FileStatus> made_status = files_.stat_open(handle_);
+    const Result<FileStatus> made_status = files_.stat_open(*made);
     if (made_status.ok()) identity_ = {made_status->device, made_status->identity};
     path_ = folder + name;
     in_step_ = step.has_value();
@@ -143,7 +142,7 @@ class HeldFlag {
     if (!now.ok()) return now.err();
     if (*now != dead_bytes) return SysErr::kExists;
     if (const SysErr err = write_whole(files_, *opened, 0, *now); err != SysErr::kNone) return err;
-    handle_ = file.release();
+    file_.emplace(files_, file.release());
     identity_ = {st->device, st->identity};
     path_ = path;
     owner_ = dead_pid;
@@ -154,28 +153,24 @@ class HeldFlag {
   // The step about to begin.
   SysErr record(const MoveStep& step) {
     in_step_ = true;
-    return write_whole(files_, handle_, 0, text(step));
+    return write_whole(files_, file_->handle(), 0, text(step));
   }
   // The step is over: finishing it again would do nothing.
   void step_done() { in_step_ = false; }
 
   // The flag stays for the next run.
-  void keep() {
-    if (handle_ >= 0) (void)files_.close(handle_);
-    handle_ = -1;
-  }
+  void keep() { file_.reset(); }
 
   // Removed only while the name still stands for this run's flag: binkd removes a flag it takes
   // for stale and may have made its own under the name since.
   void release() {
-    if (handle_ < 0) return;
+    if (!file_) return;
     const Result<FileStatus> named = files_.stat_entry(path_);
     if (identity_ && named.ok() &&
         std::make_pair(named->device, named->identity) == *identity_) {
       (void)files_.remove(path_);
     }
-    (void)files_.close(handle_);
-    handle_ = -1;
+    file_.reset();
   }
 
  private:
@@ -189,7 +184,7 @@ class HeldFlag {
   uint32_t pid_;
   uint32_t owner_;  // the id the flag names: this run's, or a dead run's taken over
   int failures_;  // exceptions under way when the flag was made
-  int handle_ = -1;
+  std::optional<OpenFile> file_;  // the flag, open while this run holds it
   std::string path_;
   bool in_step_ = false;  // the flag names a step that has begun and is not over
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
