@@ -167,13 +167,9 @@ class Lister {
   static std::optional<int64_t> seconds_in(std::string_view bytes) {
     bytes = trim_blanks(bytes);
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
-    if (bytes.empty() || bytes.size() > 18) return std::nullopt;
-    int64_t value = 0;
-    for (const char c : bytes) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    return value;
+    const std::optional<uint64_t> value = decimal_value(bytes, 18, INT64_MAX);
+    if (!value) return std::nullopt;
+    return static_cast<int64_t>(*value);
   }
 
   FileSystem& files_;

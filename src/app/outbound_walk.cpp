@@ -1,18 +1,16 @@
 // The walk over an outbound's folders.
 #include "app/outbound_walk.h"
 
+#include "base/text.h"
+
 namespace novra {
 namespace {
 
+// A process id as the private files' names carry it: 1 to 0x7FFFFFFF in at most ten digits.
 std::optional<uint32_t> decimal_id(std::string_view text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value == 0 || value > 0x7FFFFFFF) return std::nullopt;
-  return static_cast<uint32_t>(value);
+  const std::optional<uint64_t> value = decimal_value(text, 10, 0x7FFFFFFF);
+  if (!value || *value == 0) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 // The names of a zone folder by address, and those of its point folders.

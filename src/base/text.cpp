@@ -15,6 +15,21 @@ std::optional<std::string> join_within_limit(std::initializer_list<std::string_v
 
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::optional<uint64_t> decimal_value(std::string_view text, std::size_t max_digits,
+                                      uint64_t limit) {
+  if (text.empty() || text.size() > max_digits) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 std::string upper_ascii(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = upper_ascii(c);

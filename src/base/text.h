@@ -17,13 +17,19 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 /// The parts joined, or nothing when the result would pass the text limit.
 std::optional<std::string> join_within_limit(std::initializer_list<std::string_view> parts);
 
-/// a-z to A-Z; every other byte unchanged.
+/// a-z to A-Z (A-Z to a-z); every other byte unchanged.
 char upper_ascii(char c);
+char lower_ascii(char c);
 std::string upper_ascii(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 /// Leading and trailing blanks (byte 32 only) removed.
 std::string_view trim_blanks(std::string_view text);
+
+/// A text of 1 to `max_digits` ASCII digits and nothing else, as its value when that is at most
+/// `limit`.
+std::optional<uint64_t> decimal_value(std::string_view text, std::size_t max_digits,
+                                      uint64_t limit);
 
 /// A number as messages show it: a blank for zero and positive values or "-", then the digits.
 std::string number_text(int32_t number);

@@ -113,14 +113,9 @@ class Reader {
   }
 
   static std::optional<uint32_t> zone_of(std::string_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    uint32_t value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (value == 0) return std::nullopt;
-    return value;
+    const std::optional<uint64_t> value = decimal_value(text, 9, UINT32_MAX);
+    if (!value || *value == 0) return std::nullopt;
+    return static_cast<uint32_t>(*value);
   }
 
   const BinkdIncludeReader& read_include_;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/text.h"
+
 namespace novra {
 namespace {
 
@@ -17,18 +19,6 @@ std::string_view step_word(StepKind kind) {
     case StepKind::kMergeFlow: return "merge-flow";
   }
   return "";
-}
-
-std::optional<uint64_t> decimal(std::string_view text, uint64_t limit) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (limit - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 // The line up to LF, without a CR before it; `at` moves past the LF.
@@ -61,7 +51,7 @@ std::optional<MoveStep> step_of(const std::vector<std::string_view>& words) {
   } else if ((words[1] == step_word(StepKind::kMergePacket) || words[1] == step_word(StepKind::kMergeFlow)) &&
              words.size() == 5) {
     step.kind = words[1] == step_word(StepKind::kMergePacket) ? StepKind::kMergePacket : StepKind::kMergeFlow;
-    const std::optional<uint64_t> length = decimal(words[4], UINT64_MAX);
+    const std::optional<uint64_t> length = decimal_value(words[4], 20, UINT64_MAX);
     if (!length) return std::nullopt;
     step.target_length = *length;
   } else {
@@ -78,7 +68,7 @@ BusyFlag parse_busy_flag(std::string_view bytes) {
   BusyFlag flag;
   std::size_t at = 0;
   const std::string_view first = next_line(bytes, at);
-  if (const std::optional<uint64_t> pid = decimal(first, 0x7FFFFFFF); pid && *pid > 0) {
+  if (const std::optional<uint64_t> pid = decimal_value(first, 20, 0x7FFFFFFF); pid && *pid > 0) {
     flag.pid = static_cast<uint32_t>(*pid);
   } else {
     return flag;

@@ -8,8 +8,6 @@
 namespace novra {
 namespace {
 
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::optional<uint16_t> hex_word(std::string_view digits) {
   uint32_t value = 0;
   for (const char c : digits) {
