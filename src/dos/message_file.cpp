@@ -107,18 +107,21 @@ SysErr MessageFile::unlock_first_byte() {
   return unless_interrupted([&] { return files_->unlock_first_byte(handle_); });
 }
 
+// A handle opened for reading only refuses the write: the medium is write-protected.
+SysErr MessageFile::write_error(SysErr err) const {
+  return err == SysErr::kBadHandle && write_protected_ ? SysErr::kReadOnlyFs : err;
+}
+
 Result<std::size_t> MessageFile::write_at(int64_t offset, std::string_view bytes) {
   const Transfer t = write_fully_at(*files_, handle_, offset, bytes);
-  // A handle opened for reading only refuses the write: the medium is write-protected.
-  if (t.err == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
-  if (t.err != SysErr::kNone) return t.err;
+  if (t.err != SysErr::kNone) return write_error(t.err);
   return t.total;
 }
 
 Result<std::size_t> MessageFile::write_in_place(int64_t offset, std::string_view bytes) {
   const Result<std::size_t> written =
       files_->write_in_place(handle_, offset, bytes.data(), bytes.size());
-  if (written.err() == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
+  if (!written.ok()) return write_error(written.err());
   return written;
 }
 
@@ -128,8 +131,7 @@ Result<WordSwap> MessageFile::swap_word(int64_t offset, std::string_view expecte
                                              static_cast<unsigned char>(word[1]) << 8);
   const Result<WordSwap> r = unless_interrupted(
       [&] { return files_->swap_word_at(handle_, offset, expected, desired); });
-  // A handle opened for reading only refuses the write: the medium is write-protected.
-  if (r.err() == SysErr::kBadHandle && write_protected_) return SysErr::kReadOnlyFs;
+  if (!r.ok()) return write_error(r.err());
   return r;
 }
 

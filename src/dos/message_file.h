@@ -64,6 +64,8 @@ class MessageFile {
  private:
   MessageFile(FileSystem& files, int handle, bool write_protected, int64_t size)
       : files_(&files), handle_(handle), write_protected_(write_protected), size_(size) {}
+  /// The error of a write as the program sees it.
+  SysErr write_error(SysErr err) const;
 
   FileSystem* files_;
   int handle_;

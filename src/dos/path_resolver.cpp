@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "dos/dos_errors.h"
 
 namespace novra {
 namespace {
@@ -53,7 +54,10 @@ ResolvedPath resolve_ignoring_case(FileSystem& files, const std::string& path) {
         resolved = std::move(exact);
       } else {
         const Result<std::optional<std::string>> match = find_ignoring_case(files, resolved, part);
-        if (!match.ok() && match.err() == SysErr::kIo) return {path, SysErr::kIo};
+        // A critical error of the search ends the run; any other leaves the name not found.
+        if (!match.ok() && critical_error(match.err(), DosCall::kSearch)) {
+          return {path, match.err()};
+        }
         if (!match.ok() || !*match) return {path, last ? SysErr::kNoEntry : SysErr::kNotFolder};
         resolved += **match;
       }

@@ -61,10 +61,7 @@ uint64_t timer_cycles(const timespec& t) {
 
 }  // namespace
 
-bool PosixConsole::is_terminal() const {
-  if (!terminal_) terminal_ = isatty(descriptor_) == 1;
-  return *terminal_;
-}
+bool PosixConsole::is_terminal() const { return isatty(descriptor_) == 1; }
 
 Result<std::size_t> PosixConsole::write(std::string_view bytes) {
   return io_result(::write(descriptor_, bytes.data(), bytes.size()));
@@ -225,7 +222,22 @@ void guard_bus_errors() {
   ::sigaction(SIGBUS, &guard, &g_bus_before);
 }
 
-constexpr std::size_t kSwapPage = 4096;
+// Runs `access`, which touches a shared mapping, with the guard armed: false when a page it
+// touched was cut away meanwhile (SIGBUS). What `access` does is done before the guard goes.
+template <typename Access>
+bool without_bus_fault(Access access) {
+  sigjmp_buf jump;
+  volatile bool faulted = false;
+  if (sigsetjmp(jump, 0) == 0) {
+    g_bus_jump = &jump;
+    access();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    faulted = true;
+  }
+  g_bus_jump = nullptr;
+  return !faulted;
+}
 
 }  // namespace
 
@@ -237,10 +249,8 @@ constexpr std::size_t kSwapPage = 4096;
 // made longer. The one status call after the swap tells both a cut and a file renamed over.
 Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
                                                std::string_view expected, uint16_t desired) {
+  if (!swap_fits(offset, expected)) return SysErr::kOther;
   const auto pos = static_cast<std::size_t>(offset);
-  if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size() || expected.size() > kSwapPage) {
-    return SysErr::kOther;
-  }
   guard_bus_errors();
   void* const page = ::mmap(nullptr, kSwapPage, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
   if (page == MAP_FAILED) {
@@ -249,11 +259,8 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
   }
   SwapWords words = swap_words(expected, pos, desired);
 
-  sigjmp_buf jump;
-  volatile bool faulted = false;
-  volatile bool swapped = false;
-  if (sigsetjmp(jump, 0) == 0) {
-    g_bus_jump = &jump;
+  bool swapped = false;
+  const bool whole = without_bus_fault([&] {
     auto* const bytes = static_cast<unsigned char*>(page);
     // What the decision was made on, looked at in the page itself: from here to the swap only
     // the instructions between them leave another program a moment.
@@ -262,12 +269,9 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
       swapped = __atomic_compare_exchange_n(word, &words.old_word, words.new_word, false,
                                             __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     }
-  } else {
-    faulted = true;
-  }
-  g_bus_jump = nullptr;
+  });
   const SysErr unmapped = ::munmap(page, kSwapPage) == 0 ? SysErr::kNone : from_errno(errno);
-  return swap_outcome(swapped && !faulted, unmapped, offset + 2, stat_open(handle));
+  return swap_outcome(swapped && whole, unmapped, offset + 2, stat_open(handle));
 }
 
 namespace {
@@ -330,18 +334,9 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
     window_ = {handle, static_cast<char*>(pages), start, length};
     guard_bus_errors();
   }
-  sigjmp_buf jump;
-  volatile bool faulted = false;
-  if (sigsetjmp(jump, 0) == 0) {
-    g_bus_jump = &jump;
-    std::memcpy(window_.pages + (offset - window_.start), data, size);
-    // The store is made before the guard is let go, not moved past it.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  } else {
-    faulted = true;
-  }
-  g_bus_jump = nullptr;
-  if (faulted) {
+  const bool stored = without_bus_fault(
+      [&] { std::memcpy(window_.pages + (offset - window_.start), data, size); });
+  if (!stored) {
     // Cut below the store meanwhile: the mapping no longer stands for the file.
     drop_window();
     return std::size_t{0};

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <dirent.h>
-#include <signal.h>
 
 #include <optional>
 #include <string>
@@ -19,12 +18,10 @@ class PosixConsole final : public Console {
  public:
   explicit PosixConsole(int descriptor) : descriptor_(descriptor) {}
   Result<std::size_t> write(std::string_view bytes) override;
-  /// Asked once, when first asked: standard error is never asked.
   bool is_terminal() const override;
 
  private:
   int descriptor_;
-  mutable std::optional<bool> terminal_;
 };
 
 /// Ticks from the monotonic clock, time of day from the local time.

@@ -81,11 +81,9 @@ FileStatus stat_of(const BY_HANDLE_FILE_INFORMATION& info) {
 
 std::atomic<bool> g_signals_held{false};
 std::atomic<bool> g_signal_waiting{false};
-std::atomic<DWORD> g_signal_kind{0};
 
-BOOL WINAPI on_console_control(DWORD kind) {
+BOOL WINAPI on_console_control(DWORD /*kind*/) {
   if (!g_signals_held) return FALSE;  // the default: the process ends
-  g_signal_kind = kind;
   g_signal_waiting = true;
   return TRUE;
 }
@@ -310,14 +308,24 @@ Result<std::size_t> Win32FileSystem::write_at(int handle, int64_t offset, const 
   return std::size_t{put};
 }
 
+// No view is kept between the writes: a mapped view would keep every other program from cutting
+// or rewriting the file until it is closed.
+Result<std::size_t> Win32FileSystem::write_in_place(int handle, int64_t offset, const char* data,
+                                                    std::size_t size) {
+  LARGE_INTEGER file_size;
+  if (!GetFileSizeEx(handle_of(handle), &file_size)) return last_error();
+  if (offset < 0 || file_size.QuadPart - offset < static_cast<int64_t>(size)) {
+    return std::size_t{0};
+  }
+  return write_at(handle, offset, data, size);
+}
+
 // Through a view of the file's first bytes: while a view is mapped, no program can cut the file
 // below it (SetEndOfFile fails), so the swap can never fault or make the file longer.
 Result<WordSwap> Win32FileSystem::swap_word_at(int handle, int64_t offset,
                                                std::string_view expected, uint16_t desired) {
+  if (!swap_fits(offset, expected)) return SysErr::kOther;
   const auto pos = static_cast<std::size_t>(offset);
-  if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size() || expected.size() > 4096) {
-    return SysErr::kOther;
-  }
   const HANDLE h = handle_of(handle);
   if (h == nullptr) return SysErr::kBadHandle;
   LARGE_INTEGER size;

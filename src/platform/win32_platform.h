@@ -60,6 +60,9 @@ class Win32FileSystem final : public FileSystem {
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;
+  /// GetFileSizeEx and WriteFile: the size is all the check needs of the file.
+  Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
+                                     std::size_t size) override;
   Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
                                 uint16_t desired) override;
   SysErr close(int handle) override;

@@ -10,6 +10,16 @@
 
 namespace novra {
 
+/// The swap works within the file's first page: the bytes compared and the word among them.
+inline constexpr std::size_t kSwapPage = 4096;
+
+/// Whether a swap's arguments are ones it takes: an even offset, the word inside `expected`,
+/// and `expected` inside the first page.
+inline bool swap_fits(int64_t offset, std::string_view expected) {
+  const auto pos = static_cast<std::size_t>(offset);
+  return offset >= 0 && pos % 2 == 0 && pos + 2 <= expected.size() && expected.size() <= kSwapPage;
+}
+
 /// The old and the new word of a swap as they stand in the file's memory, to compare and store as
 /// one 16-bit word: the file's words are little-endian (FTS-0001's and JAM's), the low byte first
 /// whatever the host's order.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/word_swap.h"
+
 namespace novra {
 
 std::string parent_of(const std::string& path) {
@@ -264,8 +266,8 @@ Result<WordSwap> MemoryFileSystem::swap_word_at(int handle, int64_t offset,
                                                 std::string_view expected, uint16_t desired) {
   const auto h = handles_.find(handle);
   if (h == handles_.end() || h->second.mode == OpenMode::kRead) return SysErr::kBadHandle;
+  if (!swap_fits(offset, expected)) return SysErr::kOther;
   const auto pos = static_cast<std::size_t>(offset);
-  if (offset < 0 || pos % 2 != 0 || pos + 2 > expected.size()) return SysErr::kOther;
   std::string& bytes = h->second.node->data;
   if (bytes.size() < pos + 2) return WordSwap::kTooShort;
   if (bytes.compare(0, expected.size(), expected) != 0) return WordSwap::kChanged;
