@@ -1,7 +1,7 @@
 // The outbound store: a Binkley-style outbound (BSO) whose unit is a node (or a point), not a
 // message. Each node's packets and flow files change their flavour by changing their names,
 // under the node's busy flag, in steps that a kill at any moment leaves safe to send and that
-// the next run completes (outbound_node.h).
+// the next run completes (the flag's text: bso/busy_flag.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The platform seam on POSIX. One system call per method; errno is turned into SysErr here once.
+// The platform seam on POSIX: a system call per method where one does it; errno is turned into
+// SysErr here once.
 #include "platform/posix_platform.h"
 #include "platform/word_swap.h"
 

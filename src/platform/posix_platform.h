@@ -1,5 +1,5 @@
-// The platform seam built on POSIX: each method one system call (open_folder and try_lock two)
-// and its errno.
+// The platform seam built on POSIX: each method one system call where POSIX has one for it (the
+// others are listed in docs/design.md), and its errno.
 #pragma once
 
 #include <dirent.h>
