@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "bso/flow_file.h"
 #include "dos/dos_errors.h"
+#include "platform/open_file.h"
 #include "platform/transfer.h"
 
 namespace novra {
@@ -91,19 +92,12 @@ class Lister {
         unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kRead); });
     throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
     if (!opened.ok()) return std::nullopt;
+    const OpenFile file(files_, *opened);
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    if (!st.ok()) {
-      (void)files_.close(*opened);
-      throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
-      return std::nullopt;
-    }
-    std::optional<FileStatus> status;
-    if (st.ok() && st->kind == EntryKind::kRegular) {
-      status = *st;
-      if (bytes != nullptr) read(*opened, std::min<int64_t>(st->size, kReadAtMost), *bytes);
-    }
-    (void)files_.close(*opened);
-    return status;
+    throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+    if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
+    if (bytes != nullptr) read(*opened, std::min<int64_t>(st->size, kReadAtMost), *bytes);
+    return *st;
   }
 
   std::optional<FileStatus> entry_status(const std::string& path) {
