@@ -358,16 +358,25 @@ Result<FileStatus> PosixFileSystem::stat(const std::string& path) {
   return stat_of(st);
 }
 
+namespace {
+
+// An exclusive flock tried once, without waiting: kLocked while another open file holds it.
+SysErr flock_now(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return SysErr::kNone;
+  return errno == EWOULDBLOCK ? SysErr::kLocked : from_errno(errno);
+}
+
+}  // namespace
+
 Result<int> PosixFileSystem::try_lock(const std::string& path) {
   // As flock(1) does it: the file is made when missing, and the lock is the descriptor's. A
   // link in its place is never followed: it could make root create or lock any file.
   const int fd = ::openat(base_fd_, path.c_str(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) return from_errno(errno);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
+  if (const SysErr err = flock_now(fd); err != SysErr::kNone) {
     ::close(fd);
-    return e == EWOULDBLOCK ? SysErr::kLocked : from_errno(e);
+    return err;
   }
   return fd;
 }
@@ -536,8 +545,7 @@ bool PosixSignals::waiting() const { return g_waiting != 0; }
 SysErr PosixFileSystem::try_lock_folder(int folder) {
   DIR* const d = folders_.at(folder);
   if (d == nullptr) return SysErr::kBadHandle;
-  if (::flock(dirfd(d), LOCK_EX | LOCK_NB) == 0) return SysErr::kNone;
-  return errno == EWOULDBLOCK ? SysErr::kLocked : from_errno(errno);
+  return flock_now(dirfd(d));
 }
 
 void PosixFileSystem::close_folder(int folder) {
