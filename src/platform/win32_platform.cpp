@@ -56,11 +56,23 @@ int64_t unix_of(const FILETIME& t) {
   return ticks < kFileTimeOf1970 ? 0 : static_cast<int64_t>((ticks - kFileTimeOf1970) / 10000000u);
 }
 
+// A reparse point (a symbolic link or a junction) counts as a link, whatever it points to.
+EntryKind kind_of(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
+         : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
+                                                          : EntryKind::kRegular;
+}
+
+// Why LockFileEx refused: an error the table does not name counts as the lock being held by
+// another process, as ERROR_LOCK_VIOLATION does.
+SysErr lock_refusal() {
+  const SysErr err = last_error();
+  return err == SysErr::kOther ? SysErr::kLocked : err;
+}
+
 FileStatus stat_of(DWORD attributes, uint64_t size, DWORD links) {
   FileStatus st;
-  st.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
-            : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
-                                                             : EntryKind::kRegular;
+  st.kind = kind_of(attributes);
   st.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   st.size = static_cast<int64_t>(size);
   st.named = links != 0;
@@ -468,9 +480,9 @@ Result<int> Win32FileSystem::try_lock(const std::string& path) {
   OVERLAPPED whole{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                   &whole)) {
-    const SysErr err = last_error();
+    const SysErr err = lock_refusal();
     CloseHandle(h);
-    return err == SysErr::kOther ? SysErr::kLocked : err;
+    return err;
   }
   return keep(h);
 }
@@ -484,8 +496,7 @@ SysErr Win32FileSystem::try_lock_first_byte(int handle) {
   if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
     return SysErr::kNone;
   }
-  const SysErr err = last_error();
-  return err == SysErr::kOther ? SysErr::kLocked : err;
+  return lock_refusal();
 }
 
 SysErr Win32FileSystem::unlock_first_byte(int handle) {
@@ -531,11 +542,8 @@ Result<std::optional<FolderEntry>> Win32FileSystem::read_folder(int folder) {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     const DWORD a = data.dwFileAttributes;
-    const EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
-                           : (a & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
-                                                                   : EntryKind::kRegular;
-    return std::optional<FolderEntry>(
-        FolderEntry{bytes_of(name), kind, (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+    return std::optional<FolderEntry>(FolderEntry{
+        bytes_of(name), kind_of(a), (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
   }
 }
 
