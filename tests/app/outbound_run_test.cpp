@@ -64,6 +64,9 @@ class OutboundTest : public ::testing::Test {
 
 const std::string kP1 = make_packet({"one\r"});
 const std::string kP2 = make_packet({"two\r", "three\r"});
+// The flag of a run (id 77) that died merging 00fa0002.out (hidden, kP2) into 00fa0002.cut (kP1).
+const std::string kDeadMergeFlag =
+    busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()});
 
 TEST_F(OutboundTest, TheTypicalRunCrashesANodesNormalMail) {
   fs.add_file(kOut, kP1);
@@ -380,13 +383,13 @@ TEST_F(OutboundTest, ADeadRunsStepIsCompletedAndItsFlagTakenOver) {
     Files after;
   } cases[] = {
       {"hidden, not appended",
-       {{kCut, kP1}, {kOut + ".novra", kP2}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, kP1}, {kOut + ".novra", kP2}, {kBsy, kDeadMergeFlag}},
        {{kCut, merged}}},
       {"appended in part",
-       {{kCut, merged.substr(0, kP1.size() + 30)}, {kOut + ".novra", kP2}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, merged.substr(0, kP1.size() + 30)}, {kOut + ".novra", kP2}, {kBsy, kDeadMergeFlag}},
        {{kCut, merged}}},
       {"appended whole",
-       {{kCut, merged}, {kOut + ".novra", kP2}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, merged}, {kOut + ".novra", kP2}, {kBsy, kDeadMergeFlag}},
        {{kCut, merged}}},
       {"flow appended in part",
        {{kClo, "/a\n/b"}, {kFlo + ".novra", "/b\n/c\n"}, {kBsy, busy_flag_text(77, MoveStep{StepKind::kMergeFlow, "00fa0002.flo", "00fa0002.clo", 3})}},
@@ -395,7 +398,7 @@ TEST_F(OutboundTest, ADeadRunsStepIsCompletedAndItsFlagTakenOver) {
        {{kOut, kP1}, {kBsy, "77\nnovra\n"}, {"outb/novra-77.tmp", "77\nnovra\n"}},
        {{kCut, kP1}}},
       {"claimed by a run that died too",
-       {{kCut, kP1}, {kOut + ".novra", kP2}, {"outb/00fa0002.bsy.78.claim", busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()})}},
+       {{kCut, kP1}, {kOut + ".novra", kP2}, {"outb/00fa0002.bsy.78.claim", kDeadMergeFlag}},
        {{kCut, merged}}},
   };
   for (const auto& c : cases) {
@@ -411,11 +414,9 @@ TEST_F(OutboundTest, ADeadRunsStepIsCompletedAndItsFlagTakenOver) {
 // A dead run's flag is taken over where it stands: at no moment of the next run is the node
 // without it, until the run removes it when the node is done.
 TEST_F(OutboundTest, ADeadRunsFlagIsNeverAbsentWhileItIsTakenOver) {
-  const std::string dead =
-      busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()});
   fs.add_file(kCut, kP1);
   fs.add_file(kOut + ".novra", kP2);
-  fs.add_file(kBsy, dead);
+  fs.add_file(kBsy, kDeadMergeFlag);
   FaultyFileSystem watched(fs);
   std::vector<bool> flagged;  // at each call of the run
   Fault f;
@@ -435,11 +436,9 @@ TEST_F(OutboundTest, ADeadRunsFlagIsNeverAbsentWhileItIsTakenOver) {
 // Two runs that find the same dead flag: the one that holds its lock takes it over, the other
 // finds the node busy and leaves every file as it is.
 TEST_F(OutboundTest, OfTwoRunsTakingOverADeadFlagTheLoserFindsTheNodeBusy) {
-  const std::string dead =
-      busy_flag_text(77, MoveStep{StepKind::kMergePacket, "00fa0002.out", "00fa0002.cut", kP1.size()});
   fs.add_file(kCut, kP1);
   fs.add_file(kOut + ".novra", kP2);
-  fs.add_file(kBsy, dead);
+  fs.add_file(kBsy, kDeadMergeFlag);
   FaultyFileSystem watched(fs);
   int other = -1;  // the other run's handle on the flag, locked
   watched.add(file_changes_before(FsCall::kLockFirstByte, 1, "", [&](const std::string&) {

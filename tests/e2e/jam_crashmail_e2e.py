@@ -157,6 +157,19 @@ def prefs(work, base_dir, outbound, extra):
         f'AREA "BAD" {cm.AKA} MSG "{work}/bad"', ""])
 
 
+def toss_setup(work, words):
+    """The prefs of a toss into the base in `work`/base (NOROUTE: netmail for other nodes is
+    imported, not routed) and a text file for crashwrite; their paths."""
+    toss = os.path.join(work, "toss.prefs")
+    with open(toss, "w") as f:
+        f.write(prefs(work, os.path.join(work, "base"), os.path.join(work, "outbound"),
+                      ["NOROUTE"]))
+    text = os.path.join(work, "text.txt")
+    with open(text, "w") as f:
+        f.write(words)
+    return toss, text
+
+
 def run(args, what):
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     if done.returncode != 0:
@@ -168,13 +181,7 @@ def make_base(work, msgs):
     """Tosses each message into a new JAM base, then makes the unsent ones outgoing."""
     for sub in ("packets", "inbound", "tmp", "bad", "outbound", "base"):
         os.makedirs(os.path.join(work, sub), exist_ok=True)
-    toss = os.path.join(work, "toss.prefs")
-    with open(toss, "w") as f:
-        f.write(prefs(work, os.path.join(work, "base"), os.path.join(work, "outbound"),
-                      ["NOROUTE"]))
-    text = os.path.join(work, "text.txt")
-    with open(text, "w") as f:
-        f.write("Netmail written by crashwrite for NOVRA's JAM end-to-end test.\n")
+    toss, text = toss_setup(work, "Netmail written by crashwrite for NOVRA's JAM end-to-end test.\n")
     packets = os.path.join(work, "packets")
     for m in msgs:
         run(["crashwrite", "DIR", packets, "FROMNAME", "Test Sysop", "FROMADDR", cm.AKA,
@@ -329,13 +336,7 @@ def check_toss_meanwhile(novra, base, root, msgs):
     busy_base = copy_base(base, os.path.join(work, "base"))
     for sub in ("inbound", "tmp", "bad", "outbound"):
         os.makedirs(os.path.join(work, sub))
-    toss = os.path.join(work, "toss.prefs")
-    with open(toss, "w") as f:
-        f.write(prefs(work, os.path.join(work, "base"), os.path.join(work, "outbound"),
-                      ["NOROUTE"]))
-    text = os.path.join(work, "text.txt")
-    with open(text, "w") as f:
-        f.write("Tossed while NOVRA runs.\n")
+    toss, text = toss_setup(work, "Tossed while NOVRA runs.\n")
     packets = []
     for i in range(12):
         folder = os.path.join(work, f"packet{i}")
