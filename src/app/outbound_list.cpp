@@ -9,6 +9,7 @@
 #include "app/texts.h"
 #include "base/text.h"
 #include "bso/flow_file.h"
+#include "bso/try_file.h"
 #include "dos/dos_errors.h"
 #include "platform/open_file.h"
 #include "platform/transfer.h"
@@ -32,6 +33,8 @@ struct Waiting {
   bool busy = false;
   bool call = false;
   std::optional<int64_t> hold_until;
+  bool has_try = false;             // a .try file is there
+  std::optional<TryRecord> tries;   // what it says, when binkd wrote it
 };
 
 // A day number from 1970-01-01 as year, month and day (the proleptic Gregorian calendar).
@@ -121,10 +124,16 @@ class Lister {
           if (look(unit.folder, entry.name, &bytes)) w.hold_until = seconds_in(bytes);
           continue;
         }
+        case FileKind::kTry: {
+          std::string bytes;
+          if (!look(unit.folder, entry.name, &bytes)) continue;
+          w.has_try = true;
+          w.tries = parse_try_file(bytes);
+          continue;
+        }
         case FileKind::kPacket:
         case FileKind::kFlow: break;
-        case FileKind::kRequest:
-        case FileKind::kTry: continue;
+        case FileKind::kRequest: continue;
       }
       std::string bytes;
       const bool flow = n->kind == FileKind::kFlow;
@@ -193,6 +202,8 @@ std::string flags_text(const Waiting& w, bool plain) {
       add(texts::kListingHoldUntil, utc_text(*w.hold_until));
     }
   }
+  // Last, as its text may hold anything, commas included.
+  if (w.has_try) add(texts::listing_tries(w.tries ? &*w.tries : nullptr, plain));
   return text.empty() ? "-" : text;
 }
 
@@ -217,7 +228,9 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
   const AddressPatterns wanted(upper);
   const int64_t now = platform.clock.unix_time();
   Lister lister(platform);
-  if (!plain) {
+  if (plain) {
+    out.line(Say::kListing, std::string(texts::kListingPlainFields));
+  } else {
     using namespace texts;
     out.line(Say::kListing,
              padded(std::string(kListingAddress), 18, false) +

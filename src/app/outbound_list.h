@@ -1,7 +1,7 @@
 // What waits in the outbound for whom: one line per address with its flavours, its packets and
 // their bytes, the files its flow files list and the bytes of those that exist, the age of the
-// oldest file, and its busy, call and hold-until flags. Read only: no flag is made and no file
-// opened for writing.
+// oldest file, its busy, call and hold-until flags, and what binkd's .try says of its tries.
+// Read only: no flag is made and no file opened for writing.
 #pragma once
 
 #include <string>
@@ -13,9 +13,10 @@
 
 namespace novra {
 
-/// The listing of the addresses the patterns select (every one without patterns), in the order
-/// of their addresses: aligned columns under a heading, or for --plain one line each of fields
-/// split by tabs, ages in seconds and times as seconds since 1970. False when the outbound's
+/// The listing of the addresses the patterns select (every one without patterns), sorted by
+/// zone, net, node and point as numbers: aligned columns under a heading, or for --plain a
+/// "#" line naming the fields and then one line each of fields split by tabs, ages in seconds
+/// and times as seconds since 1970. False when the outbound's
 /// folder could not be read.
 bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
                    const std::vector<std::string>& patterns, bool plain);

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "bso/try_file.h"
 #include "cli/options.h"
 #include "dos/message_file.h"
 
@@ -409,6 +410,16 @@ std::string option_lines() {
 }
 
 }  // namespace
+
+std::string listing_tries(const TryRecord* record, bool plain) {
+  if (record == nullptr) return plain ? "tries=?" : "try file not as binkd writes it";
+  const std::string ok = std::to_string(record->sessions);
+  const std::string failed = std::to_string(record->failed);
+  if (plain) return "tries=" + ok + "/" + failed + ",last=" + shown(record->last);
+  std::string text = "tries " + ok + " ok " + failed + " failed";
+  if (!record->last.empty()) text += ": " + shown(record->last);
+  return text;
+}
 
 std::string list_switch_ignored(std::string_view arg) {
   return "--list changes nothing: " + shown(arg) + " ignored";

@@ -13,6 +13,7 @@
 
 namespace novra {
 struct MessageOpen;
+struct TryRecord;
 }  // namespace novra
 
 namespace novra::texts {
@@ -161,6 +162,13 @@ inline constexpr std::string_view kListingBusy = "busy";
 inline constexpr std::string_view kListingCall = "call";
 inline constexpr std::string_view kListingHoldUntilPlain = "hold-until=";
 inline constexpr std::string_view kListingHoldUntil = "hold until ";
+/// The first line of a --plain listing, naming its tab-separated fields.
+inline constexpr std::string_view kListingPlainFields =
+    "#address\tflavours\tpackets\tpacket-bytes\tfiles\tfile-bytes\toldest-seconds\tflags";
+/// The flag of a node's .try file: binkd's counters and its text of the last try
+/// ("tries 0 ok 1 failed: Connection refused", "tries=0/1,last=Connection refused"), or that the
+/// file is not as binkd writes it (no record).
+std::string listing_tries(const TryRecord* record, bool plain);
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
 /// Why binkd's configuration cannot be used.
 enum class BinkdConfigFault : uint8_t { kUnreadable, kNoDomain, kZoneTooLarge };

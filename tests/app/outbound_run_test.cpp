@@ -527,6 +527,9 @@ class ListingTest : public ::testing::Test {
   }
 
   static constexpr int64_t kNow = 1798160000;
+  // The first line of every --plain listing: the names of its fields.
+  static constexpr std::string_view kPlainFields =
+      "#address\tflavours\tpackets\tpacket-bytes\tfiles\tfile-bytes\toldest-seconds\tflags\n";
   MemoryFileSystem fs;
 };
 
@@ -552,11 +555,63 @@ TEST_F(ListingTest, ColumnsForPeopleSortedByAddress) {
 TEST_F(ListingTest, PlainIsOneLineOfTabbedFieldsEach) {
   const RunResult r = list({"--plain", "250/ALL", "1/1"});
   EXPECT_EQ(r.out,
+            std::string(kPlainFields) +
             "2:250/2.0\tnormal,crash\t2\t" + std::to_string(kP1.size() + kP2.size()) +
                 "\t0\t0\t18720\tbusy,call,hold-until=1798158775\n"
                 "2:250/2.5\tnormal\t0\t0\t2\t1000\t90\t-\n"
                 "2:250/3.0\t-\t0\t0\t0\t0\t-\tbusy\n"
                 "3:1/1.0\tcrash\t1\t" + std::to_string(kP1.size()) + "\t0\t0\t273600\t-\n");
+}
+
+// binkd's own files of a node it could not reach, with nothing else waiting: the .try record
+// (the sessions that went well, the calls that failed since, binkd's text of its last try) as
+// binkd 1.1a wrote it on loopback, and the .hld it made when the failed calls reached its `try`
+// setting. The text is someone else's bytes: its controls are shown escaped, and a record that
+// is not binkd's, or a name that is a link, is never taken for one.
+TEST_F(ListingTest, TriesAndHoldOfANodeWithNothingElse) {
+  const auto record = [](int ok, int failed, std::string_view text) {
+    return std::string{static_cast<char>(ok), '\0', static_cast<char>(failed), '\0',
+                       static_cast<char>(text.size())} +
+           std::string(text);
+  };
+  fs.add_file("outb/00fa0004.try", record(0, 1, "Connection refused"));
+  fs.add_file("outb/00fa0005.try", record(0, 0, "Connection refused"));
+  fs.add_file("outb/00fa0005.hld", "1798160600");
+  fs.add_file("outb/00fa0006.try", record(1, 0, "CONNECT/BND"));
+  fs.add_file("outb/00fa0007.try", record(0, 3, "bad\tpass, \x1b[2Jword"));
+  fs.add_file("outb/00fa0008.try", "\x01\x00\x02");
+  fs.add_file("secret", record(9, 9, "not the node's"));
+  fs.add_special("outb/00fa0009.try", EntryKind::kLink);
+  const std::vector<std::string> nodes = {"250/4", "250/5", "250/6", "250/7", "250/8", "250/9"};
+
+  const RunResult people = list(nodes);
+  EXPECT_EQ(people.out,
+            "address            flavours       packets      bytes files        bytes  oldest flags\r\n"
+            "2:250/4.0          -                    0          0     0            0       - "
+            "tries 0 ok 1 failed: Connection refused\r\n"
+            "2:250/5.0          -                    0          0     0            0       - "
+            "hold until 2026-12-25 01:03 UTC,tries 0 ok 0 failed: Connection refused\r\n"
+            "2:250/6.0          -                    0          0     0            0       - "
+            "tries 1 ok 0 failed: CONNECT/BND\r\n"
+            "2:250/7.0          -                    0          0     0            0       - "
+            "tries 0 ok 3 failed: bad^Ipass, ^[[2Jword\r\n"
+            "2:250/8.0          -                    0          0     0            0       - "
+            "try file not as binkd writes it\r\n"
+            "2:250/9.0          -                    0          0     0            0       - -\r\n");
+
+  std::vector<std::string> plain_args = {"--plain"};
+  plain_args.insert(plain_args.end(), nodes.begin(), nodes.end());
+  const RunResult plain = list(plain_args);
+  EXPECT_EQ(plain.out,
+            std::string(kPlainFields) +
+                "2:250/4.0\t-\t0\t0\t0\t0\t-\ttries=0/1,last=Connection refused\n"
+                "2:250/5.0\t-\t0\t0\t0\t0\t-\thold-until=1798160600,tries=0/0,last=Connection refused\n"
+                "2:250/6.0\t-\t0\t0\t0\t0\t-\ttries=1/0,last=CONNECT/BND\n"
+                "2:250/7.0\t-\t0\t0\t0\t0\t-\ttries=0/3,last=bad^Ipass, ^[[2Jword\n"
+                "2:250/8.0\t-\t0\t0\t0\t0\t-\ttries=?\n"
+                "2:250/9.0\t-\t0\t0\t0\t0\t-\t-\n");
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.exit_code, 0);
 }
 
 // A switch changes nothing in a listing: each is said to be ignored, and is no pattern.
@@ -567,7 +622,7 @@ TEST_F(ListingTest, ASwitchIsSaidToBeIgnored) {
             "novra: --list changes nothing: /C ignored\n"
             "novra: --list changes nothing: /xh ignored\n");
   EXPECT_EQ(with.out, without.out);
-  EXPECT_EQ(with.out, "2:250/3.0\t-\t0\t0\t0\t0\t-\tbusy\n");
+  EXPECT_EQ(with.out, std::string(kPlainFields) + "2:250/3.0\t-\t0\t0\t0\t0\t-\tbusy\n");
   EXPECT_EQ(with.exit_code, without.exit_code);
 }
 

@@ -39,6 +39,7 @@ crashmail.
 import argparse
 import fcntl
 import os
+import re
 import shutil
 import signal
 import socket
@@ -448,6 +449,25 @@ def packed_pipeline(program, root):
         caller.wait(timeout=10)
         silent.close()
     print("ok: while binkd called B, NOVRA left B's packet alone and said so")
+
+    # 7. B unreachable: binkd records the failed call in B's .try and, at its `try 1`, holds B
+    # with a .hld; the listing shows both as binkd wrote them.
+    a.mailer_run()
+    if not os.path.exists(a.path("outbound", "00fa0002.try")) or "00fa0002.hld" not in a.outbound():
+        fail(f"binkd's failed call left {sorted(os.listdir(a.path('outbound')))}")
+    held_until = open(a.path("outbound", "00fa0002.hld"), "rb").read().decode("ascii")
+    plain = novra_outbound(program, a, cfg, ["--list", "--plain", "250/2"]).decode("latin-1")
+    lines = plain.split("\n")
+    if lines[0] != "#address\tflavours\tpackets\tpacket-bytes\tfiles\tfile-bytes\t" \
+            "oldest-seconds\tflags" or len(lines) != 3 or lines[2] != "" or \
+            not re.fullmatch(r"2:250/2\.0\tnormal\t1\t\d+\t0\t0\t\d+\thold-until=" + held_until +
+                             r",tries=0/0,last=Connection refused", lines[1]):
+        fail(f"novra --list --plain after the failed call said {plain!r}")
+    people = novra_outbound(program, a, cfg, ["--list", "250/2"])
+    if not re.search(rb" hold until \d{4}-\d\d-\d\d \d\d:\d\d UTC,"
+                     rb"tries 0 ok 0 failed: Connection refused\r\n$", people):
+        fail(f"novra --list after the failed call said {people!r}")
+    print("ok: after a failed call the listing shows binkd's tries, its error and the hold")
 
 
 def novra_outbound(program, node, cfg, args):
