@@ -388,7 +388,8 @@ std::string base_counter_failed(std::string_view path) {
 namespace {
 
 // The options' lines of --help: the short form, the name and its value in a column of 18, then
-// the text; a text of more lines goes on under its first.
+// the text; a text of more lines goes on under its first. A name too long for the column, with
+// the two blanks that keep it apart from the text, stands on a line of its own.
 std::string option_lines() {
   constexpr std::size_t kNameColumn = 18;
   const std::string indent(2 + 4 + kNameColumn, ' ');
@@ -397,7 +398,11 @@ std::string option_lines() {
     lines += row.short_form != '\0' ? std::string("  -") + row.short_form + ", " : "      ";
     std::string name(row.name);
     if (!row.value.empty()) name.append(" ").append(row.value);
-    name.resize(std::max(name.size() + 1, kNameColumn), ' ');
+    if (name.size() + 2 > kNameColumn) {
+      name.append("\n").append(indent);
+    } else {
+      name.resize(kNameColumn, ' ');
+    }
     lines += name;
     std::string_view help = row.help;
     for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {

@@ -3,6 +3,8 @@
 // interface as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -82,6 +84,40 @@ TEST(Options, HelpVersionAndOptionErrors) {
       {"both folders", {"--config", "a", "--netmail", "b", "250/10", "/C"}, "",
        "novra: --config and --netmail cannot go together (see novra --help)\n", 64},
   });
+}
+
+// Every option's text in --help starts in one column, at least two blanks after its name: a
+// name too long for that stands on a line of its own, its text under it.
+TEST(Options, HelpTextsStartInOneColumn) {
+  MemoryFileSystem fs = folder();
+  const std::string help = run_whole(fs, {"--help"}).out;
+  constexpr std::size_t kTextColumn = 24;
+  const std::string options_head = "Options, before the addresses (-- ends them):\n";
+  const std::size_t from = help.find(options_head);
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = help.find("\n\n", from);
+  std::string_view rows(help.data() + from + options_head.size(), to - from - options_head.size() + 1);
+  int names = 0;
+  for (std::size_t end = rows.find('\n'); end != std::string_view::npos; end = rows.find('\n')) {
+    const std::string_view row = rows.substr(0, end);
+    rows.remove_prefix(end + 1);
+    SCOPED_TRACE(std::string(row));
+    const bool named = row.starts_with("  -") || row.starts_with("      --");
+    names += named ? 1 : 0;
+    // A long name alone, its text on the next line: nothing but the name and its value.
+    if (named && row.find("  ", 6) == std::string_view::npos) {
+      const std::string_view name = row.substr(row.find("--"));
+      EXPECT_LE(std::count(name.begin(), name.end(), ' '), 1);
+      continue;
+    }
+    ASSERT_GT(row.size(), kTextColumn);
+    EXPECT_EQ(row.substr(kTextColumn - 2, 2), "  ");
+    EXPECT_NE(row[kTextColumn], ' ');
+    if (!named) {
+      EXPECT_EQ(row.find_first_not_of(' '), kTextColumn);
+    }
+  }
+  EXPECT_EQ(names, 17);
 }
 
 // A dash and a letter are options, combined as getopt combines them; a dash and a digit begin
