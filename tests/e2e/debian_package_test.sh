@@ -10,9 +10,9 @@
 set -eu
 cpack=$1 cmake=$2 build=$3 source=$4 version=$5 instant=$6
 
-for tool in dpkg-deb dpkg dpkg-shlibdeps; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool not found; install dpkg and dpkg-dev to build and check the package"
+for tool in dpkg-deb:dpkg dpkg:dpkg dpkg-shlibdeps:dpkg-dev; do
+  if ! command -v "${tool%:*}" >/dev/null 2>&1; then
+    echo "SKIP: ${tool%:*} not found; install ${tool#*:} (apt-get install ${tool#*:}) to build and check the package"
     exit 77
   fi
 done
@@ -61,7 +61,7 @@ if command -v lintian >/dev/null 2>&1; then
     { cat "$work/lintian.log"; fail "lintian finds errors or warnings"; }
   echo "lintian: $(grep -c '^[EW]:' "$work/lintian.log") errors and warnings"
 else
-  echo "NOTE: lintian not found; the package was not checked by it"
+  echo "NOTE: lintian not found; the package was not checked by it (apt-get install lintian)"
 fi
 
 # Exactly these files, nothing from the build or the tests.

@@ -408,7 +408,8 @@ def main():
     args = parser.parse_args()
     for tool in ("crashmail", "crashwrite"):
         if shutil.which(tool) is None:
-            print(f"skipped: {tool} is not installed (Debian package crashmail)")
+            print(f"SKIP: {tool} not found; install Debian's crashmail package "
+                  "(apt-get install crashmail) to run this test")
             return SKIP
 
     root = tempfile.mkdtemp(prefix="novra-jam-e2e-")

@@ -7,7 +7,7 @@ set -eu
 page=$1 version=$2
 
 if ! command -v groff >/dev/null 2>&1; then
-  echo "SKIP: groff not found; install groff-base to check the manual page"
+  echo "SKIP: groff not found; install groff-base (apt-get install groff-base) to check the manual page"
   exit 77
 fi
 
@@ -26,6 +26,8 @@ if command -v man >/dev/null 2>&1; then
     echo "$warnings"
     exit 1
   fi
+else
+  echo "NOTE: man not found; the page was not checked as man -l shows it (apt-get install man-db)"
 fi
 if ! grep -q "^\.TH NOVRA 1 .* \"NOVRA $version\" " "$page"; then
   echo "FAIL: the .TH line of $page does not name NOVRA $version: $(grep '^\.TH' "$page")"

@@ -486,7 +486,8 @@ def main():
     opts = parser.parse_args()
     missing = [t for t in ("binkd", "crashmail") if shutil.which(t) is None]
     if missing:
-        print(f"SKIP: {' and '.join(missing)} not found (apt-get install binkd crashmail)")
+        print(f"SKIP: {' and '.join(missing)} not found; install Debian's package of the same "
+              f"name (apt-get install {' '.join(missing)}) to run this test")
         return SKIP
     root = tempfile.mkdtemp(prefix="novra-pipeline-")
     try:
