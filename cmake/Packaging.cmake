@@ -2,12 +2,22 @@
 # from the same install rules. The program itself is installed by the top CMakeLists.txt.
 include(GNUInstallDirs)
 
-# On Windows the release is a ZIP: novra.exe, this README, the manual page and an example
-# NOVRA.CFG (`cpack -G ZIP` in the Windows build folder).
+# The README's links, relative to it: the pages of docs/ and the pipeline example.
+file(GLOB _novra_linked_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(_novra_pipeline
+    ${PROJECT_SOURCE_DIR}/examples/pipeline/README.md
+    ${PROJECT_SOURCE_DIR}/examples/pipeline/crash-and-poll.sh
+    ${PROJECT_SOURCE_DIR}/examples/pipeline/binkd.cfg.in
+    ${PROJECT_SOURCE_DIR}/examples/pipeline/crashmail.prefs.in)
+
+# On Windows the release is a ZIP: novra.exe, this README and the files it links to, the manual
+# page and an example NOVRA.CFG (`cpack -G ZIP` in the Windows build folder).
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/NOVRA.CFG
                 ${PROJECT_SOURCE_DIR}/man/novra.1 ${PROJECT_SOURCE_DIR}/packaging/copyright
           DESTINATION doc)
+  install(FILES ${_novra_linked_docs} DESTINATION doc/docs)
+  install(FILES ${_novra_pipeline} DESTINATION doc/examples/pipeline)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME novra)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -34,9 +44,10 @@ install(FILES ${_novra_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/NOVRA.CFG
               ${PROJECT_SOURCE_DIR}/packaging/copyright ${_novra_changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The event-script recipe the README points to, as the pipeline test runs it.
-install(FILES ${PROJECT_SOURCE_DIR}/examples/pipeline/crash-and-poll.sh
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Every file the README links to, where its links find them beside it: docs/ and the event
+# script with its configurations, examples/pipeline/, as the pipeline test runs them.
+install(FILES ${_novra_linked_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${_novra_pipeline} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/pipeline)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME novra)
@@ -48,9 +59,13 @@ set(CPACK_PACKAGE_DESCRIPTION
   "NOVRA crashes or holds all outgoing netmail to the destinations a FidoNet
 node operator names (net/node.point, with patterns for all points of a node,
 all nodes of a net or every message), or strips those marks again. It works
-on a netmail folder of stored messages (*.MSG, FTS-0001) as mail editors and
-tossers keep it, changes only the attribute word of unsent messages, and
-returns the number of messages it changed as its exit code.")
+on the three places netmail waits on a node: a netmail folder of stored
+messages (*.MSG, FTS-0001), where it changes only the attribute word of
+unsent messages; a JAM message base, where it changes only their headers'
+attributes under the base's lock; and the mailer's Binkley-style outbound
+(BSO, FTS-5005), where it renames and merges a node's packets and flow files
+under the node's busy flag, and lists what waits for whom. It returns the
+number of messages or nodes it changed as its exit code.")
 set(CPACK_STRIP_FILES TRUE)
 # Debian's own: owned by root, and folders 0755.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

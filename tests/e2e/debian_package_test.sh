@@ -52,6 +52,11 @@ check_field Maintainer "NOVRA developers <novra@fidonet.example.org>"
 field Description | head -n 1 | grep -qx "set or strip Crash and Hold on FidoNet netmail" ||
   fail "Description does not start with the summary line: $(field Description)"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long text"
+# The long text names the three stores NOVRA works on.
+for store in '*.MSG' 'JAM message base' 'Binkley-style outbound'; do
+  field Description | tr '\n' ' ' | sed 's/  */ /g' | grep -qF "$store" ||
+    fail "Description does not name $store: $(field Description)"
+done
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 
 # Debian's own checks: no error and no warning (CI installs lintian; elsewhere it is said when
@@ -64,17 +69,24 @@ else
   echo "NOTE: lintian not found; the package was not checked by it (apt-get install lintian)"
 fi
 
-# Exactly these files, nothing from the build or the tests.
+# Exactly these files, nothing from the build or the tests: the README beside the pages of
+# docs/ and the pipeline example it links to, as in the source tree.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/files"
-cat >"$work/files.expected" <<EOF
+{
+  cat <<EOF
 ./usr/bin/novra
 ./usr/share/doc/novra/NOVRA.CFG
 ./usr/share/doc/novra/README.md
 ./usr/share/doc/novra/changelog.gz
 ./usr/share/doc/novra/copyright
-./usr/share/doc/novra/examples/crash-and-poll.sh
+./usr/share/doc/novra/examples/pipeline/README.md
+./usr/share/doc/novra/examples/pipeline/binkd.cfg.in
+./usr/share/doc/novra/examples/pipeline/crash-and-poll.sh
+./usr/share/doc/novra/examples/pipeline/crashmail.prefs.in
 ./usr/share/man/man1/novra.1.gz
 EOF
+  for page in "$source"/docs/*.md; do echo "./usr/share/doc/novra/docs/${page##*/}"; done
+} | sort >"$work/files.expected"
 if [ -z "$depends" ]; then
   echo ./usr/share/lintian/overrides/novra >>"$work/files.expected"
   sort -o "$work/files.expected" "$work/files.expected"
@@ -90,8 +102,21 @@ cmp "$root/usr/share/doc/novra/copyright" "$source/packaging/copyright" ||
 cmp "$root/usr/share/doc/novra/README.md" "$source/README.md" || fail "packaged README differs"
 cmp "$root/usr/share/doc/novra/NOVRA.CFG" "$source/examples/NOVRA.CFG" ||
   fail "packaged NOVRA.CFG differs"
-cmp "$root/usr/share/doc/novra/examples/crash-and-poll.sh" \
-  "$source/examples/pipeline/crash-and-poll.sh" || fail "packaged event script differs"
+for f in "$source"/docs/*.md "$source"/examples/pipeline/*; do
+  rel=${f#"$source"/}
+  cmp "$root/usr/share/doc/novra/$rel" "$f" || fail "packaged $rel differs"
+done
+# Every link of the packaged README to a file finds it in the package, beside the README.
+grep -o '\]([^)]*)' "$root/usr/share/doc/novra/README.md" | sed 's/^](//; s/)$//; s/#.*//' |
+  sort -u >"$work/links"
+[ -s "$work/links" ] || fail "the README links to nothing: the check of its links found no link"
+while read -r link; do
+  case "$link" in
+    '' | *://* | mailto:*) continue ;;
+  esac
+  [ -e "$root/usr/share/doc/novra/$link" ] ||
+    fail "the packaged README links to $link, which the package does not hold"
+done <"$work/links"
 
 if [ -z "$depends" ] && readelf -d "$root/usr/bin/novra" 2>/dev/null | grep -q NEEDED; then
   fail "Depends is empty, but the packaged novra needs shared libraries"
