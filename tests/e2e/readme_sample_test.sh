@@ -1,7 +1,8 @@
 #!/bin/sh
 # The README's sample output is what the bundled example really prints for its main job: the
 # same lines (the report lines in any order, as the folder's order decides; trailing blanks,
-# which a README cannot show, left out), but the elapsed time.
+# which a README cannot show, left out), but the elapsed time. And its package list for the
+# full test run holds what CI installs for it.
 # Usage: readme_sample_test.sh README NOVRA EXAMPLES
 set -eu
 readme=$1 novra=$2 examples=$3
@@ -17,4 +18,19 @@ if ! diff -u "$work/sample" "$work/shown"; then
   echo "FAIL: README's sample output differs from the example's run (lines sorted above)"
   exit 1
 fi
-echo "ok: README's sample output is what the example prints"
+
+# The README's package list is complete for the full test run: it holds every package CI
+# installs for the build and the tests (CI also installs ca-certificates, gzip, which Debian
+# always has, and strace, which only the benchmarks use).
+ci="$(dirname "$readme")/.ci/run"
+if [ -f "$ci" ]; then
+  packages() { # the words after "apt-get install" up to the end of its command, one a line
+    awk '/apt-get install/ { on = 1 } on { print } on && !/\\$/ { on = 0 }' "$1" |
+      tr ' ' '\n' | grep -E '^[a-z0-9][a-z0-9.+-]+$' | grep -vx -e apt-get -e install | sort -u
+  }
+  packages "$ci" | grep -vx -e ca-certificates -e gzip -e strace >"$work/ci"
+  packages "$readme" >"$work/listed"
+  missing=$(comm -23 "$work/ci" "$work/listed")
+  [ -z "$missing" ] || { echo "FAIL: the README's package list lacks:" $missing; exit 1; }
+fi
+echo "ok: README's sample output is what the example prints, its package list what CI installs"
