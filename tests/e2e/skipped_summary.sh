@@ -19,7 +19,7 @@ found=$(awk '
 ' "$log")
 [ -n "$found" ] || exit 0
 echo
-echo "Not every test ran in full: install what each line names (apt-get install ...), then"
-echo "run the tests again."
+echo "Not every test ran in full; each line says why, and what to install (apt-get install ...)"
+echo "to run it:"
 echo "$found"
 exit 0

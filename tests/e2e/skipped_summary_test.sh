@@ -32,8 +32,8 @@ entry 1 e2e.old '"sh"' "SKIP: from an earlier run" >"$work/Testing/Temporary/Las
 
 cat >"$work/expected" <<'EOF2'
 
-Not every test ran in full: install what each line names (apt-get install ...), then
-run the tests again.
+Not every test ran in full; each line says why, and what to install (apt-get install ...)
+to run it:
   e2e.pipeline: SKIP: binkd not found; install Debian's package of the same name (apt-get install binkd) to run this test
   e2e.debian_package: NOTE: lintian not found; the package was not checked by it (apt-get install lintian)
 EOF2
