@@ -98,7 +98,8 @@ struct FolderEntry {
 /// What a compare-and-swap of a file's word found.
 enum class WordSwap : uint8_t {
   kSwapped,  // the file's first bytes were as expected, and the word is the new one now
-  kChanged,  // another program changed them: nothing was written
+  kChanged,  // another program changed them, before the swap or just after it (the old word
+             // then put back, unless the other program wrote the word): nothing of NOVRA's stays
   kTooShort, // the file ends before the word does (it may have been cut meanwhile): nothing
              // reached it, and it was never made longer
   kSwappedUnnamed,  // swapped, but the file had no name left just after (renamed over or
@@ -139,7 +140,11 @@ class FileSystem {
   /// `desired`, stored low byte first as FTS-0001 stores it, if the file still begins with
   /// `expected` (which holds the old word at `offset`): the comparison of the word and its
   /// replacement are one atomic step on the file's own page, so a change another program makes
-  /// to the word meanwhile is never undone. A handle opened for reading only gives kBadHandle.
+  /// to the word meanwhile is never undone. Right after the swap the bytes of `expected` and the
+  /// new word are looked at once more in the page: where another program wrote them in the
+  /// moment between the comparison and the swap, the old word is put back by a compare-and-swap
+  /// of its own (only while the word is still the new one) and the swap gives kChanged. A
+  /// handle opened for reading only gives kBadHandle.
   virtual Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
                                         uint16_t desired) = 0;
   /// Closes a file. An error here can mean that written bytes never reached the disk.

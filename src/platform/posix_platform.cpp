@@ -269,6 +269,16 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
       auto* const word = reinterpret_cast<uint16_t*>(bytes + pos);
       swapped = __atomic_compare_exchange_n(word, &words.old_word, words.new_word, false,
                                             __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+      // And once more after it: a change that came in between is undone by putting the old word
+      // back, but only while the word is still NOVRA's, so that another program's write to it
+      // stands. Either way nothing of NOVRA's stays, and the message is decided afresh.
+      if (swapped && !(rest_as_decided(bytes, expected, pos) &&
+                       __atomic_load_n(word, __ATOMIC_SEQ_CST) == words.new_word)) {
+        uint16_t ours = words.new_word;
+        (void)__atomic_compare_exchange_n(word, &ours, words.old_word, false, __ATOMIC_SEQ_CST,
+                                          __ATOMIC_SEQ_CST);
+        swapped = false;
+      }
     }
   });
   const SysErr unmapped = ::munmap(page, kSwapPage) == 0 ? SysErr::kNone : from_errno(errno);

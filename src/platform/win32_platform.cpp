@@ -366,6 +366,15 @@ Result<WordSwap> Win32FileSystem::swap_word_at(int handle, int64_t offset,
     auto* const word = reinterpret_cast<volatile SHORT*>(bytes + pos);
     if (InterlockedCompareExchange16(word, new_word, old_word) == old_word) {
       outcome = WordSwap::kSwapped;
+      // And once more after it: a change that came in between is undone by putting the old
+      // word back, but only while the word is still NOVRA's, so that another program's write
+      // to it stands. Either way nothing of NOVRA's stays, and the message is decided afresh.
+      // (A compare-exchange of the word with itself is the atomic load.)
+      if (!rest_as_decided(bytes, expected, pos) ||
+          InterlockedCompareExchange16(word, new_word, new_word) != new_word) {
+        (void)InterlockedCompareExchange16(word, old_word, new_word);
+        outcome = WordSwap::kChanged;
+      }
     }
   }
   const SysErr unmapped = UnmapViewOfFile(view) != 0 ? SysErr::kNone : last_error();

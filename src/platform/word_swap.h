@@ -36,6 +36,19 @@ inline SwapWords swap_words(std::string_view expected, std::size_t pos, uint16_t
   return words;
 }
 
+/// Whether the page, looked at again right after the swap, still holds every byte the decision
+/// was made on beside the word: the destination fields, the kludge lines read, everything of
+/// `expected`. A program that rewrites a header while NOVRA swaps can have written them after the
+/// comparison before the swap, and its word (the same as the old one) before the swap itself: the
+/// new word would then stand in another message than the one decided on. The word itself is
+/// looked at after this, with the platform's atomic load.
+inline bool rest_as_decided(const unsigned char* page, std::string_view expected,
+                            std::size_t pos) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(expected.data());
+  return std::memcmp(page, bytes, pos) == 0 &&
+         std::memcmp(page + pos + 2, bytes + pos + 2, expected.size() - pos - 2) == 0;
+}
+
 /// What a swap reports from whether the word was swapped in the file's shared page, what the
 /// unmapping of the page gave, and a status call of the open file made after it.
 ///

@@ -4,6 +4,10 @@
 // calls".
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/fake_console.h"
 #include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
@@ -159,6 +163,64 @@ TEST(RacersBeforeTheWrite, NeverHaveTheirChangeUndone) {
       // "Hold set": decided afresh on what the message holds now, Crash replaces that Hold.
       EXPECT_EQ(read(), std::string(c.name) == "Hold set" ? with_attributes(message, 0x0102) : c.now);
     }
+  }
+}
+
+// Another program rewrites the header in the moment right after the swap has stored the new
+// word: a racer that wrote its bytes after NOVRA compared the page and its word (the same as the
+// old one) before the swap. The page is looked at once more after the swap; the old word goes
+// back where it is still NOVRA's, the other program's word stands where it wrote one, and the
+// message is decided afresh on what it holds now.
+TEST(RacersRightAfterTheSwap, GetTheMessageDecidedOnTheirHeader) {
+  const std::string text = "Hello\r" + std::string(300, 't');
+  const std::string message = make_message({.attr = 0x0100, .text = text});
+  const std::string to_point = make_point_message({.attr = 0x0100, .text = text}, "5");
+  const auto moved_to = [&](int node) {
+    // Only the destination fields are written, the word as it stands: the racer's word went in
+    // before the swap.
+    return [node](std::string& bytes) {
+      bytes[166] = static_cast<char>(node);
+      bytes[167] = 0;
+    };
+  };
+  const struct {
+    const char* name;
+    std::string message;
+    std::vector<std::string> args;
+    std::function<void(std::string&)> change;
+    uint16_t attr_after;  // the word the message holds after the run
+    int dest_node_after;
+    std::string out;  // after the header lines
+  } cases[] = {
+      {"readdressed elsewhere", message, {"250/10", "/C"}, moved_to(11), 0x0100, 11,
+       progress("17") + end_of_scan() + summary(0)},
+      {"readdressed to another node selected", message, {"250/ALL", "/C"}, moved_to(12), 0x0102,
+       12, progress("17") + "CRASHing #17 to 250/12.0\r\n" + end_of_scan() + summary(1)},
+      {"Sent set over NOVRA's word", message, {"250/10", "/C"},
+       [](std::string& bytes) { bytes[186] = 0x08; bytes[187] = 0x01; }, 0x0108, 10,
+       progress("17") + end_of_scan() + summary(0)},
+      {"TOPT point changed", to_point, {"250/10.5", "/C"},
+       [](std::string& bytes) { bytes[bytes.find("TOPT 5") + 5] = '6'; }, 0x0100, 10,
+       progress("17") + end_of_scan() + summary(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.add_file("NOVRA.CFG", "NETMAIL\r\n");
+    fs.add_file(kM17, c.message);
+    int changes = 0;
+    fs.after_next_swap([&](std::string& bytes) {
+      c.change(bytes);
+      ++changes;
+    });
+    std::string expected_after = c.message;
+    c.change(expected_after);
+    expected_after = with_attributes(expected_after, c.attr_after);
+    const RunResult r = run_whole(fs, c.args);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(r.out, kHeader + c.out);
+    EXPECT_EQ(fs.file(kM17), expected_after);
+    EXPECT_EQ(static_cast<unsigned char>(fs.file(kM17)[166]), c.dest_node_after);
   }
 }
 

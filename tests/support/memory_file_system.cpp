@@ -2,6 +2,7 @@
 #include "support/memory_file_system.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/word_swap.h"
 
@@ -274,6 +275,23 @@ Result<WordSwap> MemoryFileSystem::swap_word_at(int handle, int64_t offset,
   const char word[2] = {static_cast<char>(desired & 0xFF), static_cast<char>(desired >> 8)};
   std::copy_n(word, 2, bytes.data() + pos);
   writes_.push_back({h->second.path, offset, std::string(word, 2)});
+  if (after_swap_) {
+    std::exchange(after_swap_, nullptr)(bytes);
+    if (bytes.size() < pos + 2) return WordSwap::kTooShort;
+  }
+  // The page looked at once more, as both platforms do: a change in between puts the old word
+  // back while the word is still the new one, and nothing of the swap stays.
+  const bool rest_kept =
+      bytes.size() >= expected.size() && bytes.compare(0, pos, expected.substr(0, pos)) == 0 &&
+      bytes.compare(pos + 2, expected.size() - pos - 2, expected.substr(pos + 2)) == 0;
+  const bool word_kept = bytes.compare(pos, 2, word, 2) == 0;
+  if (!rest_kept || !word_kept) {
+    if (word_kept) {
+      std::copy_n(expected.data() + pos, 2, bytes.data() + pos);
+      writes_.push_back({h->second.path, offset, std::string(expected.substr(pos, 2))});
+    }
+    return WordSwap::kChanged;
+  }
   return h->second.node->named ? WordSwap::kSwapped : WordSwap::kSwappedUnnamed;
 }
 

@@ -4,6 +4,7 @@
 // and writable through it, without a name.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,12 @@ class MemoryFileSystem : public FileSystem {
   void set_modified(const std::string& path, int64_t seconds);
   int64_t modified(const std::string& path) const;
   void set_now(int64_t seconds) { now_ = seconds; }
+  /// Another program writing a file in the moment right after the next swap of its word has
+  /// stored the new word, before the swap looks at the page again: `change` is done to the
+  /// file's bytes there, once.
+  void after_next_swap(std::function<void(std::string& bytes)> change) {
+    after_swap_ = std::move(change);
+  }
 
   // Looking at the result.
   bool exists(const std::string& path) const;
@@ -147,6 +154,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> opened_for_writing_;
   std::set<std::string> locked_;
   std::map<int, std::string> lock_handles_;
+  std::function<void(std::string& bytes)> after_swap_;
 };
 
 /// The folder part of a path ("" for a name alone) and its last part.
