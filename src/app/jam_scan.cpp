@@ -81,8 +81,31 @@ std::string report_address(const jam::Address& to) {
   return text;
 }
 
+// How often a base that was replaced while NOVRA waited for its lock is opened afresh: a base
+// renamed over at every try is given up, with nothing written.
+constexpr int kOpensOfABase = 3;
+
 // Which of the two looks a header is read for.
 enum class Look { kWalk, kUnderLock };
+
+// How the writes under the base's lock ended: done, the lock not had (nothing written), or the
+// base found replaced once the lock was had (nothing written, the lock let go).
+enum class Locked { kDone, kBusy, kFailed, kReplaced };
+
+// The base's folder, open for the whole scan: the base's names are looked up in it again under
+// the lock.
+class HeldFolder {
+ public:
+  HeldFolder(FileSystem& files, int handle) : files_(files), handle_(handle) {}
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() { files_.close_folder(handle_); }
+  int handle() const { return handle_; }
+
+ private:
+  FileSystem& files_;
+  int handle_;
+};
 
 class JamScan {
  public:
@@ -105,11 +128,24 @@ class JamScan {
                                                               std::nullopt, opened.err()}));
       return report_.finish(ScanResult::End::kCompleted, true);
     }
-    std::optional<MessageFile> jhr = open_file(*opened, ".jhr", !report_.dry_run());
-    std::optional<MessageFile> jdx = jhr ? open_file(*opened, ".jdx", false) : std::nullopt;
-    files_.close_folder(*opened);
-    if (!jhr || !jdx) return report_.finish(ScanResult::End::kCompleted, true);
-    return scan(*jhr, *jdx);
+    const HeldFolder held(files_, *opened);
+    // A packer writes a new base beside the old one and renames it over the old: a base found
+    // so under the lock is opened afresh and walked again, a few times at most.
+    for (int opening = 1;; ++opening) {
+      std::optional<MessageFile> jhr = open_file(held.handle(), ".jhr", !report_.dry_run());
+      std::optional<MessageFile> jdx =
+          jhr ? open_file(held.handle(), ".jdx", false) : std::nullopt;
+      if (!jhr || !jdx) return report_.finish(ScanResult::End::kCompleted, true);
+      std::optional<ScanResult> scanned = scan(held.handle(), *jhr, *jdx);
+      if (scanned) return *scanned;
+      report_.abandon();
+      if (opening == kOpensOfABase) {
+        out_.diagnostic(texts::base_kept_being_replaced(base_.file(".jhr"), kOpensOfABase));
+        return report_.finish(ScanResult::End::kLockBusy, false);
+      }
+      out_.diagnostic(texts::base_replaced(base_.file(".jhr")));
+      report_.start_again();
+    }
   }
 
  private:
@@ -158,7 +194,9 @@ class JamScan {
     return std::get<jam::BaseHeader>(parsed);
   }
 
-  ScanResult scan(MessageFile& jhr, MessageFile& jdx) {
+  // The walk and the writes; none when the base was found replaced once its lock was had
+  // (nothing written).
+  std::optional<ScanResult> scan(int folder, MessageFile& jhr, MessageFile& jdx) {
     ScanResult::End end = ScanResult::End::kCompleted;
     const std::optional<jam::BaseHeader> base = read_base_header(jhr, end);
     if (!base) {
@@ -208,10 +246,15 @@ class JamScan {
       }
     }
     if (!to_change.empty()) {
-      end = write_changes(jhr, jdx, to_change);
-      if (end != ScanResult::End::kCompleted) {
-        report_.abandon();
-        return report_.finish(end, false);
+      switch (write_changes(folder, jhr, jdx, to_change)) {
+        case Locked::kDone: break;
+        case Locked::kReplaced: return std::nullopt;
+        case Locked::kBusy:
+          report_.abandon();
+          return report_.finish(ScanResult::End::kLockBusy, false);
+        case Locked::kFailed:
+          report_.abandon();
+          return report_.finish(ScanResult::End::kLockFailed, false);
       }
     }
     report_.end_of_scan();
@@ -292,19 +335,25 @@ class JamScan {
 
   // Under the base's lock: each message found again by its number, decided again on what it
   // holds now, its four Attribute bytes written and its line reported; then ModCounter, once.
-  ScanResult::End write_changes(MessageFile& jhr, MessageFile& jdx,
-                                const std::vector<uint32_t>& numbers) {
+  Locked write_changes(int folder, MessageFile& jhr, MessageFile& jdx,
+                       const std::vector<uint32_t>& numbers) {
     const std::string jhr_path = base_.file(".jhr");
     const SysErr locked = wait_for_lock(
         clock_, out_, wait_seconds_, [&] { return jhr.try_lock_first_byte(); },
         [&] { out_.diagnostic(texts::base_lock_waiting(jhr_path, wait_seconds_)); });
     if (locked == SysErr::kLocked) {
       out_.diagnostic(texts::lock_busy(jhr_path, wait_seconds_));
-      return ScanResult::End::kLockBusy;
+      return Locked::kBusy;
     }
     if (locked != SysErr::kNone) {
       out_.diagnostic(texts::lock_failed(jhr_path, locked));
-      return ScanResult::End::kLockFailed;
+      return Locked::kFailed;
+    }
+    // The lock is of the file open here: while NOVRA waited, the base's name may have come to
+    // stand for another file, whose changes this lock keeps out of nothing.
+    if (!still_the_base(folder, jhr, jdx)) {
+      (void)jhr.unlock_first_byte();
+      return Locked::kReplaced;
     }
     // From here until the lock is let go, a signal waits: the changes and the ModCounter that
     // tells other programs of them are written together. Report lines are kept meanwhile.
@@ -315,7 +364,32 @@ class JamScan {
     out_.keep_report_lines(false);
     out_.flush();
     counter_failed_ = !counter_written;
-    return ScanResult::End::kCompleted;
+    return Locked::kDone;
+  }
+
+  // Whether the base's names in its folder still stand for the files open here (the same file
+  // on the same device), by an open of each name as the base's files are opened.
+  bool still_the_base(int folder, MessageFile& jhr, MessageFile& jdx) {
+    return still_named_so(folder, ".jhr", jhr) && still_named_so(folder, ".jdx", jdx);
+  }
+
+  bool still_named_so(int folder, std::string_view extension, MessageFile& file) {
+    MessageOpen named = MessageFile::open(files_, folder, base_.folder,
+                                          base_.name + std::string(extension), false);
+    if (!named.file) {
+      // Gone, or a link, a pipe or a folder now: not the file open here.
+      if (named.outcome == MessageOpen::Outcome::kFailed) {
+        throw_if_critical(named.err, DosCall::kOpen, Stage::kScan);
+      }
+      return false;
+    }
+    const Result<FileStatus> now = named.file->status();
+    const Result<FileStatus> held = file.status();
+    throw_if_critical(now.err(), DosCall::kRead, Stage::kMessage);
+    throw_if_critical(held.err(), DosCall::kRead, Stage::kMessage);
+    // A status call that fails tells nothing either way: the base is taken as it is.
+    if (!now.ok() || !held.ok()) return true;
+    return now->device == held->device && now->identity == held->identity;
   }
 
   // False when changes were written but the ModCounter that tells other programs of them was not.

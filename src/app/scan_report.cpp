@@ -155,6 +155,11 @@ void ScanReport::end_of_scan() {
 
 void ScanReport::abandon() { out_.line(Say::kProgress, texts::progress_erase()); }
 
+void ScanReport::start_again() {
+  totals_ = Totals{};
+  passed_over_.clear();
+}
+
 ScanResult ScanReport::finish(ScanResult::End end, bool folder_missing) {
   if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_, settings_.nodes));
   return {end, totals_, folder_missing};

@@ -121,6 +121,9 @@ class ScanReport {
   void end_of_scan();
   /// The end of a walk whose changes were given up: the last progress text erased, no more.
   void abandon();
+  /// A store's walk begins again, on files that replaced the ones walked before anything was
+  /// changed: what it passes over is counted afresh.
+  void start_again();
   /// The count of messages passed over said on standard error, and the scan's result.
   ScanResult finish(ScanResult::End end, bool folder_missing);
 

@@ -385,6 +385,15 @@ std::string base_counter_failed(std::string_view path) {
          "changes until it next changes";
 }
 
+std::string base_replaced(std::string_view path) {
+  return shown(path) + " was replaced while NOVRA waited for its lock: the new base is read afresh";
+}
+
+std::string base_kept_being_replaced(std::string_view path, int times) {
+  return shown(path) + " was replaced each of " + std::to_string(times) +
+         " times NOVRA had its lock: nothing was changed";
+}
+
 namespace {
 
 // The options' lines of --help: the short form, the name and its value in a column of 18, then

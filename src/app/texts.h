@@ -147,6 +147,10 @@ std::string internal_error(std::string_view what);
 std::string base_unusable(std::string_view path, std::string_view why);
 std::string base_lock_waiting(std::string_view path, int seconds);
 std::string base_counter_failed(std::string_view path);
+/// The base's header file was renamed over (a packer's new base) while NOVRA waited for its lock.
+std::string base_replaced(std::string_view path);
+/// ...and so again each of `times` times: the base is given up.
+std::string base_kept_being_replaced(std::string_view path, int times);
 std::string outbound_unreadable(std::string_view folder, SysErr why);
 /// A switch given with --list, which changes nothing.
 std::string list_switch_ignored(std::string_view arg);

@@ -135,6 +135,10 @@ Result<WordSwap> MessageFile::swap_word(int64_t offset, std::string_view expecte
   return r;
 }
 
+Result<FileStatus> MessageFile::status() {
+  return unless_interrupted([&] { return files_->stat_open(handle_); });
+}
+
 bool MessageFile::still_named() {
   const Result<FileStatus> st = unless_interrupted([&] { return files_->stat_open(handle_); });
   // A status call that fails tells nothing either way.

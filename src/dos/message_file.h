@@ -55,6 +55,8 @@ class MessageFile {
   /// the change was decided on, the old word among them), in one atomic step; never makes the
   /// file longer (FileSystem::swap_word_at).
   Result<WordSwap> swap_word(int64_t offset, std::string_view expected, std::string_view word);
+  /// What the open file is now (a status call of it): its size, which file on which device.
+  Result<FileStatus> status();
   /// False once the file has no name left: it was replaced (renamed over) or deleted meanwhile.
   [[nodiscard]] bool still_named();
   /// Closes the file now. An error matters after a write: the bytes may not have reached the

@@ -407,6 +407,56 @@ TEST_F(JamRunTest, UnderTheLockEachMessageIsReadAndDecidedAgain) {
   }
 }
 
+// A packer writes a new base beside the old one and renames it over the old while NOVRA waits
+// for the old one's lock. Under the lock NOVRA finds the base's names standing for other files:
+// it opens the new base, walks it afresh and writes only there; the old files, open until then,
+// get nothing. A base renamed over at every lock is given up after three openings, nothing
+// written, with the status of a lock not had.
+TEST_F(JamRunTest, ABaseRenamedOverWhileItsLockIsWaitedForIsOpenedAfresh) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/3")};
+  JamBaseFields packed;
+  packed.messages = {to("2:250/3"), to("2:250/2"), to("2:250/2", kOutgoing | kHold)};
+  packed.mod_counter = 7;
+  const JamBase left = build_jam_base(packed);
+  const auto rename_over = [&](const std::string&) {
+    fs.replace("netmail.jhr", left.jhr);
+    fs.replace("netmail.jdx", left.jdx);
+  };
+  const std::string erased = end_of_scan().substr(0, 46);
+  const std::string replaced =
+      "novra: netmail.jhr was replaced while NOVRA waited for its lock: the new base is read "
+      "afresh\n";
+  {
+    put(fields);
+    FaultyFileSystem faulty(fs);
+    faulty.add(file_changes_before(FsCall::kLockFirstByte, 1, "netmail.jhr", rename_over));
+    const RunResult r = run({"--no-pause", "250/2", "/C"}, &faulty);
+    // The clock stands still: the second walk's progress text is not shown again.
+    EXPECT_EQ(r.out, kHeader + progress_of({1, 2}) + erased +
+                         "CRASHing #2 to 2:250/2.0\r\nCRASHing #3 to 2:250/2.0\r\n" +
+                         end_of_scan() + summary(2));
+    EXPECT_EQ(r.err, replaced);
+    EXPECT_EQ(r.exit_code, 2);
+    auto expected = before;
+    expected["netmail.jdx"] = left.jdx;
+    EXPECT_EQ(fs.files(), changed_base(left, {{2, kOutgoing | kCrash}, {3, kOutgoing | kCrash}},
+                                       expected));
+    expect_locked_writes(2);
+  }
+  fs = MemoryFileSystem();
+  put(fields);
+  FaultyFileSystem faulty(fs);
+  faulty.add(file_changes_before(FsCall::kLockFirstByte, 0, "netmail.jhr", rename_over));
+  const RunResult r = run({"--no-pause", "--exit-status", "250/2", "/C"}, &faulty);
+  EXPECT_EQ(r.out, kHeader + progress_of({1, 2}) + erased + erased + erased);
+  EXPECT_EQ(r.err, replaced + replaced +
+                       "novra: netmail.jhr was replaced each of 3 times NOVRA had its lock: "
+                       "nothing was changed\n");
+  EXPECT_EQ(r.exit_code, 75);
+  EXPECT_TRUE(fs.writes().empty());
+}
+
 // A tosser appends a message (its header to .jhr, then its index record) between NOVRA's open of
 // .jhr and that of .jdx: the new record's header is inside .jhr as NOVRA measures it.
 TEST_F(JamRunTest, AMessageTossedWhileTheBaseIsOpenedIsReadWhole) {

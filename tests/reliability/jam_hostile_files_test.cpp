@@ -139,8 +139,10 @@ TEST_F(JamHostileFilesTest, ASparseTwoGiBTextFileIsNeverRead) {
 // up with nothing written; or goes on when the holder lets go within the wait.
 class Holder {
  public:
-  // Holds the lock until `release_after_ms` have passed (or, with -1, until killed).
-  Holder(const std::string& path, int release_after_ms) {
+  // Holds the lock until `release_after_ms` have passed (or, with -1, until killed), and does
+  // `before_release` then, still holding it.
+  Holder(const std::string& path, int release_after_ms,
+         const std::function<void()>& before_release = {}) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
@@ -156,6 +158,7 @@ class Holder {
         pause();
       } else {
         usleep(static_cast<useconds_t>(release_after_ms) * 1000);
+        if (before_release) before_release();
       }
       _exit(0);
     }
@@ -202,6 +205,54 @@ TEST_F(JamHostileFilesTest, ABaseLockedByAnotherProcessIsWaitedForAndNeverBroken
             "novra: another program holds the lock of netmail.jhr: waiting up to 10 seconds\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(dir.read("netmail.jhr"), crashed_first(base));
+}
+
+// A packer holds the base's lock, writes the packed base beside it and renames it over the old
+// one, then lets go: NOVRA, waiting for the lock of the old .jhr, finds under it that the name
+// stands for another file, opens the new base and writes only there. The old header file (kept
+// here under a second name, to be looked at) is never written.
+TEST_F(JamHostileFilesTest, ABaseRenamedOverWhileItsLockIsWaitedForIsOpenedAfresh) {
+  write_jam_base(dir, "netmail", base);
+  JamBaseFields packed;
+  packed.messages = {JamMessageFields{}, JamMessageFields{}, JamMessageFields{}};
+  packed.messages[0].destination = "2:250/3";
+  packed.mod_counter = 9;
+  const JamBase left = build_jam_base(packed);
+  write_jam_base(dir, "packed", left);
+  ASSERT_EQ(::link(dir.at("netmail.jhr").c_str(), dir.at("old.jhr").c_str()), 0);
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const char* extension : {".jhr", ".jdx", ".jdt", ".jlr"}) {
+    renames.emplace_back(dir.at(std::string("packed") + extension),
+                         dir.at(std::string("netmail") + extension));
+  }
+  const Holder packer(dir.at("netmail.jhr"), 1000, [&] {
+    for (const auto& [from, to] : renames) {
+      if (::rename(from.c_str(), to.c_str()) != 0) _exit(1);
+    }
+  });
+  ASSERT_TRUE(packer.held());
+  const BoundedRun r = run({"--lock-wait", "10"}, NOVRA_BIN);
+  const auto without_time = [](const std::string& out) { return out.substr(0, out.rfind(" - ")); };
+  const std::string expected = header_lines("netmail") + progress("1") + progress("2") +
+                               end_of_scan().substr(0, 46) + progress("1") + progress("2") +
+                               progress("3") +
+                               "CRASHing #2 to 2:250/2.0\r\nCRASHing #3 to 2:250/2.0\r\n" +
+                               end_of_scan() + summary(2);
+  EXPECT_EQ(without_time(r.out), without_time(expected));
+  EXPECT_EQ(r.err,
+            "novra: another program holds the lock of netmail.jhr: waiting up to 10 seconds\n"
+            "novra: netmail.jhr was replaced while NOVRA waited for its lock: the new base is "
+            "read afresh\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(dir.read("old.jhr"), base.jhr);
+  std::string jhr = left.jhr;
+  for (const uint32_t number : {2u, 3u}) {
+    jhr.replace(left.header_offsets.at(number) + jam::kAttributeOffset, 4,
+                jam::word_bytes(kOutgoing | jam::kAttrCrash));
+  }
+  jhr.replace(jam::kModCounterOffset, 4, jam::word_bytes(left.mod_counter() + 1));
+  EXPECT_EQ(dir.read("netmail.jhr"), jhr);
+  EXPECT_EQ(dir.read("netmail.jdx"), left.jdx);
 }
 
 }  // namespace
