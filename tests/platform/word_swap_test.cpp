@@ -31,6 +31,34 @@ TEST(SwapWords, TheWordsStandInMemoryAsTheFileHoldsThem) {
   EXPECT_EQ(new_bytes[1], 0x12);
 }
 
+// The look at the page right after the swap: every byte decided on but the word's two, which
+// hold the new word by then.
+TEST(RestAsDecided, SeesAChangeToAnyByteDecidedOnButTheWord) {
+  std::string decided(300, 't');
+  decided[166] = 10;  // the destination node
+  decided[186] = 0x00;
+  decided[187] = 0x01;
+  const struct {
+    const char* what;
+    std::size_t at;  // the byte changed in the page, or npos for none
+    bool as_decided;
+  } cases[] = {
+      {"nothing but the word", std::string::npos, true},
+      {"the destination node", 166, false},
+      {"the first byte", 0, false},
+      {"a kludge line after the header", 250, false},
+      {"the last byte decided on", 299, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string page = decided + std::string(100, 'x');  // the page goes on past what was read
+    page[186] = 0x02;  // the new word, Crash set
+    if (c.at != std::string::npos) page[c.at] = static_cast<char>(page[c.at] + 1);
+    EXPECT_EQ(rest_as_decided(reinterpret_cast<const unsigned char*>(page.data()), decided, 186),
+              c.as_decided);
+  }
+}
+
 TEST(SwapOutcome, FailingCallsAfterASwapReportTheSwapAndNothingElse) {
   constexpr int64_t kWordEnd = 188;  // the FTS-0001 attribute word at 186
   const struct {
