@@ -350,7 +350,7 @@ class JamScan {
       return Locked::kFailed;
     }
     // The lock is of the file open here: while NOVRA waited, the base's name may have come to
-    // stand for another file, whose changes this lock keeps out of nothing.
+    // stand for another file, and a lock of the old one keeps no program out of the new one.
     if (!still_the_base(folder, jhr, jdx)) {
       (void)jhr.unlock_first_byte();
       return Locked::kReplaced;
@@ -370,10 +370,11 @@ class JamScan {
   // Whether the base's names in its folder still stand for the files open here (the same file
   // on the same device), by an open of each name as the base's files are opened.
   bool still_the_base(int folder, MessageFile& jhr, MessageFile& jdx) {
-    return still_named_so(folder, ".jhr", jhr) && still_named_so(folder, ".jdx", jdx);
+    return names_the_file(folder, ".jhr", jhr) && names_the_file(folder, ".jdx", jdx);
   }
 
-  bool still_named_so(int folder, std::string_view extension, MessageFile& file) {
+  // Whether the base's name with `extension` stands for `file`.
+  bool names_the_file(int folder, std::string_view extension, MessageFile& file) {
     MessageOpen named = MessageFile::open(files_, folder, base_.folder,
                                           base_.name + std::string(extension), false);
     if (!named.file) {
