@@ -42,18 +42,33 @@ std::string MemoryFileSystem::normal(const std::string& path) {
   return joined;
 }
 
-SysErr MemoryFileSystem::walk(const std::string& path) const {
-  std::string at;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t slash = path.find('/', from);
-    if (slash == std::string::npos) return SysErr::kNone;
-    at = path.substr(0, slash);
-    const auto it = nodes_.find(at);
-    if (it == nodes_.end()) return SysErr::kNoEntry;
-    if (!it->second->folder) return SysErr::kNotFolder;
-    from = slash + 1;
+Result<std::string> MemoryFileSystem::resolve(const std::string& raw, bool follow_last) const {
+  std::string path = normal(raw);
+  // As many links as the kernel follows before it gives up (ELOOP).
+  for (int hops = 0; hops <= 40; ++hops) {
+    std::size_t from = 0;
+    bool followed = false;
+    for (;;) {
+      const std::size_t slash = path.find('/', from);
+      const bool last = slash == std::string::npos;
+      const auto it = nodes_.find(last ? path : path.substr(0, slash));
+      if (it == nodes_.end()) {
+        if (last) return path;
+        return SysErr::kNoEntry;
+      }
+      const Node& node = *it->second;
+      if (node.target && (!last || follow_last)) {
+        path = normal(*node.target + (last ? "" : path.substr(slash)));
+        followed = true;
+        break;
+      }
+      if (last) return path;
+      if (!node.folder) return SysErr::kNotFolder;
+      from = slash + 1;
+    }
+    if (!followed) break;
   }
+  return SysErr::kLinkLoop;
 }
 
 void MemoryFileSystem::add_folder(const std::string& raw) {
@@ -89,8 +104,9 @@ void MemoryFileSystem::replace(const std::string& raw, std::string bytes) {
 }
 
 SysErr MemoryFileSystem::remove(const std::string& raw) {
-  const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
+  const Result<std::string> resolved = resolve(raw, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& path = *resolved;
   const auto it = nodes_.find(path);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   if (it->second->folder) return SysErr::kIsFolder;
@@ -113,6 +129,31 @@ void MemoryFileSystem::add_special(const std::string& raw, EntryKind kind) {
   node_at(normal(raw)).special = kind;
 }
 
+void MemoryFileSystem::add_link(const std::string& raw, const std::string& target) {
+  add_special(raw, EntryKind::kLink);
+  node_at(normal(raw)).target = normal(target);
+}
+
+void MemoryFileSystem::move_folder(const std::string& raw_from, const std::string& raw_to) {
+  const std::string from = normal(raw_from);
+  const std::string to = normal(raw_to);
+  const auto moved = [&](std::string& path) {
+    if (path == from || path.starts_with(from + "/")) path = to + path.substr(from.size());
+  };
+  std::map<std::string, std::shared_ptr<Node>> renamed;
+  for (auto& [path, node] : nodes_) {
+    std::string now = path;
+    moved(now);
+    renamed[now] = node;
+  }
+  nodes_ = std::move(renamed);
+  auto& siblings = node_at(parent_of(from)).children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), leaf_of(from)), siblings.end());
+  node_at(parent_of(to)).children.push_back(leaf_of(to));
+  for (auto& [number, listing] : folders_) moved(listing.path);
+  for (auto& [number, handle] : handles_) moved(handle.path);
+}
+
 void MemoryFileSystem::set_modified(const std::string& path, int64_t seconds) {
   node_at(normal(path)).modified = seconds;
 }
@@ -121,8 +162,10 @@ int64_t MemoryFileSystem::modified(const std::string& path) const {
   return nodes_.at(normal(path))->modified;
 }
 
-SysErr MemoryFileSystem::name_new(const std::string& to, const std::shared_ptr<Node>& node) {
-  if (const SysErr err = walk(to); err != SysErr::kNone) return err;
+SysErr MemoryFileSystem::name_new(const std::string& raw_to, const std::shared_ptr<Node>& node) {
+  const Result<std::string> resolved = resolve(raw_to, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& to = *resolved;
   if (nodes_.count(to) != 0) return SysErr::kExists;
   if (const auto parent = nodes_.find(parent_of(to)); parent == nodes_.end() || !parent->second->folder) {
     return SysErr::kNoEntry;
@@ -133,7 +176,9 @@ SysErr MemoryFileSystem::name_new(const std::string& to, const std::shared_ptr<N
 }
 
 Result<int> MemoryFileSystem::create_new(const std::string& raw) {
-  const std::string path = normal(raw);
+  const Result<std::string> resolved = resolve(raw, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& path = *resolved;
   auto node = std::make_shared<Node>();
   node->modified = now_;
   if (const SysErr err = name_new(path, node); err != SysErr::kNone) return err;
@@ -144,22 +189,24 @@ Result<int> MemoryFileSystem::create_new(const std::string& raw) {
 }
 
 SysErr MemoryFileSystem::link(const std::string& raw_from, const std::string& raw_to) {
-  const std::string from = normal(raw_from);
-  if (const SysErr err = walk(from); err != SysErr::kNone) return err;
+  const Result<std::string> resolved = resolve(raw_from, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& from = *resolved;
   const auto it = nodes_.find(from);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   if (it->second->folder) return SysErr::kAccessDenied;
-  return name_new(normal(raw_to), it->second);
+  return name_new(raw_to, it->second);
 }
 
 SysErr MemoryFileSystem::rename_new(const std::string& raw_from, const std::string& raw_to) {
-  const std::string from = normal(raw_from);
-  if (const SysErr err = walk(from); err != SysErr::kNone) return err;
+  const Result<std::string> resolved = resolve(raw_from, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string from = *resolved;
   const auto it = nodes_.find(from);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   const std::shared_ptr<Node> node = it->second;
   if (node->folder) return SysErr::kAccessDenied;
-  if (const SysErr err = name_new(normal(raw_to), node); err != SysErr::kNone) return err;
+  if (const SysErr err = name_new(raw_to, node); err != SysErr::kNone) return err;
   nodes_.erase(from);
   auto& siblings = node_at(parent_of(from)).children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), leaf_of(from)), siblings.end());
@@ -176,18 +223,20 @@ SysErr MemoryFileSystem::truncate(int handle, int64_t size) {
 }
 
 Result<FileStatus> MemoryFileSystem::stat_entry(const std::string& raw) {
-  const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
-  const auto it = nodes_.find(path);
+  const Result<std::string> path = resolve(raw, false);
+  if (!path.ok()) return path.err();
+  const auto it = nodes_.find(*path);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   return stat_of(*it->second);
 }
 
 Result<int> MemoryFileSystem::open_in(int /*folder*/, const std::string& folder_path,
                                       const std::string& name, OpenMode mode) {
-  const auto it = nodes_.find(normal(folder_path + name));
+  const Result<std::string> path = resolve(folder_path + name, false);
+  if (!path.ok()) return path.err();
+  const auto it = nodes_.find(*path);
   if (it != nodes_.end() && it->second->special == EntryKind::kLink) return SysErr::kLinkLoop;
-  return open(folder_path + name, mode);
+  return open(*path, mode);
 }
 
 void MemoryFileSystem::append(const std::string& path, std::string_view bytes) {
@@ -211,8 +260,9 @@ std::map<std::string, std::string> MemoryFileSystem::files() const {
 }
 
 Result<int> MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
-  const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
+  const Result<std::string> resolved = resolve(raw, true);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& path = *resolved;
   const auto it = nodes_.find(path);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   const bool writing = mode != OpenMode::kRead;
@@ -327,8 +377,9 @@ SysErr MemoryFileSystem::unlock_first_byte(int handle) {
 }
 
 Result<int> MemoryFileSystem::try_lock(const std::string& raw) {
-  const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
+  const Result<std::string> resolved = resolve(raw, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& path = *resolved;
   if (locked_.count(path) != 0) return SysErr::kLocked;
   if (nodes_.count(path) == 0) add_file(path, "");
   locked_.insert(path);
@@ -339,9 +390,9 @@ Result<int> MemoryFileSystem::try_lock(const std::string& raw) {
 
 SysErr MemoryFileSystem::may_write_in(int /*folder*/, const std::string& folder_path,
                                       const std::string& name) {
-  const std::string path = normal(folder_path + name);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
-  const auto it = nodes_.find(path);
+  const Result<std::string> path = resolve(folder_path + name, false);
+  if (!path.ok()) return path.err();
+  const auto it = nodes_.find(*path);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   const Node& node = *it->second;
   return !node.owner_writable || node.write_denied ? SysErr::kAccessDenied : SysErr::kNone;
@@ -358,9 +409,9 @@ FileStatus MemoryFileSystem::stat_of(const Node& node) {
 }
 
 Result<FileStatus> MemoryFileSystem::stat(const std::string& raw) {
-  const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
-  const auto it = nodes_.find(path);
+  const Result<std::string> path = resolve(raw, true);
+  if (!path.ok()) return path.err();
+  const auto it = nodes_.find(*path);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   return stat_of(*it->second);
 }
@@ -372,13 +423,13 @@ Result<FileStatus> MemoryFileSystem::stat_open(int handle) {
 }
 
 Result<int> MemoryFileSystem::open_folder(const std::string& raw) {
-  const std::string path = normal(raw);
-  if (const SysErr err = walk(path); err != SysErr::kNone) return err;
-  const auto it = nodes_.find(path);
+  const Result<std::string> path = resolve(raw, true);
+  if (!path.ok()) return path.err();
+  const auto it = nodes_.find(*path);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   if (!it->second->folder) return SysErr::kNotFolder;
   const int folder = next_handle_++;
-  folders_[folder] = Listing{path, it->second->children, 0};
+  folders_[folder] = Listing{*path, it->second->children, 0};
   return folder;
 }
 
@@ -388,9 +439,9 @@ Result<std::optional<FolderEntry>> MemoryFileSystem::read_folder(int folder) {
   if (it->second.next >= it->second.names.size()) return std::optional<FolderEntry>();
   const std::string& name = it->second.names[it->second.next++];
   const auto node = nodes_.find(normal(it->second.path + "/" + name));
-  const EntryKind kind = node == nodes_.end()       ? EntryKind::kUnknown
-                         : node->second->folder    ? EntryKind::kFolder
-                                                   : node->second->special;
+  const EntryKind kind = node == nodes_.end() || untyped_ ? EntryKind::kUnknown
+                         : node->second->folder             ? EntryKind::kFolder
+                                                            : node->second->special;
   return std::optional<FolderEntry>(FolderEntry{name, kind, false});
 }
 

@@ -1,12 +1,15 @@
 // An in-memory file system with logs of what a run did: which files it opened for writing, every
 // write, and the handles still open. Folders list their entries in the order they were made. An
 // open handle keeps its file, as a descriptor does: a file removed or renamed over stays readable
-// and writable through it, without a name.
+// and writable through it, without a name; an open folder keeps naming the folder it opened when
+// that folder is renamed and its name given to a link. A symbolic link made with add_link is
+// followed wherever it stands in the folder part of a path, as the kernel follows it.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +44,15 @@ class MemoryFileSystem : public FileSystem {
   /// A name that stands for no regular file: a symbolic link (kLink), which an open that follows
   /// no link refuses, or a pipe or device (kOther).
   void add_special(const std::string& path, EntryKind kind);
+  /// A symbolic link naming `target` (a path from the root): followed in the folder part of any
+  /// path, and at its end by the calls that follow links (open, stat, open_folder).
+  void add_link(const std::string& path, const std::string& target);
+  /// Another program renaming a folder, with everything in it: a folder opened meanwhile goes
+  /// with it.
+  void move_folder(const std::string& from, const std::string& to);
+  /// Listings give no entry type (kUnknown), as ext2 without filetype or some network file
+  /// systems do.
+  void list_without_types() { untyped_ = true; }
   /// The modification time of a file, in seconds since 1970; a file made or written gets `now`.
   void set_modified(const std::string& path, int64_t seconds);
   int64_t modified(const std::string& path) const;
@@ -113,6 +125,7 @@ class MemoryFileSystem : public FileSystem {
   struct Node {
     bool folder = false;
     EntryKind special = EntryKind::kRegular;  // kLink or kOther for a name of no regular file
+    std::optional<std::string> target;        // what a link made with add_link names
     int64_t modified = 0;
     bool owner_writable = true;
     bool write_denied = false;  // see deny_writing
@@ -139,8 +152,9 @@ class MemoryFileSystem : public FileSystem {
   SysErr name_new(const std::string& to, const std::shared_ptr<Node>& node);
   /// Whether another name than `except` stands for the node.
   bool still_linked(const Node& node, const std::string& except) const;
-  /// kNone, kNoEntry or kNotFolder for the folders on the way to `path`.
-  SysErr walk(const std::string& path) const;
+  /// The path as it is kept, every link in its folder part followed, and its last part too when
+  /// `follow_last`; kNoEntry or kNotFolder for the folders on the way, kLinkLoop for a loop.
+  Result<std::string> resolve(const std::string& path, bool follow_last) const;
 
   Node& node_at(const std::string& path) { return *nodes_.at(path); }
   static FileStatus stat_of(const Node& node);
@@ -155,6 +169,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> locked_;
   std::map<int, std::string> lock_handles_;
   std::function<void(std::string& bytes)> after_swap_;
+  bool untyped_ = false;
 };
 
 /// The folder part of a path ("" for a name alone) and its last part.
