@@ -89,10 +89,10 @@ class Lister {
 
   // An open for reading that follows no link; the status and, when asked, the bytes of a
   // regular file.
-  std::optional<FileStatus> look(const std::string& folder, const std::string& name,
+  std::optional<FileStatus> look(const OutboundFolder& folder, const std::string& name,
                                  std::string* bytes) {
-    const Result<int> opened =
-        unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kRead); });
+    const Result<int> opened = unless_interrupted(
+        [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
     throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
     if (!opened.ok()) return std::nullopt;
     const OpenFile file(files_, *opened);
@@ -103,8 +103,9 @@ class Lister {
     return *st;
   }
 
-  std::optional<FileStatus> entry_status(const std::string& path) {
-    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_entry(path); });
+  std::optional<FileStatus> entry_status(const OutboundFolder& folder, const std::string& name) {
+    const Result<FileStatus> st =
+        unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
     throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
     if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
     return *st;
@@ -139,7 +140,7 @@ class Lister {
       const bool flow = n->kind == FileKind::kFlow;
       // A packet is only counted: its name's own status tells its size, a link is no packet.
       const std::optional<FileStatus> st =
-          flow ? look(unit.folder, entry.name, &bytes) : entry_status(unit.folder + entry.name);
+          flow ? look(unit.folder, entry.name, &bytes) : entry_status(unit.folder, entry.name);
       if (!st) continue;
       if (std::find(w.flavours.begin(), w.flavours.end(), n->flavour) == w.flavours.end()) {
         w.flavours.push_back(n->flavour);
@@ -217,11 +218,14 @@ std::string padded(std::string text, std::size_t width, bool right) {
 
 bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
                    const std::vector<std::string>& patterns, bool plain) {
-  const OutboundWalk walk = walk_outbound(platform.files, place);
+  const OutboundWalk walk(platform.files, place);
   if (walk.folder_error != SysErr::kNone) {
     throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
     out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
     return false;
+  }
+  for (const auto& [folder, why] : walk.passed_over) {
+    out.diagnostic(texts::outbound_folder_passed_over(folder, why));
   }
   std::vector<std::string> upper;
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));

@@ -87,28 +87,30 @@ class HeldFlag {
   HeldFlag& operator=(const HeldFlag&) = delete;
 
   // kExists when another program holds the name.
-  SysErr take(const std::string& folder, const std::string& name,
+  SysErr take(const OutboundFolder& folder, const std::string& name,
               const std::optional<MoveStep>& step) {
-    const std::string temp = folder + std::string(kOutboundTempStart) + std::to_string(pid_) +
+    const std::string temp = std::string(kOutboundTempStart) + std::to_string(pid_) +
                              std::string(kOutboundTempEnd);
-    Result<int> made = unless_interrupted([&] { return files_.create_new(temp); });
+    const auto make = [&] { return files_.create_new_in(folder.handle, temp); };
+    Result<int> made = unless_interrupted(make);
     if (made.err() == SysErr::kExists) {
       // Left by a run of this id that was killed: it is this run's now.
-      (void)files_.remove(temp);
-      made = unless_interrupted([&] { return files_.create_new(temp); });
+      (void)files_.remove_in(folder.handle, temp);
+      made = unless_interrupted(make);
     }
     if (!made.ok()) return made.err();
     file_.emplace(files_, *made);
     SysErr err = write_whole(files_, *made, 0, text(step));
-    if (err == SysErr::kNone) err = files_.link(temp, folder + name);
-    (void)files_.remove(temp);
+    if (err == SysErr::kNone) err = files_.link_in(folder.handle, temp, name);
+    (void)files_.remove_in(folder.handle, temp);
     if (err != SysErr::kNone) {
       file_.reset();
       return err;
     }
     const Result<FileStatus> made_status = files_.stat_open(*made);
     if (made_status.ok()) identity_ = {made_status->device, made_status->identity};
-    path_ = folder + name;
+    folder_ = folder.handle;
+    name_ = name;
     in_step_ = step.has_value();
     return SysErr::kNone;
   }
@@ -122,18 +124,17 @@ class HeldFlag {
   // back unchanged in one write at offset 0, which makes its time now without a moment of other
   // bytes. Killed at any call, the flag is the dead run's still, with the step the next run
   // finishes. kExists when another run has it.
-  SysErr take_over(const std::string& folder, const std::string& name,
+  SysErr take_over(const OutboundFolder& folder, const std::string& name,
                    const std::string& dead_bytes, uint32_t dead_pid) {
-    const std::string path = folder + name;
-    const Result<int> opened =
-        unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kReadWrite); });
+    const Result<int> opened = unless_interrupted(
+        [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kReadWrite); });
     if (!opened.ok()) return opened.err() == SysErr::kNoEntry ? SysErr::kExists : opened.err();
     OpenFile file(files_, *opened);
     const SysErr locked = files_.try_lock_first_byte(*opened);
     if (locked != SysErr::kNone) return locked == SysErr::kLocked ? SysErr::kExists : locked;
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
     if (!st.ok()) return st.err();
-    const Result<FileStatus> named = files_.stat_entry(path);
+    const Result<FileStatus> named = files_.stat_in(folder.handle, name);
     if (st->kind != EntryKind::kRegular || !named.ok() || named->device != st->device ||
         named->identity != st->identity) {
       return SysErr::kExists;
@@ -144,7 +145,8 @@ class HeldFlag {
     if (const SysErr err = write_whole(files_, *opened, 0, *now); err != SysErr::kNone) return err;
     file_.emplace(files_, file.release());
     identity_ = {st->device, st->identity};
-    path_ = path;
+    folder_ = folder.handle;
+    name_ = name;
     owner_ = dead_pid;
     in_step_ = parse_busy_flag(*now).step.has_value();
     return SysErr::kNone;
@@ -165,10 +167,10 @@ class HeldFlag {
   // for stale and may have made its own under the name since.
   void release() {
     if (!file_) return;
-    const Result<FileStatus> named = files_.stat_entry(path_);
+    const Result<FileStatus> named = files_.stat_in(folder_, name_);
     if (identity_ && named.ok() &&
         std::make_pair(named->device, named->identity) == *identity_) {
-      (void)files_.remove(path_);
+      (void)files_.remove_in(folder_, name_);
     }
     file_.reset();
   }
@@ -185,7 +187,8 @@ class HeldFlag {
   uint32_t owner_;  // the id the flag names: this run's, or a dead run's taken over
   int failures_;  // exceptions under way when the flag was made
   std::optional<OpenFile> file_;  // the flag, open while this run holds it
-  std::string path_;
+  int folder_ = kNoFolder;        // the flag's folder and name
+  std::string name_;
   bool in_step_ = false;  // the flag names a step that has begun and is not over
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
 };
@@ -216,18 +219,21 @@ class OutboundScan {
         pid_(platform.processes.own_id()) {}
 
   ScanResult run(const OutboundPlace& place) {
-    OutboundWalk walk = walk_outbound(files_, place);
+    OutboundWalk walk(files_, place);
     if (walk.folder_error != SysErr::kNone) {
       throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
       out_.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, true);
     }
+    for (const auto& [folder, why] : walk.passed_over) {
+      out_.diagnostic(texts::outbound_folder_passed_over(folder, why));
+    }
     // The private files of runs that were killed. This run has made none yet: one of its own id
     // is a predecessor's of the same id.
-    for (const auto& [path, owner] : walk.temp_files) {
-      if (!report_.dry_run() && (owner == pid_ || !processes_.alive(owner))) {
-        (void)files_.remove(path);
+    for (const OutboundTemp& temp : walk.temp_files) {
+      if (!report_.dry_run() && (temp.owner == pid_ || !processes_.alive(temp.owner))) {
+        (void)files_.remove_in(temp.folder, temp.name);
       }
     }
     OutboundUnits& units = walk.units;
@@ -250,10 +256,10 @@ class OutboundScan {
  private:
   // A name of the node's folder opened without following a link and without blocking; its
   // bytes read when asked for.
-  Look look_at(const std::string& folder, const std::string& name, bool read) {
+  Look look_at(const OutboundFolder& folder, const std::string& name, bool read) {
     Look look;
-    const Result<int> opened =
-        unless_interrupted([&] { return files_.open_in(-1, folder, name, OpenMode::kRead); });
+    const Result<int> opened = unless_interrupted(
+        [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
     if (!opened.ok()) {
       throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
       look.what = opened.err() == SysErr::kLinkLoop  ? Look::What::kLink
@@ -318,7 +324,7 @@ class OutboundScan {
   // The node's own turn.
   // The node's names as its folder lists them now.
   bool relist(OutboundUnit& unit) {
-    const Result<std::vector<FolderEntry>> listed = list_folder(files_, unit.folder);
+    const Result<std::vector<FolderEntry>> listed = list_again(files_, unit.folder.handle);
     if (!listed.ok()) return false;
     OutboundUnits fresh;
     for (const FolderEntry& entry : *listed) {
@@ -344,7 +350,7 @@ class OutboundScan {
         clock_, out_, busy_wait_seconds_,
         [&] {
           for (const std::string& flag : flags) {
-            const Result<FileStatus> st = files_.stat_entry(unit.folder + flag);
+            const Result<FileStatus> st = files_.stat_in(unit.folder.handle, flag);
             if (st.ok() || st.err() != SysErr::kNoEntry) return SysErr::kLocked;
           }
           return SysErr::kNone;
@@ -427,14 +433,14 @@ class OutboundScan {
         report_.skip_node(address, flag_name, taken == SysErr::kExists ? Skip::kBusy : Skip::kWriteFailed);
         return;
       }
-      if (claimed) (void)files_.remove(unit.folder + *dead_flag);
+      if (claimed) (void)files_.remove_in(unit.folder.handle, *dead_flag);
       if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
       // What the dead run left is done: look at the node afresh.
       if (!relist(unit)) return;
       for (const FolderEntry& entry : unit.names) {
         const auto leftover = claim_of(entry.name);
         if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
-          (void)files_.remove(unit.folder + entry.name);
+          (void)files_.remove_in(unit.folder.handle, entry.name);
         }
       }
       planned = plan(unit, address);
@@ -466,7 +472,7 @@ class OutboundScan {
 
   // The step a dead NOVRA's flag (or its claimed flag) recorded; a step with an empty source
   // for a flag that names none. Nothing when the flag is not such a flag.
-  std::optional<MoveStep> dead_run_step(const std::string& folder, const std::string& name,
+  std::optional<MoveStep> dead_run_step(const OutboundFolder& folder, const std::string& name,
                                         std::string* bytes = nullptr,
                                         uint32_t* pid = nullptr) {
     Look look = look_at(folder, name, true);
@@ -529,10 +535,10 @@ class OutboundScan {
   }
 
   // What a name of the node's folder is, by its own status: for a file that is only renamed.
-  Look look_entry(const std::string& folder, const std::string& name) {
+  Look look_entry(const OutboundFolder& folder, const std::string& name) {
     Look look;
     const Result<FileStatus> st =
-        unless_interrupted([&] { return files_.stat_entry(folder + name); });
+        unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
     throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
     if (!st.ok()) {
       look.what = st.err() == SysErr::kNoEntry ? Look::What::kGone : Look::What::kFailed;
@@ -591,7 +597,7 @@ class OutboundScan {
       if (!record(flag, MoveStep{StepKind::kMove, p.source, target, 0}, address, p.source)) {
         return Went::kStopped;
       }
-      const SysErr moved = files_.rename_new(unit.folder + p.source, unit.folder + target);
+      const SysErr moved = files_.rename_new_in(unit.folder.handle, p.source, target);
       if (moved == SysErr::kExists) {
         went = merge(unit, p.kind, p.source, target, flag, address);
       } else if (moved != SysErr::kNone && moved != SysErr::kNoEntry) {
@@ -626,7 +632,7 @@ class OutboundScan {
     const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
     if (!record(flag, step, address, source)) return Went::kStopped;
     const SysErr hidden =
-        files_.rename_new(unit.folder + source, unit.folder + source + std::string(kOutboundHidden));
+        files_.rename_new_in(unit.folder.handle, source, source + std::string(kOutboundHidden));
     if (hidden != SysErr::kNone) {
       throw_if_critical(hidden, DosCall::kWrite, Stage::kScan);
       report_.skip_node(address, source + std::string(kOutboundHidden),
@@ -646,7 +652,7 @@ class OutboundScan {
       if (source.what == Look::What::kRegular && target.what == Look::What::kRegular &&
           source.status.device == target.status.device &&
           source.status.identity == target.status.identity) {
-        (void)files_.remove(unit.folder + step.source);
+        (void)files_.remove_in(unit.folder.handle, step.source);
       }
       flag.step_done();
       return Went::kOn;
@@ -677,8 +683,9 @@ class OutboundScan {
     };
     const Look h = look_at(unit.folder, hidden, true);
     if (h.what != Look::What::kRegular) return give_back(unit, step, address, Skip::kWriteFailed);
-    const Result<int> opened = unless_interrupted(
-        [&] { return files_.open_in(-1, unit.folder, step.target, OpenMode::kReadWrite); });
+    const Result<int> opened = unless_interrupted([&] {
+      return files_.open_in(unit.folder.handle, unit.folder.path, step.target, OpenMode::kReadWrite);
+    });
     throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
     if (!opened.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
     OpenFile target(files_, *opened);
@@ -724,7 +731,7 @@ class OutboundScan {
     }
     const SysErr closed = target.close();
     throw_if_critical(closed, DosCall::kWrite, Stage::kScan);
-    const SysErr removed = files_.remove(unit.folder + hidden);
+    const SysErr removed = files_.remove_in(unit.folder.handle, hidden);
     if (closed != SysErr::kNone || (removed != SysErr::kNone && removed != SysErr::kNoEntry)) {
       return stop();
     }
@@ -749,7 +756,7 @@ class OutboundScan {
   // The hidden file gets its name back; the node's skip line says why the merge did not happen.
   Went give_back(const OutboundUnit& unit, const MoveStep& step, const std::string& address, Skip why) {
     const std::string hidden = step.source + std::string(kOutboundHidden);
-    const SysErr back = files_.rename_new(unit.folder + hidden, unit.folder + step.source);
+    const SysErr back = files_.rename_new_in(unit.folder.handle, hidden, step.source);
     report_.skip_node(address, back == SysErr::kNone ? step.source : hidden,
                       back == SysErr::kNone ? why : Skip::kLeftover);
     return Went::kStopped;

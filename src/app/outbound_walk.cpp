@@ -13,25 +13,6 @@ std::optional<uint32_t> decimal_id(std::string_view text) {
   return static_cast<uint32_t>(*value);
 }
 
-// The names of a zone folder by address, and those of its point folders.
-void collect(FileSystem& files, const std::string& folder, uint16_t zone,
-             const std::vector<FolderEntry>& entries, OutboundWalk& walk) {
-  for (const FolderEntry& entry : entries) {
-    if (const std::optional<NetNode> boss = parse_point_folder_name(entry.name)) {
-      if (entry.kind == EntryKind::kLink) continue;
-      const std::string points = folder + entry.name + "/";
-      const Result<std::vector<FolderEntry>> listed = list_folder(files, points);
-      if (!listed.ok()) continue;
-      for (const FolderEntry& point_entry : *listed) {
-        add_outbound_entry(walk.units, points, zone, boss->net, boss->node, point_entry, true,
-                           &walk.temp_files);
-      }
-      continue;
-    }
-    add_outbound_entry(walk.units, folder, zone, 0, 0, entry, false, &walk.temp_files);
-  }
-}
-
 // "novra-PID.tmp": the run's process id.
 std::optional<uint32_t> temp_owner(std::string_view name) {
   if (!name.starts_with(kOutboundTempStart) || !name.ends_with(kOutboundTempEnd)) {
@@ -78,29 +59,30 @@ std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name) 
   return std::make_pair(std::string(name.substr(0, dot)), *pid);
 }
 
-Result<std::vector<FolderEntry>> list_folder(FileSystem& files, const std::string& path) {
-  const Result<int> folder = unless_interrupted([&] { return files.open_folder(path); });
-  if (!folder.ok()) return folder.err();
+Result<std::vector<FolderEntry>> list_folder(FileSystem& files, int folder) {
   std::vector<FolderEntry> entries;
   for (;;) {
-    Result<std::optional<FolderEntry>> entry = files.read_folder(*folder);
-    if (!entry.ok()) {
-      files.close_folder(*folder);
-      return entry.err();
-    }
+    Result<std::optional<FolderEntry>> entry = files.read_folder(folder);
+    if (!entry.ok()) return entry.err();
     if (!*entry) break;
     entries.push_back(std::move(**entry));
   }
-  files.close_folder(*folder);
   return entries;
 }
 
-void add_outbound_entry(OutboundUnits& units, const std::string& folder, uint16_t zone,
+Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder) {
+  const Result<int> again = unless_interrupted([&] { return files.open_folder_in(folder, "."); });
+  if (!again.ok()) return again.err();
+  Result<std::vector<FolderEntry>> entries = list_folder(files, *again);
+  files.close_folder(*again);
+  return entries;
+}
+
+void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint16_t zone,
                         uint16_t net, uint16_t node, const FolderEntry& entry,
-                        bool in_point_folder,
-                        std::vector<std::pair<std::string, uint32_t>>* temps) {
+                        bool in_point_folder, std::vector<OutboundTemp>* temps) {
   if (const std::optional<uint32_t> owner = temp_owner(entry.name)) {
-    if (temps != nullptr) temps->emplace_back(folder + entry.name, *owner);
+    if (temps != nullptr) temps->push_back({folder.handle, entry.name, *owner});
     return;
   }
   std::string_view name = entry.name;
@@ -130,28 +112,97 @@ void add_outbound_entry(OutboundUnits& units, const std::string& folder, uint16_
   at.names.push_back(entry);
 }
 
-OutboundWalk walk_outbound(FileSystem& files, const OutboundPlace& place) {
-  OutboundWalk walk;
-  const Result<std::vector<FolderEntry>> own = list_folder(files, place.folder);
+OutboundWalk::OutboundWalk(FileSystem& files, const OutboundPlace& place) : files_(files) {
+  // The zone's own folder, its last name never followed: a link there is no outbound.
+  const Result<int> own =
+      unless_interrupted([&] { return files_.open_folder_in(kNoFolder, place.folder); });
   if (!own.ok()) {
-    walk.folder_error = own.err();
-    return walk;
+    folder_error = own.err();
+    return;
   }
-  collect(files, place.folder + "/", place.zone, *own, walk);
-  // Other zones: FOLDER.ZZZ beside it.
+  open_.push_back(*own);
+  const OutboundFolder zone_folder{*own, place.folder + "/"};
+  const Result<std::vector<FolderEntry>> own_entries = list_folder(files_, *own);
+  if (!own_entries.ok()) {
+    folder_error = own_entries.err();
+    return;
+  }
+  collect(zone_folder, place.zone, *own_entries);
+  // Other zones: FOLDER.ZZZ beside it, each opened from the folder they are in.
   const std::size_t slash = place.folder.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : place.folder.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? place.folder : place.folder.substr(slash + 1);
-  const Result<std::vector<FolderEntry>> beside = list_folder(files, parent);
-  if (!beside.ok()) return walk;
-  for (const FolderEntry& entry : *beside) {
-    const std::optional<uint16_t> zone = parse_zone_folder_name(base, entry.name);
-    if (!zone || *zone == place.zone || entry.kind == EntryKind::kLink) continue;
-    const std::string folder = (slash == std::string::npos ? "" : parent) + entry.name;
-    const Result<std::vector<FolderEntry>> listed = list_folder(files, folder);
-    if (listed.ok()) collect(files, folder + "/", *zone, *listed, walk);
+  const Result<int> beside = unless_interrupted([&] { return files_.open_folder(parent); });
+  if (!beside.ok()) return;
+  const OutboundFolder in{*beside, slash == std::string::npos ? "" : parent};
+  const Result<std::vector<FolderEntry>> entries = list_folder(files_, *beside);
+  std::vector<std::pair<OutboundFolder, uint16_t>> zones;
+  if (entries.ok()) {
+    for (const FolderEntry& entry : *entries) {
+      const std::optional<uint16_t> zone = parse_zone_folder_name(base, entry.name);
+      if (!zone || *zone == place.zone) continue;
+      if (const std::optional<OutboundFolder> folder = open_below(in, entry)) {
+        zones.emplace_back(*folder, *zone);
+      }
+    }
   }
-  return walk;
+  files_.close_folder(*beside);
+  for (const auto& [folder, zone] : zones) {
+    const Result<std::vector<FolderEntry>> listed = list_folder(files_, folder.handle);
+    if (listed.ok()) collect(folder, zone, *listed);
+  }
+}
+
+void OutboundWalk::collect(const OutboundFolder& folder, uint16_t zone,
+                           const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
+    if (const std::optional<NetNode> boss = parse_point_folder_name(entry.name)) {
+      const std::optional<OutboundFolder> points = open_below(folder, entry);
+      if (!points) continue;
+      const Result<std::vector<FolderEntry>> listed = list_folder(files_, points->handle);
+      if (!listed.ok()) continue;
+      for (const FolderEntry& point_entry : *listed) {
+        add_outbound_entry(units, *points, zone, boss->net, boss->node, point_entry, true,
+                           &temp_files);
+      }
+      continue;
+    }
+    add_outbound_entry(units, folder, zone, 0, 0, entry, false, &temp_files);
+  }
+}
+
+OutboundWalk::~OutboundWalk() {
+  for (const int folder : open_) files_.close_folder(folder);
+}
+
+std::optional<OutboundFolder> OutboundWalk::open_below(const OutboundFolder& in,
+                                                       const FolderEntry& entry) {
+  const std::string path = in.path + entry.name;
+  // What the listing says of the entry, or, where it says nothing, the name's own status: a link
+  // is never opened.
+  EntryKind kind = entry.kind;
+  if (kind == EntryKind::kUnknown) {
+    const Result<FileStatus> st =
+        unless_interrupted([&] { return files_.stat_in(in.handle, entry.name); });
+    if (!st.ok()) return std::nullopt;
+    kind = st->kind;
+  }
+  if (kind != EntryKind::kFolder) {
+    passed_over.emplace_back(path,
+                             kind == EntryKind::kLink ? SysErr::kLinkLoop : SysErr::kNotFolder);
+    return std::nullopt;
+  }
+  // Swapped for a link or a file since: the open, which follows no link, finds it.
+  const Result<int> opened =
+      unless_interrupted([&] { return files_.open_folder_in(in.handle, entry.name); });
+  if (!opened.ok()) {
+    if (opened.err() == SysErr::kLinkLoop || opened.err() == SysErr::kNotFolder) {
+      passed_over.emplace_back(path, opened.err());
+    }
+    return std::nullopt;
+  }
+  open_.push_back(*opened);
+  return OutboundFolder{*opened, path + "/"};
 }
 
 }  // namespace novra

@@ -1,6 +1,7 @@
 // The walk over an outbound: the zone folder, its DIR.ZZZ siblings and the point folders, each
-// file name read and put with the address it belongs to. Shared by the flavour change and the
-// listing; reads folder listings only.
+// opened once without following a link and kept open for the run, each file name read and put
+// with the address it belongs to. Shared by the flavour change and the listing; reads folder
+// listings only.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +32,21 @@ struct OutboundFileName {
   OutboundFlavour flavour = OutboundFlavour::kNormal;
 };
 
+/// A folder of the outbound, open for the run: every name in it is used through its handle, so
+/// that a folder renamed and a link put in its place meanwhile changes nothing. The path (ending
+/// in "/") names it in texts, and for the platforms that open names by path.
+struct OutboundFolder {
+  int handle = kNoFolder;
+  std::string path;
+};
+
 /// One address of the outbound and the names of its files, as the listing gave them.
 struct OutboundUnit {
   uint16_t zone = 0;
   uint16_t net = 0;
   uint16_t node = 0;
   uint16_t point = 0;
-  std::string folder;  // ending in "/"
+  OutboundFolder folder;
   std::vector<FolderEntry> names;
 
   auto key() const { return std::make_tuple(zone, net, node, point); }
@@ -53,25 +62,52 @@ struct OutboundUnit {
 /// Every address found, in the order of zone, net, node and point.
 using OutboundUnits = std::map<std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>, OutboundUnit>;
 
-struct OutboundWalk {
-  OutboundUnits units;
-  /// Private files of NOVRA runs (novra-PID.tmp), by path, with the run's process id.
-  std::vector<std::pair<std::string, uint32_t>> temp_files;
-  SysErr folder_error = SysErr::kNone;  // the zone's own folder could not be listed
+/// A private file of a NOVRA run (novra-PID.tmp) and the run's process id.
+struct OutboundTemp {
+  int folder = kNoFolder;
+  std::string name;
+  uint32_t owner = 0;
 };
 
-OutboundWalk walk_outbound(FileSystem& files, const OutboundPlace& place);
+/// The outbound's folders opened and listed, each once: a link or a file where a zone or a
+/// point folder is expected is never opened, only named in `passed_over`. The folders stay open
+/// until the walk goes.
+class OutboundWalk {
+ public:
+  OutboundWalk(FileSystem& files, const OutboundPlace& place);
+  ~OutboundWalk();
+  OutboundWalk(const OutboundWalk&) = delete;
+  OutboundWalk& operator=(const OutboundWalk&) = delete;
+
+  OutboundUnits units;
+  std::vector<OutboundTemp> temp_files;
+  SysErr folder_error = SysErr::kNone;  // the zone's own folder could not be opened or listed
+  /// Zone and point folders that are a link (kLinkLoop) or no folder (kNotFolder), by path.
+  std::vector<std::pair<std::string, SysErr>> passed_over;
+
+ private:
+  /// The names of a zone folder by address, and those of its point folders.
+  void collect(const OutboundFolder& folder, uint16_t zone,
+               const std::vector<FolderEntry>& entries);
+  /// A folder named in an open folder, opened as a folder of the outbound; none when it is
+  /// passed over or cannot be opened.
+  std::optional<OutboundFolder> open_below(const OutboundFolder& in, const FolderEntry& entry);
+
+  FileSystem& files_;
+  std::vector<int> open_;  // the folder handles, closed with the walk
+};
 
 /// Puts one entry of a zone folder (net and node 0) or of a point folder with the address it
 /// belongs to: its own name, a hidden one's, or a claimed flag's. A private file goes to `temps`
 /// when given.
-void add_outbound_entry(OutboundUnits& units, const std::string& folder, uint16_t zone,
+void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint16_t zone,
                         uint16_t net, uint16_t node, const FolderEntry& entry,
-                        bool in_point_folder,
-                        std::vector<std::pair<std::string, uint32_t>>* temps);
+                        bool in_point_folder, std::vector<OutboundTemp>* temps);
 
-/// A folder's entries; the error when it cannot be listed.
-Result<std::vector<FolderEntry>> list_folder(FileSystem& files, const std::string& path);
+/// The entries of an open folder, read to its end; the error when it cannot be listed.
+Result<std::vector<FolderEntry>> list_folder(FileSystem& files, int folder);
+/// The entries of an open folder as it lists them now, through a handle of its own.
+Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder);
 
 /// "FLAG.PID.claim": a dead run's flag taken over by run PID; the flag's name and PID.
 std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name);

@@ -443,8 +443,15 @@ std::string outbound_unreadable(std::string_view folder, SysErr why) {
   return "outbound folder \"" + shown(folder) + "\" " +
          (why == SysErr::kNoEntry     ? "does not exist"
           : why == SysErr::kNotFolder ? "is not a folder"
+          : why == SysErr::kLinkLoop  ? "is a symbolic link"
                                       : "cannot be read") +
          ": no node is found";
+}
+
+std::string outbound_folder_passed_over(std::string_view folder, SysErr why) {
+  return "outbound folder \"" + shown(folder) + "\" " +
+         (why == SysErr::kLinkLoop ? "is a symbolic link" : "is not a folder") +
+         ": its nodes are passed over";
 }
 
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds) {

@@ -152,6 +152,9 @@ std::string base_replaced(std::string_view path);
 /// ...and so again each of `times` times: the base is given up.
 std::string base_kept_being_replaced(std::string_view path, int times);
 std::string outbound_unreadable(std::string_view folder, SysErr why);
+/// A zone or a point folder of the outbound that is a symbolic link (kLinkLoop) or no folder at
+/// all (kNotFolder): never opened, and what it holds never looked at.
+std::string outbound_folder_passed_over(std::string_view folder, SysErr why);
 /// A switch given with --list, which changes nothing.
 std::string list_switch_ignored(std::string_view arg);
 /// The listing's column headings, in order, and the words of its flags column.

@@ -106,6 +106,10 @@ enum class WordSwap : uint8_t {
                     // removed meanwhile): the new word is in a file no other program reads
 };
 
+/// The folder handle that stands for no open folder: a name given with it is a path from the
+/// file system's own current folder.
+inline constexpr int kNoFolder = -1;
+
 /// Files and folders. Names are platform paths with "/" between parts; a relative path is
 /// taken from the file system's own current folder. A handle is a number the file system gives.
 class FileSystem {
@@ -180,34 +184,44 @@ class FileSystem {
   virtual SysErr may_write_in(int folder, const std::string& folder_path,
                               const std::string& name) = 0;
 
-  /// Opens an entry of a folder opened with open_folder(folder_path), by its name in it, without
-  /// blocking and without following a symbolic link that the name itself is (kLinkLoop). By
-  /// default the whole path is used; a platform that can start from the open folder saves
-  /// walking the folder's path again for every entry. The folder may have been closed meanwhile.
+  /// Opens an entry of a folder opened with open_folder(folder_path) or open_folder_in, by its
+  /// name in it, without blocking and without following a symbolic link that the name itself is
+  /// (kLinkLoop). By default the whole path is used; a platform that can start from the open
+  /// folder saves walking the folder's path again for every entry, and the folder renamed
+  /// meanwhile is still the one opened. With kNoFolder (or a folder closed meanwhile) the path.
   virtual Result<int> open_in(int /*folder*/, const std::string& folder_path,
                               const std::string& name, OpenMode mode) {
     return open(folder_path + name, mode);
   }
 
-  // Changes to folders shared with mailers and tossers: none of them ever replaces a file, and
-  // none follows a symbolic link that the name itself is.
+  // Folders shared with mailers and tossers, which another user may write: each is opened once,
+  // never through a symbolic link, and every name in it is looked at, made, linked, renamed and
+  // removed through the folder's handle, so that the folder part of a name is never looked up
+  // again (a folder renamed and a link put in its name meanwhile changes nothing). None of these
+  // calls ever replaces a file, and none follows a symbolic link that the name itself is.
 
+  /// A folder handle, for read_folder and the calls below: `name` in the folder `folder` has
+  /// open, or, with kNoFolder, the path `name` from the current folder (its last name only is
+  /// never followed). A symbolic link gives kLinkLoop, anything but a folder kNotFolder, as the
+  /// open folder's own status tells. The handle goes on naming the folder it opened, whatever
+  /// becomes of its name. "." opens the folder of `folder` again, for a listing afresh.
+  virtual Result<int> open_folder_in(int folder, const std::string& name) = 0;
+  /// What a name of the folder itself is, a symbolic link not followed (kLink): for a name that
+  /// is renamed or removed, never opened, and for an entry whose kind the listing does not tell.
+  virtual Result<FileStatus> stat_in(int folder, const std::string& name) = 0;
   /// Makes a file that must not exist yet (kExists when the name does), opened for reading and
   /// writing.
-  virtual Result<int> create_new(const std::string& path) = 0;
-  /// Gives an existing file a second name; kExists when that name is taken.
-  virtual SysErr link(const std::string& from, const std::string& to) = 0;
-  /// Gives a file a new name, never taking one that exists (kExists): where the system cannot
-  /// rename so in one call, a link to the new name and the removal of the old one, between which
-  /// both names stand for the one file.
-  virtual SysErr rename_new(const std::string& from, const std::string& to) = 0;
+  virtual Result<int> create_new_in(int folder, const std::string& name) = 0;
+  /// Gives an existing file a second name in the same folder; kExists when that name is taken.
+  virtual SysErr link_in(int folder, const std::string& from, const std::string& to) = 0;
+  /// Gives a file a new name in the same folder, never taking one that exists (kExists): where
+  /// the system cannot rename so in one call, a link to the new name and the removal of the old
+  /// one, between which both names stand for the one file.
+  virtual SysErr rename_new_in(int folder, const std::string& from, const std::string& to) = 0;
   /// Removes a name.
-  virtual SysErr remove(const std::string& path) = 0;
+  virtual SysErr remove_in(int folder, const std::string& name) = 0;
   /// Cuts or lengthens an open file to `size` bytes.
   virtual SysErr truncate(int handle, int64_t size) = 0;
-  /// What a name itself is, a symbolic link not followed (kLink): for a name that is renamed or
-  /// removed, never opened.
-  virtual Result<FileStatus> stat_entry(const std::string& path) = 0;
 };
 
 /// Other processes, as far as a busy flag's process id tells of them.

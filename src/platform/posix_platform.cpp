@@ -416,41 +416,83 @@ SysErr PosixFileSystem::unlock_first_byte(int handle) {
   return set_first_byte_lock(handle, F_UNLCK);
 }
 
-Result<int> PosixFileSystem::create_new(const std::string& path) {
-  return open_at(base_fd_, path.c_str(),
+int PosixFileSystem::descriptor_of(int folder) const {
+  if (folder == kNoFolder) return base_fd_;
+  DIR* const open_folder = folders_.at(folder);
+  return open_folder == nullptr ? -1 : dirfd(open_folder);
+}
+
+Result<int> PosixFileSystem::open_folder_in(int folder, const std::string& name) {
+  const int fd = ::openat(descriptor_of(folder), name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Linux refuses a link with ENOTDIR when O_DIRECTORY is given: the name's own status tells
+    // a link from a file.
+    const int e = errno;
+    struct stat own {};
+    if (e == ENOTDIR &&
+        ::fstatat(descriptor_of(folder), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(own.st_mode)) {
+      return SysErr::kLinkLoop;
+    }
+    return from_errno(e);
+  }
+  // What was opened is judged, not the name: O_DIRECTORY already refuses all else, and the
+  // status makes sure of it on every system.
+  struct stat st {};
+  const int looked = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (looked != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return from_errno(looked != 0 ? looked : ENOTDIR);
+  }
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    return from_errno(e);
+  }
+  return folders_.take(d);
+}
+
+Result<FileStatus> PosixFileSystem::stat_in(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(descriptor_of(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return from_errno(errno);
+  }
+  return stat_of(st);
+}
+
+Result<int> PosixFileSystem::create_new_in(int folder, const std::string& name) {
+  return open_at(descriptor_of(folder), name.c_str(),
                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
-SysErr PosixFileSystem::link(const std::string& from, const std::string& to) {
+SysErr PosixFileSystem::link_in(int folder, const std::string& from, const std::string& to) {
   // Without AT_SYMLINK_FOLLOW a link that `from` is gets the new name itself, never its target.
-  if (::linkat(base_fd_, from.c_str(), base_fd_, to.c_str(), 0) != 0) return from_errno(errno);
+  const int fd = descriptor_of(folder);
+  if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0) return from_errno(errno);
   return SysErr::kNone;
 }
 
-SysErr PosixFileSystem::rename_new(const std::string& from, const std::string& to) {
+SysErr PosixFileSystem::rename_new_in(int folder, const std::string& from, const std::string& to) {
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-  if (::syscall(SYS_renameat2, base_fd_, from.c_str(), base_fd_, to.c_str(), kNoReplace) == 0) {
+  const int fd = descriptor_of(folder);
+  if (::syscall(SYS_renameat2, fd, from.c_str(), fd, to.c_str(), kNoReplace) == 0) {
     return SysErr::kNone;
   }
   if (errno != EINVAL && errno != ENOSYS) return from_errno(errno);
-  if (const SysErr linked = link(from, to); linked != SysErr::kNone) return linked;
-  return remove(from);
+  if (const SysErr linked = link_in(folder, from, to); linked != SysErr::kNone) return linked;
+  return remove_in(folder, from);
 }
 
-SysErr PosixFileSystem::remove(const std::string& path) {
-  if (::unlinkat(base_fd_, path.c_str(), 0) != 0) return from_errno(errno);
+SysErr PosixFileSystem::remove_in(int folder, const std::string& name) {
+  if (::unlinkat(descriptor_of(folder), name.c_str(), 0) != 0) return from_errno(errno);
   return SysErr::kNone;
 }
 
 SysErr PosixFileSystem::truncate(int handle, int64_t size) {
   if (::ftruncate(handle, static_cast<off_t>(size)) != 0) return from_errno(errno);
   return SysErr::kNone;
-}
-
-Result<FileStatus> PosixFileSystem::stat_entry(const std::string& path) {
-  struct stat st {};
-  if (::fstatat(base_fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
-  return stat_of(st);
 }
 
 uint32_t PosixProcesses::own_id() { return static_cast<uint32_t>(::getpid()); }

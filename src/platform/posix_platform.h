@@ -72,14 +72,17 @@ class PosixFileSystem final : public FileSystem {
   /// file of a writable file system.
   SysErr may_write_in(int folder, const std::string& folder_path,
                       const std::string& name) override;
-  Result<int> create_new(const std::string& path) override;
-  SysErr link(const std::string& from, const std::string& to) override;
+  /// openat with O_DIRECTORY and O_NOFOLLOW, fstat of what it opened, and fdopendir.
+  Result<int> open_folder_in(int folder, const std::string& name) override;
+  /// fstatat with AT_SYMLINK_NOFOLLOW.
+  Result<FileStatus> stat_in(int folder, const std::string& name) override;
+  Result<int> create_new_in(int folder, const std::string& name) override;
+  SysErr link_in(int folder, const std::string& from, const std::string& to) override;
   /// renameat2 with RENAME_NOREPLACE; where the file system or the kernel has no such rename
-  /// (EINVAL, ENOSYS), link and unlink.
-  SysErr rename_new(const std::string& from, const std::string& to) override;
-  SysErr remove(const std::string& path) override;
+  /// (EINVAL, ENOSYS), linkat and unlinkat.
+  SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
+  SysErr remove_in(int folder, const std::string& name) override;
   SysErr truncate(int handle, int64_t size) override;
-  Result<FileStatus> stat_entry(const std::string& path) override;
 
  private:
   /// The pages of a file written in place last, mapped shared.
@@ -91,6 +94,9 @@ class PosixFileSystem final : public FileSystem {
     bool written = false;    // a store was made through it
   };
   void drop_window();
+  /// The descriptor names in a folder are taken from: the open folder's, the current folder's
+  /// for kNoFolder, -1 (EBADF) for a handle that is not open.
+  int descriptor_of(int folder) const;
 
   int base_fd_;
   Slots<DIR*> folders_;  // a folder handle is a slot of this table

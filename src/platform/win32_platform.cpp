@@ -199,14 +199,16 @@ struct Win32FileSystem::Folder {
   HANDLE find = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW first{};
   bool first_pending = false;  // FindFirstFileExW's entry is still to be handed out
-  std::wstring path;           // the folder, for its lock
+  std::wstring path;           // the folder, for its lock and the names in it
   HANDLE lock = nullptr;       // the mutex of the folder's lock, once held
+  HANDLE held = INVALID_HANDLE_VALUE;  // open_folder_in's: keeps the folder from being renamed
 };
 
 namespace {
 
 void close_folder_handles(Win32FileSystem::Folder* f) {
   if (f->find != INVALID_HANDLE_VALUE) FindClose(f->find);
+  if (f->held != INVALID_HANDLE_VALUE) CloseHandle(f->held);
   if (f->lock != nullptr) {
     ReleaseMutex(f->lock);
     CloseHandle(f->lock);
@@ -233,24 +235,37 @@ std::wstring Win32FileSystem::full(const std::string& path) const {
   return wide_of(joined.empty() ? "." : joined);
 }
 
+std::wstring Win32FileSystem::full_in(int folder, const std::string& name) const {
+  if (folder == kNoFolder) return full(name);
+  const Folder* const f = folders_.at(folder);
+  if (f == nullptr) return std::wstring();
+  std::wstring path = f->path;
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  std::wstring leaf = wide_of(name);
+  for (wchar_t& c : leaf) {
+    if (c == L'/') c = L'\\';
+  }
+  return path + leaf;
+}
+
 // 0, 1 and 2 are never a file's number.
 int Win32FileSystem::keep(void* handle) { return handles_.take(handle) + 3; }
 
 void* Win32FileSystem::handle_of(int handle) const { return handles_.at(handle - 3); }
 
-Result<int> Win32FileSystem::open_path(const std::string& path, OpenMode mode, bool no_links) {
+Result<int> Win32FileSystem::open_path(const std::wstring& path, OpenMode mode, bool no_links) {
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Other programs may go on reading and writing the file, as on Linux; a folder opens too, to
   // be told apart by its attributes. A link is opened as itself, never followed.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (no_links ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  const HANDLE h = CreateFileW(full(path).c_str(), access,
+  const HANDLE h = CreateFileW(path.c_str(), access,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const SysErr err = last_error();
     // A folder opened for writing is refused as access denied; say what it is.
     if (err == SysErr::kAccessDenied) {
-      const DWORD attributes = GetFileAttributesW(full(path).c_str());
+      const DWORD attributes = GetFileAttributesW(path.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return SysErr::kIsFolder;
       }
@@ -272,12 +287,17 @@ Result<int> Win32FileSystem::open_path(const std::string& path, OpenMode mode, b
 }
 
 Result<int> Win32FileSystem::open(const std::string& path, OpenMode mode) {
-  return open_path(path, mode, false);
+  return open_path(full(path), mode, false);
 }
 
-Result<int> Win32FileSystem::open_in(int /*folder*/, const std::string& folder_path,
+Result<int> Win32FileSystem::open_in(int folder, const std::string& folder_path,
                                      const std::string& name, OpenMode mode) {
-  return open_path(folder_path + name, mode, true);
+  // A folder of open_folder_in cannot be renamed while it is open: its own path is the one.
+  const Folder* const f = folders_.at(folder);
+  if (f != nullptr && f->held != INVALID_HANDLE_VALUE) {
+    return open_path(full_in(folder, name), mode, true);
+  }
+  return open_path(full(folder_path + name), mode, true);
 }
 
 SysErr Win32FileSystem::may_write_in(int /*folder*/, const std::string& /*folder_path*/,
@@ -414,26 +434,34 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   return st;
 }
 
-Result<int> Win32FileSystem::create_new(const std::string& path) {
-  const HANDLE h = CreateFileW(full(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+Result<int> Win32FileSystem::create_new_in(int folder, const std::string& name) {
+  const std::wstring path = full_in(folder, name);
+  if (path.empty()) return SysErr::kBadHandle;
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   return keep(h);
 }
 
-SysErr Win32FileSystem::link(const std::string& from, const std::string& to) {
-  if (!CreateHardLinkW(full(to).c_str(), full(from).c_str(), nullptr)) return last_error();
+SysErr Win32FileSystem::link_in(int folder, const std::string& from, const std::string& to) {
+  const std::wstring source = full_in(folder, from);
+  if (source.empty()) return SysErr::kBadHandle;
+  if (!CreateHardLinkW(full_in(folder, to).c_str(), source.c_str(), nullptr)) return last_error();
   return SysErr::kNone;
 }
 
-SysErr Win32FileSystem::rename_new(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(full(from).c_str(), full(to).c_str(), 0)) return last_error();
+SysErr Win32FileSystem::rename_new_in(int folder, const std::string& from, const std::string& to) {
+  const std::wstring source = full_in(folder, from);
+  if (source.empty()) return SysErr::kBadHandle;
+  if (!MoveFileExW(source.c_str(), full_in(folder, to).c_str(), 0)) return last_error();
   return SysErr::kNone;
 }
 
-SysErr Win32FileSystem::remove(const std::string& path) {
-  if (!DeleteFileW(full(path).c_str())) return last_error();
+SysErr Win32FileSystem::remove_in(int folder, const std::string& name) {
+  const std::wstring path = full_in(folder, name);
+  if (path.empty()) return SysErr::kBadHandle;
+  if (!DeleteFileW(path.c_str())) return last_error();
   return SysErr::kNone;
 }
 
@@ -446,8 +474,10 @@ SysErr Win32FileSystem::truncate(int handle, int64_t size) {
   return SysErr::kNone;
 }
 
-Result<FileStatus> Win32FileSystem::stat_entry(const std::string& path) {
-  const HANDLE h = CreateFileW(full(path).c_str(), 0,
+Result<FileStatus> Win32FileSystem::stat_in(int folder, const std::string& name) {
+  const std::wstring path = full_in(folder, name);
+  if (path.empty()) return SysErr::kBadHandle;
+  const HANDLE h = CreateFileW(path.c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -516,22 +546,49 @@ SysErr Win32FileSystem::unlock_first_byte(int handle) {
 }
 
 Result<int> Win32FileSystem::open_folder(const std::string& path) {
-  std::wstring pattern = full(path);
+  return list_at(full(path), INVALID_HANDLE_VALUE);
+}
+
+Result<int> Win32FileSystem::list_at(const std::wstring& path, void* held) {
+  std::wstring pattern = path;
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   auto* folder = new Folder;
+  folder->held = held;
   folder->find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &folder->first,
                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (folder->find == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    delete folder;
+    close_folder_handles(folder);
     // A folder with nothing in it at all has not even "." and ".."; that is no error.
     if (e == ERROR_FILE_NOT_FOUND) return SysErr::kNoEntry;
     return from_error(e);
   }
   folder->first_pending = true;
-  folder->path = full(path);
+  folder->path = path;
   return folders_.take(folder);
+}
+
+Result<int> Win32FileSystem::open_folder_in(int folder, const std::string& name) {
+  const std::wstring path = full_in(folder, name);
+  if (path.empty()) return SysErr::kBadHandle;
+  const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    const SysErr err = last_error();
+    CloseHandle(h);
+    return err;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(h);
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? SysErr::kLinkLoop
+                                                                       : SysErr::kNotFolder;
+  }
+  return list_at(path, h);
 }
 
 Result<std::optional<FolderEntry>> Win32FileSystem::read_folder(int folder) {

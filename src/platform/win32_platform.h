@@ -82,18 +82,29 @@ class Win32FileSystem final : public FileSystem {
   /// for writing, so this gives kNone.
   SysErr may_write_in(int folder, const std::string& folder_path,
                       const std::string& name) override;
-  Result<int> create_new(const std::string& path) override;
-  SysErr link(const std::string& from, const std::string& to) override;
-  /// MoveFileExW without MOVEFILE_REPLACE_EXISTING: one rename that never replaces.
-  SysErr rename_new(const std::string& from, const std::string& to) override;
-  SysErr remove(const std::string& path) override;
-  SysErr truncate(int handle, int64_t size) override;
+  /// The folder opened as itself (a reparse point is not followed) and judged by that handle's
+  /// information, then listed. The handle is kept while the folder is open, shared for reading
+  /// and writing but not for deleting: no program can rename or remove the folder meanwhile, so
+  /// that its path goes on naming the folder that was opened, and the calls below take the names
+  /// of its files from that path.
+  Result<int> open_folder_in(int folder, const std::string& name) override;
   /// The name opened as itself (a reparse point is not followed) for its status, and closed.
-  Result<FileStatus> stat_entry(const std::string& path) override;
+  Result<FileStatus> stat_in(int folder, const std::string& name) override;
+  Result<int> create_new_in(int folder, const std::string& name) override;
+  SysErr link_in(int folder, const std::string& from, const std::string& to) override;
+  /// MoveFileExW without MOVEFILE_REPLACE_EXISTING: one rename that never replaces.
+  SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
+  SysErr remove_in(int folder, const std::string& name) override;
+  SysErr truncate(int handle, int64_t size) override;
 
  private:
-  Result<int> open_path(const std::string& path, OpenMode mode, bool no_links);
+  Result<int> open_path(const std::wstring& path, OpenMode mode, bool no_links);
   std::wstring full(const std::string& path) const;
+  /// The whole path of a name in an open folder (kNoFolder: the name is a path); empty for a
+  /// folder handle that is not open.
+  std::wstring full_in(int folder, const std::string& name) const;
+  /// A listing of the folder at a whole path.
+  Result<int> list_at(const std::wstring& path, void* held);
   int keep(void* handle);
   void* handle_of(int handle) const;
 

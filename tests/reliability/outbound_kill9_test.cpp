@@ -2,7 +2,7 @@
 // of many nodes, each with a packet and a flow file to merge and one to move: after every kill
 // no message or flow line is lost or in two files the mailer sends, and the next run completes
 // the change. The number of kills is bounded; the moments come from a fixed seed. Beside it,
-// names of an outbound that stand for no regular file.
+// names of an outbound that stand for no regular file, and a point folder swapped for a link.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,9 +19,12 @@
 #include <string>
 
 #include "bso/outbound_name.h"
+#include "platform/posix_platform.h"
 #include "reliability/spawn.h"
+#include "support/faulty_file_system.h"
 #include "support/packets.h"
 #include "support/temp_dir.h"
+#include "support/whole_run.h"
 
 namespace novra {
 namespace {
@@ -168,6 +171,48 @@ TEST(OutboundHostileFiles, LinksAndPipesAreRefused) {
   EXPECT_EQ(files.count("outb/00fa0002.out"), 1u);
   EXPECT_EQ(files.count("outb/00fa0003.out"), 1u);
   for (const auto& [path, bytes] : files) EXPECT_FALSE(path.ends_with(".bsy")) << path;
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+// On a real outbound: the point folder is renamed and a symbolic link to root's folder put in
+// its name after the run listed it and before it changes anything. The run works on in the
+// folder it opened, wherever it is now; root's files keep their names and bytes.
+TEST(OutboundHostileFolders, APointFolderSwappedForALinkLeavesRootsFilesAlone) {
+  TempDir dir;
+  const std::string mine = make_packet({"the point's own\r"});
+  const std::string roots = make_packet({"root's\r"});
+  const std::string roots_crash = make_packet({"root's crash mail\r"});
+  dir.write("outb/00fa0005.pnt/0000000a.out", mine);
+  dir.write("outb/00fa0005.pnt/0000000a.cut", mine);
+  dir.write("root/0000000a.out", roots);
+  dir.write("root/0000000a.cut", roots_crash);
+  PosixFileSystem real(dir.path());
+  FaultyFileSystem attacked(real);
+  Fault swap;
+  swap.call = FsCall::kAny;
+  swap.path = "00fa0005.pnt/0000000a.out";
+  swap.before = [&](const std::string&) {
+    std::filesystem::rename(dir.at("outb/00fa0005.pnt"), dir.at("outb/moved"));
+    std::filesystem::create_symlink(dir.at("root"), dir.at("outb/00fa0005.pnt"));
+  };
+  attacked.add(swap);
+  const RunResult r = run_whole(attacked, {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                           "250/5.10", "/C"});
+  EXPECT_EQ(attacked.fired(), 1);
+  EXPECT_EQ(dir.read("root/0000000a.out"), roots);
+  EXPECT_EQ(dir.read("root/0000000a.cut"), roots_crash);
+  const auto files = dir.files();
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(dir.read("outb/moved/0000000a.cut"),
+            mine.substr(0, mine.size() - 2) + mine.substr(58)) << r.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("outb/00fa0005.pnt")));
+  EXPECT_EQ(attacked.open_handles(), 0);
+  EXPECT_EQ(attacked.open_folders(), 0);
 }
 
 }  // namespace

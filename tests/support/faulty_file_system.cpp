@@ -113,42 +113,66 @@ SysErr FaultyFileSystem::simple(FsCall call, const std::string& path,
   return inner_call();
 }
 
-Result<int> FaultyFileSystem::create_new(const std::string& path) {
+std::string FaultyFileSystem::path_in(int folder, const std::string& name) const {
+  if (folder == kNoFolder) return name;
+  const auto it = folder_paths_.find(folder);
+  std::string base = it == folder_paths_.end() || it->second == "." ? "" : it->second;
+  if (base.size() > 1 && base.ends_with('/')) base.pop_back();
+  if (name == ".") return base.empty() ? "." : base;
+  return base.empty() ? name : base + "/" + name;
+}
+
+Result<int> FaultyFileSystem::open_folder_in(int folder, const std::string& name) {
+  if (killed_) return SysErr::kIo;
+  if (interrupt(FsCall::kOpenFolder)) return SysErr::kInterrupted;
+  const std::string path = path_in(folder, name);
+  const Fault* f = take(FsCall::kOpenFolder, path);
+  if (f != nullptr && f->err) return *f->err;
+  Result<int> r = inner_.open_folder_in(folder, name);
+  if (r.ok()) folder_paths_[*r] = path;
+  return r;
+}
+
+Result<FileStatus> FaultyFileSystem::stat_in(int folder, const std::string& name) {
+  if (killed_) return SysErr::kIo;
+  if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
+  const Fault* f = take(FsCall::kStat, path_in(folder, name));
+  if (f != nullptr && f->err) return *f->err;
+  return inner_.stat_in(folder, name);
+}
+
+Result<int> FaultyFileSystem::create_new_in(int folder, const std::string& name) {
   if (killed_) return SysErr::kIo;
   if (interrupt(FsCall::kCreate)) return SysErr::kInterrupted;
+  const std::string path = path_in(folder, name);
   const Fault* f = take(FsCall::kCreate, path);
   if (f != nullptr && f->err) return *f->err;
   change_call();
   if (killed_) return SysErr::kIo;
-  Result<int> r = inner_.create_new(path);
+  Result<int> r = inner_.create_new_in(folder, name);
   opens_.push_back({path, OpenMode::kReadWrite, r.err()});
   if (r.ok()) handle_paths_[*r] = path;
   return r;
 }
 
-SysErr FaultyFileSystem::link(const std::string& from, const std::string& to) {
-  return simple(FsCall::kLink, to, [&] { return inner_.link(from, to); });
+SysErr FaultyFileSystem::link_in(int folder, const std::string& from, const std::string& to) {
+  return simple(FsCall::kLink, path_in(folder, to),
+                [&] { return inner_.link_in(folder, from, to); });
 }
 
-SysErr FaultyFileSystem::rename_new(const std::string& from, const std::string& to) {
-  return simple(FsCall::kRename, from, [&] { return inner_.rename_new(from, to); });
+SysErr FaultyFileSystem::rename_new_in(int folder, const std::string& from, const std::string& to) {
+  return simple(FsCall::kRename, path_in(folder, from),
+                [&] { return inner_.rename_new_in(folder, from, to); });
 }
 
-SysErr FaultyFileSystem::remove(const std::string& path) {
-  return simple(FsCall::kRemove, path, [&] { return inner_.remove(path); });
+SysErr FaultyFileSystem::remove_in(int folder, const std::string& name) {
+  return simple(FsCall::kRemove, path_in(folder, name),
+                [&] { return inner_.remove_in(folder, name); });
 }
 
 SysErr FaultyFileSystem::truncate(int handle, int64_t size) {
   return simple(FsCall::kTruncate, handle_path(handle),
                 [&] { return inner_.truncate(handle, size); });
-}
-
-Result<FileStatus> FaultyFileSystem::stat_entry(const std::string& path) {
-  if (killed_) return SysErr::kIo;
-  if (interrupt(FsCall::kStat)) return SysErr::kInterrupted;
-  const Fault* f = take(FsCall::kStat, path);
-  if (f != nullptr && f->err) return *f->err;
-  return inner_.stat_entry(path);
 }
 
 Result<std::size_t> FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {

@@ -149,12 +149,15 @@ class FaultyFileSystem final : public FileSystem {
   Result<int> open_folder(const std::string& path) override;
   Result<std::optional<FolderEntry>> read_folder(int folder) override;
   void close_folder(int folder) override;
-  Result<int> create_new(const std::string& path) override;
-  SysErr link(const std::string& from, const std::string& to) override;
-  SysErr rename_new(const std::string& from, const std::string& to) override;
-  SysErr remove(const std::string& path) override;
+  /// The calls in an open folder go by the folder's path (as it was opened) and the name: a
+  /// fault on "outb/00fa0002.bsy" takes remove_in(outb, "00fa0002.bsy").
+  Result<int> open_folder_in(int folder, const std::string& name) override;
+  Result<FileStatus> stat_in(int folder, const std::string& name) override;
+  Result<int> create_new_in(int folder, const std::string& name) override;
+  SysErr link_in(int folder, const std::string& from, const std::string& to) override;
+  SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
+  SysErr remove_in(int folder, const std::string& name) override;
   SysErr truncate(int handle, int64_t size) override;
-  Result<FileStatus> stat_entry(const std::string& path) override;
 
  private:
   /// A change call: counted, and the kill when it is the one; true when it may go on.
@@ -170,6 +173,8 @@ class FaultyFileSystem final : public FileSystem {
   /// True when this call is to be interrupted first.
   bool interrupt(FsCall call);
   std::string handle_path(int handle) const;
+  /// The path of a name in an open folder, for the faults ("." is the folder itself).
+  std::string path_in(int folder, const std::string& name) const;
   Result<int> open_as(const std::string& path, OpenMode mode,
                       const std::function<Result<int>()>& inner_open);
   Result<std::size_t> transfer(FsCall call, int handle, std::size_t size,

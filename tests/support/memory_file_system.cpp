@@ -230,9 +230,64 @@ Result<FileStatus> MemoryFileSystem::stat_entry(const std::string& raw) {
   return stat_of(*it->second);
 }
 
-Result<int> MemoryFileSystem::open_in(int /*folder*/, const std::string& folder_path,
+Result<std::string> MemoryFileSystem::path_in(int folder, const std::string& name) const {
+  if (folder == kNoFolder) return name;
+  const auto it = folders_.find(folder);
+  if (it == folders_.end()) return SysErr::kBadHandle;
+  return normal(it->second.path + "/" + name);
+}
+
+Result<int> MemoryFileSystem::open_folder_in(int folder, const std::string& name) {
+  const Result<std::string> in = path_in(folder, name);
+  if (!in.ok()) return in.err();
+  const Result<std::string> path = resolve(*in, false);
+  if (!path.ok()) return path.err();
+  const auto it = nodes_.find(*path);
+  if (it == nodes_.end()) return SysErr::kNoEntry;
+  if (it->second->special == EntryKind::kLink) return SysErr::kLinkLoop;
+  if (!it->second->folder) return SysErr::kNotFolder;
+  const int opened = next_handle_++;
+  folders_[opened] = Listing{*path, it->second->children, 0};
+  return opened;
+}
+
+Result<FileStatus> MemoryFileSystem::stat_in(int folder, const std::string& name) {
+  const Result<std::string> path = path_in(folder, name);
+  if (!path.ok()) return path.err();
+  return stat_entry(*path);
+}
+
+Result<int> MemoryFileSystem::create_new_in(int folder, const std::string& name) {
+  const Result<std::string> path = path_in(folder, name);
+  if (!path.ok()) return path.err();
+  return create_new(*path);
+}
+
+SysErr MemoryFileSystem::link_in(int folder, const std::string& from, const std::string& to) {
+  const Result<std::string> source = path_in(folder, from);
+  if (!source.ok()) return source.err();
+  return link(*source, *path_in(folder, to));
+}
+
+SysErr MemoryFileSystem::rename_new_in(int folder, const std::string& from, const std::string& to) {
+  const Result<std::string> source = path_in(folder, from);
+  if (!source.ok()) return source.err();
+  return rename_new(*source, *path_in(folder, to));
+}
+
+SysErr MemoryFileSystem::remove_in(int folder, const std::string& name) {
+  const Result<std::string> path = path_in(folder, name);
+  if (!path.ok()) return path.err();
+  return remove(*path);
+}
+
+Result<int> MemoryFileSystem::open_in(int folder, const std::string& folder_path,
                                       const std::string& name, OpenMode mode) {
-  const Result<std::string> path = resolve(folder_path + name, false);
+  const Result<std::string> in = folders_.count(folder) != 0
+                                     ? path_in(folder, name)
+                                     : Result<std::string>(folder_path + name);
+  if (!in.ok()) return in.err();
+  const Result<std::string> path = resolve(*in, false);
   if (!path.ok()) return path.err();
   const auto it = nodes_.find(*path);
   if (it != nodes_.end() && it->second->special == EntryKind::kLink) return SysErr::kLinkLoop;

@@ -100,13 +100,17 @@ class MemoryFileSystem : public FileSystem {
   Result<int> try_lock(const std::string& path) override;
   Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
                       OpenMode mode) override;
-  Result<int> create_new(const std::string& path) override;
-  SysErr link(const std::string& from, const std::string& to) override;
-  SysErr rename_new(const std::string& from, const std::string& to) override;
-  /// Also for setting up: another program removing a file.
-  SysErr remove(const std::string& path) override;
+  /// A folder handle names the folder it opened: a folder renamed meanwhile (move_folder) is
+  /// still the one its names are taken from.
+  Result<int> open_folder_in(int folder, const std::string& name) override;
+  Result<FileStatus> stat_in(int folder, const std::string& name) override;
+  Result<int> create_new_in(int folder, const std::string& name) override;
+  SysErr link_in(int folder, const std::string& from, const std::string& to) override;
+  SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
+  SysErr remove_in(int folder, const std::string& name) override;
   SysErr truncate(int handle, int64_t size) override;
-  Result<FileStatus> stat_entry(const std::string& path) override;
+  /// For setting up: another program removing a file.
+  SysErr remove(const std::string& path);
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
   bool is_locked(const std::string& path) const { return locked_.count(normal(path)) != 0; }
   /// First-byte locks are held by a file, as a process holds a record lock; another program's
@@ -148,6 +152,12 @@ class MemoryFileSystem : public FileSystem {
     bool locked = false;  // it holds the folder's lock
   };
 
+  /// The path of a name in an open folder; with kNoFolder the name is the path.
+  Result<std::string> path_in(int folder, const std::string& name) const;
+  Result<int> create_new(const std::string& path);
+  SysErr link(const std::string& from, const std::string& to);
+  SysErr rename_new(const std::string& from, const std::string& to);
+  Result<FileStatus> stat_entry(const std::string& path);
   /// Gives `node` the new name `to`, which must not exist.
   SysErr name_new(const std::string& to, const std::shared_ptr<Node>& node);
   /// Whether another name than `except` stands for the node.
