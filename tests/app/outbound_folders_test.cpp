@@ -128,6 +128,27 @@ TEST(OutboundFolderLinks, AreNamedAndPassedOverWhateverTheListingTells) {
   }
 }
 
+// A file where a zone or a point folder belongs is no folder: named, and the run goes on.
+TEST(OutboundFolderLinks, AFileWhereAFolderBelongsIsNamed) {
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed listing" : "untyped listing");
+    MemoryFileSystem fs;
+    if (!typed) fs.list_without_types();
+    fs.add_file("outb/00fa0002.out", kMine);
+    fs.add_file("outb/00fa0005.pnt", "not a folder");
+    fs.add_file("outb.003", "nor this");
+    const RunResult r = run_whole(fs, args({"*/ALL", "/C"}));
+    EXPECT_EQ(r.err,
+              "novra: outbound folder \"outb/00fa0005.pnt\" is not a folder: its nodes are passed "
+              "over\n"
+              "novra: outbound folder \"outb.003\" is not a folder: its nodes are passed over\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(fs.exists("outb/00fa0002.cut"));
+    EXPECT_EQ(fs.file("outb/00fa0005.pnt"), "not a folder");
+    EXPECT_EQ(fs.file("outb.003"), "nor this");
+  }
+}
+
 // The outbound's own folder a link: no node is found, as for a missing outbound.
 TEST(OutboundFolderLinks, TheOutboundItselfALinkIsNoOutbound) {
   for (const bool typed : {true, false}) {
