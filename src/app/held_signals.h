@@ -10,26 +10,25 @@
 namespace novra {
 
 /// Signals held for as long as the object lives. A failure that ends the run leaves them held:
-/// the run lets them through once its error report is out. Given the output whose report lines
-/// are kept, a signal that waits lets them out first: the lines of the changes made are never
-/// lost with the process.
+/// the run lets them through once its error report is out. A signal that waits at the end ends
+/// the run there, once the output has written what it keeps (for about a second at most): the
+/// lines of the changes made are never lost with the process, and no console keeps it running.
 class HeldSignals {
  public:
-  explicit HeldSignals(Signals& signals, Output* kept = nullptr)
-      : signals_(signals), kept_(kept), failures_(std::uncaught_exceptions()) {
+  HeldSignals(Signals& signals, Output& out)
+      : signals_(signals), out_(out), failures_(std::uncaught_exceptions()) {
     signals_.hold();
   }
   ~HeldSignals() {
     if (std::uncaught_exceptions() != failures_) return;
-    if (kept_ != nullptr && signals_.waiting()) kept_->flush();
-    signals_.release();
+    out_.release_signals();
   }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
  private:
   Signals& signals_;
-  Output* kept_;  // report lines kept until a flush, or none
+  Output& out_;
   int failures_;  // exceptions under way when the signals were held
 };
 

@@ -355,9 +355,10 @@ class JamScan {
       (void)jhr.unlock_first_byte();
       return Locked::kReplaced;
     }
-    // From here until the lock is let go, a signal waits: the changes and the ModCounter that
-    // tells other programs of them are written together. Report lines are kept meanwhile.
-    const HeldSignals held(signals_);
+    // From here until the lock is let go, a signal waits: the changes made and the ModCounter
+    // that tells other programs of them are written together, and then the run ends. Report
+    // lines are kept meanwhile.
+    const HeldSignals held(signals_, out_);
     out_.keep_report_lines(true);
     const bool counter_written = write_locked(jhr, jdx, numbers);
     (void)jhr.unlock_first_byte();  // closing the file lets it go as well
@@ -418,6 +419,9 @@ class JamScan {
     Window headers(jhr);
     bool written = false;
     for (const uint32_t number : numbers) {
+      // A signal that came ends the run: no more messages are changed, and the ModCounter tells
+      // of the ones that were.
+      if (signals_.waiting()) break;
       const std::string number_text = std::to_string(number);
       std::optional<jam::IndexRecord> record;
       if (number >= base.base_msg_num && number - base.base_msg_num < records) {

@@ -419,7 +419,7 @@ class OutboundScan {
       return;
     }
 
-    const HeldSignals held(signals_, &out_);
+    const HeldSignals held(signals_, out_);
     HeldFlag flag(files_, pid_);
     if (dead_flag) {
       // The dead run's step is carried on under its flag taken over in place; a claimed flag

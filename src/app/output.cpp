@@ -11,10 +11,12 @@ constexpr std::size_t kKeepAtMost = 64 * 1024;
 
 }  // namespace
 
-Output::Output(Console& console, Console& errors, Clock& clock, bool plain, bool quiet)
+Output::Output(Console& console, Console& errors, Clock& clock, Signals& signals, bool plain,
+               bool quiet)
     : console_(console),
       errors_(errors),
       clock_(clock),
+      signals_(signals),
       plain_(plain),
       quiet_(quiet),
       keeping_(!console.is_terminal()) {}
@@ -29,7 +31,10 @@ bool Output::shows(Say say) const {
 
 void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
                   ConsoleRule rule) {
+  end_if_signalled();
   if (!shows(say)) return;
+  // Told before the bytes are there: a signal that comes in between waits for them.
+  set_pending(true);
   std::string& to = keeping_ ? kept_ : pending_;
   const std::size_t at = to.size();
   for (const std::string_view part : parts) {
@@ -47,23 +52,82 @@ void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool l
   if (!keeping_) {
     write_out(to);
     to.clear();
+    settle();
     return;
   }
   if ((say == Say::kReport && !keep_reports_) || kept_.size() >= kKeepAtMost) flush();
 }
 
 void Output::flush() {
+  end_if_signalled();
   if (kept_.empty()) return;
   write_out(kept_);
   kept_.clear();
+  settle();
 }
 
 // The run goes on as DOS went on past a console it could not write; the operator is told once.
 void Output::write_out(std::string_view bytes) {
-  const SysErr err = write_bytes(console_, bytes);
-  if (err == SysErr::kNone || lost_ != SysErr::kNone) return;
+  const SysErr err = send(console_, bytes);
+  if (err == SysErr::kNone) return;
+  if (err == SysErr::kInterrupted) {
+    given_up_ = true;
+    return;
+  }
+  if (lost_ != SysErr::kNone) return;
   lost_ = err;
-  print_diagnostic(errors_, texts::output_lost(err));
+  (void)send(errors_, "novra: " + texts::output_lost(err) + "\n");
+}
+
+// A write cut short by a signal is made again, as every call is, unless the signal waits to
+// end the run and its time is up: a pipe that nobody reads would keep the write forever.
+SysErr Output::send(Console& console, std::string_view bytes, bool last_words) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (!last_words && signals_.waiting() && signals_.time_up()) return SysErr::kInterrupted;
+    const Result<std::size_t> r = console.write(bytes.substr(done));
+    if (!r.ok()) {
+      if (r.err() != SysErr::kInterrupted) return r.err();
+      if (last_words && signals_.waiting() && signals_.time_up()) return SysErr::kInterrupted;
+      continue;
+    }
+    if (*r == 0) return SysErr::kNoSpace;
+    done += *r;
+  }
+  return SysErr::kNone;
+}
+
+void Output::set_pending(bool pending) {
+  if (pending == pending_told_) return;
+  pending_told_ = pending;
+  signals_.output_pending(pending);
+}
+
+void Output::settle() {
+  set_pending(false);
+  end_if_signalled();
+}
+
+void Output::end_if_signalled() {
+  if (signals_.waiting() && !signals_.held()) end_at_signal();
+}
+
+void Output::end_at_signal() {
+  if (!kept_.empty()) {
+    write_out(kept_);
+    kept_.clear();
+  }
+  if (given_up_) (void)send(errors_, "novra: " + texts::output_given_up() + "\n", true);
+  set_pending(false);
+  signals_.release();
+}
+
+void Output::release_signals() {
+  if (signals_.waiting()) {
+    end_at_signal();
+    return;
+  }
+  signals_.release();
 }
 
 void Output::line(Say say, std::string_view text) { emit(say, {text}, true, ConsoleRule::kDirect); }
@@ -73,6 +137,7 @@ void Output::text(Say say, std::string_view text) {
 }
 
 void Output::progress(std::string_view number) {
+  end_if_signalled();
   if (!shows(Say::kProgress)) return;
   if (!keeping_) {
     // A person cannot read a text that stands for less than a tick.
@@ -92,7 +157,9 @@ void Output::plain_line(Say say, std::string_view text) {
 
 void Output::diagnostic(std::string_view text) {
   flush();
-  print_diagnostic(errors_, text);
+  std::string line = "novra: ";
+  line.append(text).append("\n");
+  (void)send(errors_, line);  // where diagnostics cannot go, nothing more can be said
 }
 
 }  // namespace novra

@@ -8,6 +8,13 @@
 // pauses comes near. A file or a pipe gets the same bytes in fewer writes: they are kept and
 // written out before every pause and every wait, after every report line, at 64 KiB, and at the
 // end.
+//
+// A signal that ends the run (see Signals) waits while a change is made and while bytes are
+// pending for the console. The writer is where the run sees it once nothing is held: what it
+// holds for the console is written for as long as the signal's time lasts (about a second),
+// what the console did not take by then is given up, said in one line on standard error if that
+// takes it, and the signal is let through. While a change is held, its writes are bounded the
+// same way and the signal goes through at the end of the hold (release_signals).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +42,8 @@ enum class Say : uint8_t {
 
 class Output {
  public:
-  Output(Console& console, Console& errors, Clock& clock, bool plain, bool quiet);
+  Output(Console& console, Console& errors, Clock& clock, Signals& signals, bool plain,
+         bool quiet);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -53,7 +61,10 @@ class Output {
   /// Writes out what is kept: before a pause or a wait, after a report line, at the end.
   void flush();
   /// Whether standard output failed to take some of its bytes (said once on standard error).
-  bool lost_output() const { return lost_ != SysErr::kNone; }
+  bool lost_output() const { return lost_ != SysErr::kNone || given_up_; }
+  /// The end of a hold: a signal that waits ends the run here, once what is kept is written or
+  /// given up; with none waiting the signals are only let through.
+  void release_signals();
   /// While set, report lines to a file or a pipe are kept like the other texts (written out at
   /// 64 KiB and at the next flush) rather than each at once: for a store that makes many changes
   /// under one lock, reporting each once it is written, without a console write per change
@@ -64,6 +75,19 @@ class Output {
   bool shows(Say say) const;
   /// Writes bytes to standard output; the first that it does not take is said on standard error.
   void write_out(std::string_view bytes);
+  /// Bytes to a console, with as many writes as it takes, until a signal's time is up; then
+  /// kInterrupted. Last words are tried after that too, for as long as the console takes them
+  /// without waiting.
+  SysErr send(Console& console, std::string_view bytes, bool last_words = false);
+  /// Tells the signals whether console bytes are pending.
+  void set_pending(bool pending);
+  /// Nothing pending any more: a signal that came meanwhile and waits takes effect now.
+  void settle();
+  /// A signal waits while nothing is held: the run ends here.
+  void end_if_signalled();
+  /// Writes what is kept until the signal's time is up, says what was given up, and lets the
+  /// signal through.
+  void end_at_signal();
   /// The one writer: the parts of a text, with the console rule and, for a log, without the
   /// bytes that only move a terminal's cursor or ring it; then the line end, if any.
   void emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
@@ -72,6 +96,7 @@ class Output {
   Console& console_;
   Console& errors_;
   Clock& clock_;
+  Signals& signals_;
   bool plain_;
   bool quiet_;
   bool keeping_;                         // standard output is no terminal: bytes are kept
@@ -80,6 +105,8 @@ class Output {
   std::string pending_;                  // a terminal: the text being written, its buffer kept
   std::optional<uint32_t> progress_tick_;  // the tick of the last progress text shown
   SysErr lost_ = SysErr::kNone;            // why standard output first failed to take bytes
+  bool given_up_ = false;                  // bytes not taken before a signal's time was up
+  bool pending_told_ = false;              // what the signals were last told of pending bytes
 };
 
 }  // namespace novra

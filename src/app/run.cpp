@@ -407,7 +407,8 @@ LockTaken take_lock(const Platform& platform, Output& out, const std::string& pa
 int run_novra(const Platform& platform, const std::vector<std::string>& args) {
   const ParsedArguments parsed = parse_arguments(args);
   const Options& options = parsed.options;
-  Output out(platform.console, platform.errors, platform.clock, options.plain, options.quiet);
+  Output out(platform.console, platform.errors, platform.clock, platform.signals, options.plain,
+             options.quiet);
   switch (parsed.request) {
     case ParsedArguments::Request::kRun: break;
     case ParsedArguments::Request::kHelp:
@@ -439,11 +440,11 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
     // A signal held while the failure came takes effect only once the report is out.
     print_error_report(out, failure);
     out.diagnostic(texts::error_report_told(failure.number, failure.stage));
-    platform.signals.release();
+    out.release_signals();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {
     out.diagnostic(texts::internal_error(e.what()));
-    platform.signals.release();
+    out.release_signals();
     return kStatusSoftware;
   }
 }

@@ -57,10 +57,11 @@ struct Message {
 
 class FolderScan {
  public:
-  FolderScan(const Platform& platform, ScanReport& report, int lock_wait_seconds)
+  FolderScan(const Platform& platform, Output& out, ScanReport& report, int lock_wait_seconds)
       : clock_(platform.clock),
         files_(platform.files),
         signals_(platform.signals),
+        out_(out),
         report_(report),
         lock_wait_seconds_(lock_wait_seconds) {}
 
@@ -244,8 +245,13 @@ class FolderScan {
 
   // Only the two bytes of the attribute word are written, and only where the file still holds
   // what the change was decided on; it is counted and reported once the file has taken them.
+  // Signals that end the run wait for the write, the close and the report line, and for nothing
+  // else: a signal that came meanwhile ends the run once the line is made (and written, for
+  // about a second at most, to a console that may take nothing), so a change never goes without
+  // its line.
   Written write(MessageFile& file, std::string_view number, const Change& change,
                 std::string_view held, std::string_view attribute) {
+    const HeldSignals signals(signals_, out_);
     const WriteEnd end = write_held(file, held, attribute);
     if (end.changed_meanwhile) return Written::kChangedMeanwhile;
     if (end.skip) {
@@ -256,14 +262,10 @@ class FolderScan {
     return Written::kDone;
   }
 
-  // Signals that end the run wait for the write and the close, and for nothing else: never for
-  // a console that does not take its line (a full pipe nobody reads). One that came meanwhile
-  // takes effect before the line is written: the change is on disk, its line is missing.
   // The word goes in as a compare-and-swap: a change another program made since the look
   // again (Sent set, the message readdressed) is found and never undone, and a file cut
   // meanwhile is never made longer.
   WriteEnd write_held(MessageFile& file, std::string_view held, std::string_view attribute) {
-    const HeldSignals signals(signals_);
     const Result<WordSwap> swapped = file.swap_word(kAttrOffset, held, attribute);
     throw_if_critical(swapped.err(), DosCall::kWrite, Stage::kMessage);
     if (!swapped.ok()) return {false, Skip::kWriteFailed};
@@ -284,6 +286,7 @@ class FolderScan {
   Clock& clock_;
   FileSystem& files_;
   Signals& signals_;
+  Output& out_;
   ScanReport& report_;
   int lock_wait_seconds_;  // how long the folder's lock is waited for
 };
@@ -293,7 +296,7 @@ class FolderScan {
 ScanResult scan_folder(const Platform& platform, Output& out, std::string_view folder,
                        const Selection& selection, const ScanSettings& settings) {
   ScanReport report(out, selection, settings);
-  return FolderScan(platform, report, settings.lock_wait_seconds)
+  return FolderScan(platform, out, report, settings.lock_wait_seconds)
       .run(out, folder, settings.folder_named);
 }
 

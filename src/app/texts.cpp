@@ -369,6 +369,11 @@ std::string output_lost(SysErr why) {
          "): the console output is incomplete";
 }
 
+std::string output_given_up() {
+  return "standard output took nothing for a second after the signal: the console output is "
+         "incomplete";
+}
+
 std::string base_unusable(std::string_view path, std::string_view why) {
   return "cannot use the JAM base file " + shown(path) + ": " + std::string(why) +
          "; no message is read";

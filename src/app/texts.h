@@ -140,6 +140,8 @@ std::string config_unreadable(std::string_view path, int16_t failure);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
 std::string output_lost(SysErr why);
+/// A signal ended the run while standard output took nothing for its last second.
+std::string output_given_up();
 /// Another NOVRA scans the netmail folder: this one waits, or gave up waiting.
 std::string folder_lock_waiting(std::string_view folder, int seconds);
 std::string folder_lock_busy(std::string_view folder, int seconds);

@@ -234,16 +234,28 @@ class Processes {
   virtual bool alive(uint32_t id) = 0;
 };
 
-/// The signals that end a run from outside (interrupt, terminate, hang-up).
+/// The signals that end a run from outside (interrupt, terminate, hang-up). One that comes while
+/// they are held, or while the run holds console bytes not written yet, waits for the run to
+/// let it through; any other ends the process at once. Once one waits, a call that would block
+/// (a console write nobody reads) is cut short (kInterrupted) again and again, so that the run
+/// can tell, and about a second later its time is up.
 class Signals {
  public:
   virtual ~Signals() = default;
   /// From here on they wait...
   virtual void hold() = 0;
-  /// ...and take effect here.
+  /// ...and take effect here: one that waits ends the process as it would have without NOVRA.
   virtual void release() = 0;
-  /// True while held when one came meanwhile: it takes effect at the release.
+  /// True when one came that has not taken effect yet.
   virtual bool waiting() const = 0;
+  /// True from hold() to release().
+  virtual bool held() const = 0;
+  /// Whether the run holds console bytes not written yet: a signal that comes meanwhile waits
+  /// for them to be written (or given up) rather than ending the process at once.
+  virtual void output_pending(bool pending) = 0;
+  /// True once about a second has passed since the signal that waits came: what the console
+  /// has not taken by then is given up.
+  virtual bool time_up() const = 0;
 };
 
 /// The services a run is given.

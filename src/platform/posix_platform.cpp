@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -541,14 +542,37 @@ Result<std::optional<FolderEntry>> PosixFileSystem::read_folder(int folder) {
 
 namespace {
 
-// The signals that end a run, the actions they had before, and what came while they were held.
-// A handler may touch only these.
+// The signals that end a run, the actions they had before, and what came while they were held
+// or while console bytes were pending. A handler may touch only these.
 constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_before[3];
 volatile sig_atomic_t g_held = 0;
+volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_waiting = 0;
+volatile sig_atomic_t g_alarms = 0;  // alarms since the signal that waits came
+
+// Once a signal waits, an alarm every 10 ms cuts short whatever call blocks (no handler here
+// asks for SA_RESTART): a console write that a reader who reads nothing would keep forever
+// returns, the run sees the signal, and it writes on only until its time is up, 80 alarms
+// (0.8 s, so that the run ends within a second) later. An alarm that comes right before a write starts cuts the write short
+// 10 ms later: no moment lets a write block for good.
+constexpr suseconds_t kAlarmMicroseconds = 10000;
+constexpr sig_atomic_t kAlarmsUntilTimeUp = 80;
 
 int index_of(int sig) { return sig == SIGINT ? 0 : sig == SIGTERM ? 1 : 2; }
+
+void on_alarm(int) {
+  if (g_alarms < kAlarmsUntilTimeUp) g_alarms = g_alarms + 1;
+}
+
+void set_alarms(bool on) {
+  itimerval every{};
+  if (on) {
+    every.it_interval.tv_usec = kAlarmMicroseconds;
+    every.it_value.tv_usec = kAlarmMicroseconds;
+  }
+  setitimer(ITIMER_REAL, &every, nullptr);
+}
 
 // What the signal would have done without NOVRA's handler, done now.
 void take_effect(int sig) {
@@ -556,17 +580,30 @@ void take_effect(int sig) {
   raise(sig);
 }
 
+// With nothing held and nothing pending for the console there is nothing to finish: the signal
+// takes effect at once, as it would without NOVRA. Else it waits for the run, and the alarms
+// start. The first that comes decides.
 void on_ending_signal(int sig) {
-  if (g_held != 0) {
-    g_waiting = sig;
+  if (g_held == 0 && g_pending == 0) {
+    take_effect(sig);
     return;
   }
-  take_effect(sig);
+  if (g_waiting != 0) return;
+  g_waiting = sig;
+  g_alarms = 0;
+  struct sigaction alarm {};
+  alarm.sa_handler = on_alarm;
+  sigemptyset(&alarm.sa_mask);
+  sigaction(SIGALRM, &alarm, nullptr);
+  set_alarms(true);
 }
 
 }  // namespace
 
-// A flag the handler reads, rather than the signal mask: holding costs no system call.
+// Flags the handler reads, rather than the signal mask: holding costs no system call. Without
+// SA_RESTART a call that blocks when the signal comes returns at once (EINTR, or a short write);
+// every call of the program is made again after an interruption, unless a signal waits to end
+// the run.
 PosixSignals::PosixSignals() {
   for (const int sig : kEnding) {
     struct sigaction& before = g_before[index_of(sig)];
@@ -575,7 +612,6 @@ PosixSignals::PosixSignals() {
     struct sigaction handler {};
     handler.sa_handler = on_ending_signal;
     sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESTART;
     sigaction(sig, &handler, nullptr);
   }
 }
@@ -584,13 +620,21 @@ void PosixSignals::hold() { g_held = 1; }
 
 void PosixSignals::release() {
   g_held = 0;
-  if (const int sig = g_waiting; sig != 0) {
-    g_waiting = 0;
-    take_effect(sig);
-  }
+  const int sig = g_waiting;
+  if (sig == 0) return;
+  set_alarms(false);
+  g_waiting = 0;
+  g_alarms = 0;
+  take_effect(sig);
 }
 
 bool PosixSignals::waiting() const { return g_waiting != 0; }
+
+bool PosixSignals::held() const { return g_held != 0; }
+
+void PosixSignals::output_pending(bool pending) { g_pending = pending ? 1 : 0; }
+
+bool PosixSignals::time_up() const { return g_alarms >= kAlarmsUntilTimeUp; }
 
 // flock on the folder's own descriptor: it needs no file of its own, and it is no lock that
 // tossers or editors know, so they work on meanwhile as ever.

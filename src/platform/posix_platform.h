@@ -110,15 +110,19 @@ class PosixProcesses final : public Processes {
   bool alive(uint32_t id) override;
 };
 
-/// Interrupt, terminate and hang-up held back by a handler while a change is made, and let
-/// through again: they then do what they would have done (by default, end the process). One per
-/// process: the handler is the process's.
+/// Interrupt, terminate and hang-up held back by a handler while a change is made or console
+/// bytes are pending, and let through again: they then do what they would have done (by
+/// default, end the process). One per process: the handlers are the process's, SIGALRM's too
+/// once a signal waits.
 class PosixSignals final : public Signals {
  public:
   PosixSignals();
   void hold() override;
   void release() override;
   bool waiting() const override;
+  bool held() const override;
+  void output_pending(bool pending) override;
+  bool time_up() const override;
 };
 
 /// The process's own platform: standard output and error, the real clock, files from the current

@@ -92,11 +92,23 @@ FileStatus stat_of(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 std::atomic<bool> g_signals_held{false};
+std::atomic<bool> g_output_pending{false};
 std::atomic<bool> g_signal_waiting{false};
+std::atomic<bool> g_time_up{false};
+HANDLE g_main_thread = nullptr;  // the thread that runs NOVRA, whose console writes may block
 
+// Windows calls the handler on a thread of its own. With nothing held and no console bytes
+// pending, the default ends the process. Else the signal waits for the run; meanwhile the run's
+// thread has whatever call blocks it (a console write that a pipe nobody reads keeps) cut short
+// every 10 ms, and after about a second its time is up. The run ends the process itself.
 BOOL WINAPI on_console_control(DWORD /*kind*/) {
-  if (!g_signals_held) return FALSE;  // the default: the process ends
-  g_signal_waiting = true;
+  if (!g_signals_held && !g_output_pending) return FALSE;
+  if (g_signal_waiting.exchange(true)) return TRUE;
+  for (int turn = 0; g_signal_waiting; ++turn) {
+    if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+    Sleep(10);
+    if (turn == 100) g_time_up = true;
+  }
   return TRUE;
 }
 
@@ -666,7 +678,18 @@ void Win32Signals::release() {
 
 bool Win32Signals::waiting() const { return g_signal_waiting.load(); }
 
-Win32System::Win32System() { SetConsoleCtrlHandler(on_console_control, TRUE); }
+bool Win32Signals::held() const { return g_signals_held.load(); }
+
+void Win32Signals::output_pending(bool pending) { g_output_pending = pending; }
+
+bool Win32Signals::time_up() const { return g_time_up.load(); }
+
+Win32System::Win32System() {
+  // A real handle of this thread (GetCurrentThread gives one that names the caller's thread).
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(on_console_control, TRUE);
+}
 
 std::vector<std::string> arguments_of(int argc, wchar_t** argv) {
   std::vector<std::string> args;

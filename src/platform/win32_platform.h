@@ -120,13 +120,17 @@ class Win32Processes final : public Processes {
   bool alive(uint32_t id) override;
 };
 
-/// Ctrl-C, Ctrl-Break and the console's close, held back by a console control handler and let
-/// through again (the process then ends as it would have).
+/// Ctrl-C, Ctrl-Break and the console's close, held back by a console control handler while a
+/// change is made or console bytes are pending, and let through again (the process then ends as
+/// it would have).
 class Win32Signals final : public Signals {
  public:
   void hold() override;
   void release() override;
   bool waiting() const override;
+  bool held() const override;
+  void output_pending(bool pending) override;
+  bool time_up() const override;
 };
 
 /// The process's own platform on Windows.

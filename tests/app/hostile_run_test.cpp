@@ -335,9 +335,10 @@ TEST(ControlBytes, DosCodePageBytesStayAsTheyAre) {
                        summary(1));
 }
 
-// A signal that ends the run waits while a header is written and the file closed, and is let
-// through before the report line, which a console may block on.
-TEST(Signals, AreHeldFromTheWriteToTheClose) {
+// A signal that ends the run waits while a header is written, the file closed and the report
+// line made: it is let through once the line is out (a console that blocks on it is given about
+// a second, see SignalsAtAnyMoment).
+TEST(Signals, AreHeldFromTheWriteToTheReportLine) {
   MemoryFileSystem fs;
   fs.add_file("17.MSG", make_message({}));
   fs.add_file("18.MSG", make_message({.node = 11}));
@@ -354,7 +355,8 @@ TEST(Signals, AreHeldFromTheWriteToTheClose) {
             1);
   EXPECT_EQ(signals.holds(), 1);
   EXPECT_FALSE(signals.held());
-  EXPECT_TRUE(out_at_release.ends_with(progress("17"))) << out_at_release;
+  EXPECT_TRUE(out_at_release.ends_with(progress("17") + "CRASHing #17 to 250/10.0\r\n"))
+      << out_at_release;
   EXPECT_TRUE(console.out().ends_with("CRASHing #17 to 250/10.0\r\n" + progress("18") +
                                       end_of_scan() + summary(1)));
 }

@@ -293,8 +293,9 @@ void on_terminate(int) {
 }
 
 // The same with the real handler: a SIGTERM that arrives during the write is delivered after the
-// close, before the report line (a console could block on the line: the run never waits for it).
-TEST(Signals, ARealTerminateDuringTheWriteArrivesBeforeTheLine) {
+// close and the report line (a console that blocks on the line keeps the run about a second at
+// most: see SignalsOnAPipeNobodyReads).
+TEST(Signals, ARealTerminateDuringTheWriteArrivesAfterTheLine) {
   struct sigaction action {};
   struct sigaction before {};
   action.sa_handler = on_terminate;
@@ -313,7 +314,9 @@ TEST(Signals, ARealTerminateDuringTheWriteArrivesBeforeTheLine) {
   sigaction(SIGTERM, &before, nullptr);
   ASSERT_EQ(g_terminated, 1);
   EXPECT_EQ(attribute_of(fs.file("17.MSG")), 0x0102);
-  EXPECT_EQ(g_out_at_signal, console.out().find("CRASHing #17 to 250/10.0\r\n"));
+  const std::string line = "CRASHing #17 to 250/10.0\r\n";
+  ASSERT_NE(console.out().find(line), std::string::npos);
+  EXPECT_EQ(g_out_at_signal, console.out().find(line) + line.size());
 }
 
 }  // namespace
