@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,66 @@ TEST(Signals, AreHeldFromTheWriteToTheReportLine) {
       << out_at_release;
   EXPECT_TRUE(console.out().ends_with("CRASHing #17 to 250/10.0\r\n" + progress("18") +
                                       end_of_scan() + summary(1)));
+}
+
+// A signal at any moment of a folder run, in every mode and on a terminal or a pipe: before every
+// file system call and every console write in turn. Where the run would end (at once, when
+// nothing is held or pending; else where the signals are let through) every message changed on
+// disk has its line on the console, and every line its change.
+TEST(Signals, AtAnyMomentEveryChangeMadeHasItsLine) {
+  struct Mode {
+    const char* option;
+    bool pipe;
+  };
+  for (const Mode mode : {Mode{"", false}, Mode{"", true}, Mode{"--plain", true},
+                          Mode{"--quiet", true}}) {
+    SCOPED_TRACE(std::string(mode.option) + (mode.pipe ? " to a pipe" : " to a terminal"));
+    std::vector<std::string> args = {"250/10", "/C"};
+    if (*mode.option != 0) args.insert(args.begin(), mode.option);
+    int moments = 0;
+    for (int moment = 1; moments == 0 || moment <= moments; ++moment) {
+      SCOPED_TRACE(moment);
+      MemoryFileSystem fs;
+      for (const int n : {1, 2, 3, 4}) {
+        fs.add_file(std::to_string(n) + ".MSG", make_message({.node = n == 3 ? 11 : 10}));
+      }
+      const auto originals = fs.files();
+      FakeConsole console;
+      if (mode.pipe) console.be_a_pipe();
+      FakeSignals signals;
+      std::optional<std::string> seen;  // what the console holds where the run ends
+      std::string changed;              // the messages changed then, as their numbers
+      const auto end_here = [&] {
+        if (seen) return;
+        seen = console.out();
+        for (const auto& [path, bytes] : fs.files()) {
+          if (bytes != originals.at(path)) changed += path.substr(0, path.find('.')) + " ";
+        }
+      };
+      int events = 0;
+      const auto event = [&] {
+        if (++events != moment) return;
+        if (!signals.arrive()) end_here();
+      };
+      signals.on_release([&] {
+        if (signals.waiting()) end_here();
+      });
+      console.on_write(event);
+      FaultyFileSystem faulty(fs);
+      faulty.add(file_changes_before(FsCall::kAny, 0, "", [&](const std::string&) { event(); }));
+      (void)run_whole(faulty, args, {.console = &console, .signals = &signals});
+      if (moments == 0) moments = events;
+      if (!seen) continue;  // the moment came after the run's last call
+      std::string reported;
+      for (const int n : {1, 2, 3, 4}) {
+        if (seen->find("CRASHing #" + std::to_string(n) + " ") != std::string::npos) {
+          reported += std::to_string(n) + " ";
+        }
+      }
+      EXPECT_EQ(reported, changed) << *seen;
+    }
+    EXPECT_GT(moments, 20);
+  }
 }
 
 }  // namespace

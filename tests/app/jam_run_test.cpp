@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "jam/format.h"
+#include "support/fake_console.h"
+#include "support/fake_signals.h"
 #include "support/faulty_file_system.h"
 #include "support/jam_base.h"
 #include "support/memory_file_system.h"
@@ -499,6 +501,38 @@ TEST_F(JamRunTest, ADiskFailingUnderTheLockEndsTheRunWithOnlyWhatIsOnDiskReporte
               jam::word_bytes(kOutgoing | kCrash));
   EXPECT_EQ(fs.file("netmail.jhr"), jhr);
   EXPECT_EQ(fs.file("netmail.jdx"), base.jdx);
+}
+
+// A signal that comes under the lock ends the run at the next message: the one being written is
+// finished, no other is changed, the ModCounter tells of the ones that were, the lock is let go
+// and their lines are out before the signal goes through.
+TEST_F(JamRunTest, ASignalUnderTheLockEndsTheRunAtTheNextMessage) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2"), to("2:250/2")};
+  put(fields);
+  FaultyFileSystem faulty(fs);
+  FakeSignals signals;
+  faulty.add(file_changes_before(FsCall::kWrite, 2, "netmail.jhr",
+                                 [&](const std::string&) { signals.arrive(); }));
+  FakeConsole console;
+  console.be_a_pipe();
+  std::string out_at_end;
+  std::map<std::string, std::string> files_at_end;
+  bool locked_at_end = true;
+  signals.on_release([&] {
+    if (!signals.waiting()) return;
+    out_at_end = console.out();
+    files_at_end = fs.files();
+    locked_at_end = fs.first_byte_locked("netmail.jhr");
+  });
+  (void)run_whole(faulty, {"--jam", "netmail", "--no-pause", "--plain", "250/2", "/C"},
+                  {.console = &console, .signals = &signals});
+  EXPECT_EQ(signals.ended(), 1);
+  EXPECT_FALSE(locked_at_end);
+  EXPECT_TRUE(out_at_end.ends_with("CRASHing #1 to 2:250/2.0\nCRASHing #2 to 2:250/2.0\n"))
+      << out_at_end;
+  EXPECT_EQ(files_at_end,
+            changed_base(base, {{1, kOutgoing | kCrash}, {2, kOutgoing | kCrash}}, before));
 }
 
 // The ModCounter write fails after a change was written: the change stays and is reported, the

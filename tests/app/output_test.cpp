@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "support/expected_texts.h"
+#include "support/fake_clock.h"
 #include "support/fake_console.h"
+#include "support/fake_signals.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
 #include "support/whole_run.h"
@@ -85,6 +87,55 @@ TEST(Output, WhatIsKeptGoesOutAt64KiB) {
   ASSERT_GT(size, 2u * 64 * 1024);
   EXPECT_EQ(pipe.writes, static_cast<int>(size / (64 * 1024)) + 1);
   EXPECT_EQ(pipe.exit_code, 0);
+}
+
+// A console that takes nothing while a signal waits: held, the writes go on until the signal's
+// time is up and no longer, later texts are not tried at all, and the end of the hold says on
+// standard error what was given up and lets the signal through; not held, the signal goes
+// through as soon as the write is given up. A console that takes the bytes meanwhile gets them.
+TEST(Output, AConsoleThatTakesNothingIsGivenUpWhenTheSignalsTimeIsUp) {
+  const std::string given_up =
+      "novra: standard output took nothing for a second after the signal: the console output is "
+      "incomplete\n";
+  for (const bool held : {true, false}) {
+    for (const bool takes : {false, true}) {
+      SCOPED_TRACE(std::string(held ? "held" : "not held") + (takes ? ", takes" : ", stalls"));
+      FakeConsole console;
+      console.be_a_pipe();
+      console.stall(true);
+      FakeConsole errors;
+      FakeClock clock;
+      FakeSignals signals;
+      int stalled = 0;
+      console.on_write([&] {
+        if (!signals.waiting()) signals.arrive();
+        if (++stalled == 3) {
+          if (takes) {
+            console.stall(false);
+          } else {
+            signals.run_out_of_time();
+          }
+        }
+      });
+      Output out(console, errors, clock, signals, true, false);
+      if (held) signals.hold();
+      out.line(Say::kReport, "CRASHing #1 to 250/10.0");
+      EXPECT_EQ(signals.ended(), held ? 0 : 1);
+      if (held) {
+        const int calls = console.write_calls();
+        out.line(Say::kReport, "CRASHing #2 to 250/10.0");
+        EXPECT_EQ(console.write_calls(), takes ? calls + 1 : calls);
+        out.release_signals();
+        EXPECT_EQ(signals.ended(), 1);
+      }
+      EXPECT_FALSE(signals.held());
+      EXPECT_EQ(console.out(), !takes  ? ""
+                               : held ? "CRASHing #1 to 250/10.0\nCRASHing #2 to 250/10.0\n"
+                                      : "CRASHing #1 to 250/10.0\n");
+      EXPECT_EQ(errors.out(), takes ? "" : given_up);
+      EXPECT_EQ(out.lost_output(), !takes);
+    }
+  }
 }
 
 }  // namespace

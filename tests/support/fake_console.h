@@ -2,6 +2,7 @@
 // write, to be interrupted, or to fail.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@ class FakeConsole final : public Console {
  public:
   Result<std::size_t> write(std::string_view bytes) override {
     ++write_calls_;
+    if (on_write_) on_write_();
     if (fail_) return SysErr::kIo;
+    // A reader that reads nothing: the write blocks until a signal cuts it short.
+    if (stalled_) return SysErr::kInterrupted;
     std::size_t n = bytes.size();
     if (max_per_write_ != 0 && n > max_per_write_) n = max_per_write_;
     if (interrupt_next_) {
@@ -48,6 +52,10 @@ class FakeConsole final : public Console {
   void interrupt_every_other(bool on) { interrupt_every_ = on; }
   /// Every write fails (a closed pipe, a full disk).
   void fail_all(bool on) { fail_ = on; }
+  /// Every write takes nothing and is cut short by a signal (a full pipe nobody reads).
+  void stall(bool on) { stalled_ = on; }
+  /// Called at the start of each write call.
+  void on_write(std::function<void()> f) { on_write_ = std::move(f); }
 
  private:
   std::string out_;
@@ -57,7 +65,9 @@ class FakeConsole final : public Console {
   bool interrupt_every_ = false;
   bool interrupt_next_ = false;
   bool fail_ = false;
+  bool stalled_ = false;
   bool terminal_ = true;
+  std::function<void()> on_write_;
 };
 
 }  // namespace novra
