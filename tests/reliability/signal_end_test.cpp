@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <optional>
+#include <random>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -324,6 +325,94 @@ TEST(SignalEnd, AReaderWakingAtTheSignalGetsTheLineOfEveryChange) {
     }
     EXPECT_EQ(scene.reported(ended.out), made);
   }
+}
+
+// Everything a reader reads of `fd` until its end; a run that keeps it open past `seconds` is
+// killed.
+std::string read_to_end(int fd, int pid, int seconds) {
+  std::string out;
+  char buffer[4096];
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds)) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the run kept its output open for " << seconds << " seconds";
+      break;
+    }
+    pollfd in{fd, POLLIN, 0};
+    if (poll(&in, 1, 100) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// The real program on a folder, its output read as it comes, signalled at a random moment of
+// its run, many times: a message changed as the signal came has its line all the same.
+TEST(SignalEnd, AtARandomMomentAFolderRunLeavesNoChangeWithoutItsLine) {
+  const char* const modes[] = {"", "--plain", "--quiet"};
+  const auto start_run = [](Scene& scene, const std::string& mode, int& out) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int pid =
+        spawn(NOVRA_INSTANT_BIN, scene.args(mode), scene.dir.path(), {null}, {fds[1]}, {null});
+    close(fds[1]);
+    close(null);
+    out = fds[0];
+    return pid;
+  };
+  // How long a whole run takes here, to spread the signals over it.
+  long run_us = 0;
+  {
+    Scene scene(Store::kFolder);
+    int out = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int pid = start_run(scene, "--quiet", out);
+    ASSERT_GT(pid, 0);
+    (void)read_to_end(out, pid, 20);
+    close(out);
+    // The DOS exit code: the count of changes, at most 255.
+    EXPECT_EQ(exit_text(wait_for(pid)), "exit 255");
+    run_us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+  }
+  std::mt19937 random(20270101);
+  int cut_short = 0;
+  for (int i = 0; i < 45; ++i) {
+    const std::string mode = modes[i % 3];
+    const int sig = kSignals[i % 3];
+    SCOPED_TRACE(std::to_string(i) + " " + mode + " " + strsignal(sig));
+    Scene scene(Store::kFolder);
+    int out = -1;
+    const int pid = start_run(scene, mode, out);
+    ASSERT_GT(pid, 0);
+    const long delay = std::uniform_int_distribution<long>(0, run_us)(random);
+    std::string lines;
+    // The reader reads meanwhile, as a log's writer does.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delay);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd in{out, POLLIN, 0};
+      if (poll(&in, 1, 1) <= 0) continue;
+      const ssize_t n = read(out, buffer, sizeof buffer);
+      if (n <= 0) break;
+      lines.append(buffer, static_cast<std::size_t>(n));
+    }
+    kill(pid, sig);
+    lines += read_to_end(out, pid, 5);
+    close(out);
+    const std::string ended = exit_text(wait_for(pid));
+    if (ended != "exit 255") {
+      EXPECT_EQ(ended, "killed by signal " + std::to_string(sig));
+      ++cut_short;
+    }
+    EXPECT_EQ(scene.reported(lines), scene.changed());
+    EXPECT_EQ(scene.held(), "");
+  }
+  EXPECT_GT(cut_short, 10) << "too few signals came during a run";
 }
 
 }  // namespace
