@@ -19,7 +19,6 @@
 #include <optional>
 #include <random>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,13 +135,16 @@ class Scene {
 
   // The messages (or nodes) whose line the output holds.
   std::set<int> reported(const std::string& out) const {
-    static const std::regex message("CRASHing #([0-9]+) ");
-    static const std::regex node("CRASHing 2:250/([0-9]+)\\.0 \\(");
-    const std::regex& line = store_ == Store::kOutbound ? node : message;
+    const std::string lead = store_ == Store::kOutbound ? "CRASHing 2:250/" : "CRASHing #";
+    const std::string after = store_ == Store::kOutbound ? ".0 (" : " ";
     std::set<int> numbers;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
-         ++it) {
-      numbers.insert(std::stoi((*it)[1]));
+    for (std::size_t at = out.find(lead); at != std::string::npos; at = out.find(lead, at + 1)) {
+      const std::size_t digits = at + lead.size();
+      std::size_t end = digits;
+      while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+      if (end > digits && out.compare(end, after.size(), after) == 0) {
+        numbers.insert(std::stoi(out.substr(digits, end - digits)));
+      }
     }
     return numbers;
   }
