@@ -17,6 +17,7 @@ Output::Output(Console& console, Console& errors, Clock& clock, Signals& signals
       errors_(errors),
       clock_(clock),
       signals_(signals),
+      give_up_([&signals] { return signals.waiting() && signals.time_up(); }),
       plain_(plain),
       quiet_(quiet),
       keeping_(!console.is_terminal()) {}
@@ -67,8 +68,11 @@ void Output::flush() {
 }
 
 // The run goes on as DOS went on past a console it could not write; the operator is told once.
+// A write cut short by a signal is made again, as every call is, unless the signal waits to end
+// the run and its time is up: a pipe that nobody reads would keep the write forever. Once the
+// time is up a write is still tried, but never waited for.
 void Output::write_out(std::string_view bytes) {
-  const SysErr err = send(console_, bytes);
+  const SysErr err = write_bytes(console_, bytes, give_up_);
   if (err == SysErr::kNone) return;
   if (err == SysErr::kInterrupted) {
     given_up_ = true;
@@ -76,25 +80,7 @@ void Output::write_out(std::string_view bytes) {
   }
   if (lost_ != SysErr::kNone) return;
   lost_ = err;
-  (void)send(errors_, "novra: " + texts::output_lost(err) + "\n");
-}
-
-// A write cut short by a signal is made again, as every call is, unless the signal waits to
-// end the run and its time is up: a pipe that nobody reads would keep the write forever.
-SysErr Output::send(Console& console, std::string_view bytes, bool last_words) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (!last_words && signals_.waiting() && signals_.time_up()) return SysErr::kInterrupted;
-    const Result<std::size_t> r = console.write(bytes.substr(done));
-    if (!r.ok()) {
-      if (r.err() != SysErr::kInterrupted) return r.err();
-      if (last_words && signals_.waiting() && signals_.time_up()) return SysErr::kInterrupted;
-      continue;
-    }
-    if (*r == 0) return SysErr::kNoSpace;
-    done += *r;
-  }
-  return SysErr::kNone;
+  print_diagnostic(errors_, texts::output_lost(err), give_up_);
 }
 
 void Output::set_pending(bool pending) {
@@ -117,7 +103,7 @@ void Output::end_at_signal() {
     write_out(kept_);
     kept_.clear();
   }
-  if (given_up_) (void)send(errors_, "novra: " + texts::output_given_up() + "\n", true);
+  if (given_up_) print_diagnostic(errors_, texts::output_given_up(), give_up_);
   set_pending(false);
   signals_.release();
 }
@@ -157,9 +143,7 @@ void Output::plain_line(Say say, std::string_view text) {
 
 void Output::diagnostic(std::string_view text) {
   flush();
-  std::string line = "novra: ";
-  line.append(text).append("\n");
-  (void)send(errors_, line);  // where diagnostics cannot go, nothing more can be said
+  print_diagnostic(errors_, text, give_up_);
 }
 
 }  // namespace novra

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -75,10 +76,6 @@ class Output {
   bool shows(Say say) const;
   /// Writes bytes to standard output; the first that it does not take is said on standard error.
   void write_out(std::string_view bytes);
-  /// Bytes to a console, with as many writes as it takes, until a signal's time is up; then
-  /// kInterrupted. Last words are tried after that too, for as long as the console takes them
-  /// without waiting.
-  SysErr send(Console& console, std::string_view bytes, bool last_words = false);
   /// Tells the signals whether console bytes are pending.
   void set_pending(bool pending);
   /// Nothing pending any more: a signal that came meanwhile and waits takes effect now.
@@ -97,6 +94,7 @@ class Output {
   Console& errors_;
   Clock& clock_;
   Signals& signals_;
+  std::function<bool()> give_up_;  // a write cut short is not made again: the signal's time is up
   bool plain_;
   bool quiet_;
   bool keeping_;                         // standard output is no terminal: bytes are kept

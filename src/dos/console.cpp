@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/transfer.h"
 
 namespace novra {
 
@@ -18,18 +17,28 @@ void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule) {
   }
 }
 
-SysErr write_bytes(Console& console, std::string_view bytes) {
-  const Transfer t = transfer(bytes.size(), bytes.size(),
-                              [&](std::size_t done) { return console.write(bytes.substr(done)); });
-  if (t.err != SysErr::kNone) return t.err;
-  return t.total < bytes.size() ? SysErr::kNoSpace : SysErr::kNone;
+SysErr write_bytes(Console& console, std::string_view bytes,
+                   const std::function<bool()>& give_up) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const Result<std::size_t> r = console.write(bytes.substr(done));
+    if (!r.ok()) {
+      if (r.err() != SysErr::kInterrupted) return r.err();
+      if (give_up && give_up()) return SysErr::kInterrupted;
+      continue;
+    }
+    if (*r == 0) return SysErr::kNoSpace;
+    done += *r;
+  }
+  return SysErr::kNone;
 }
 
-void print_diagnostic(Console& errors, std::string_view text) {
+void print_diagnostic(Console& errors, std::string_view text,
+                      const std::function<bool()>& give_up) {
   std::string line = "novra: ";
   line.append(text);
   line.append("\n");
-  (void)write_bytes(errors, line);  // where diagnostics cannot go, nothing more can be said
+  // Where diagnostics cannot go, nothing more can be said.
+  (void)write_bytes(errors, line, give_up);
 }
 
 }  // namespace novra

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,13 @@ void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule);
 
 /// Writes the bytes as they are, finishing a partial or interrupted write. A console that cannot
 /// be written to does not stop the run, as on DOS: the error is given back (kNoSpace for a
-/// write that took nothing), kNone when every byte went out.
-SysErr write_bytes(Console& console, std::string_view bytes);
+/// write that took nothing), kNone when every byte went out. After a write cut short by a
+/// signal, `give_up` (if any) is asked whether to stop there: then kInterrupted.
+SysErr write_bytes(Console& console, std::string_view bytes,
+                   const std::function<bool()>& give_up = {});
 
 /// A diagnostic for standard error: "novra: ", the text and a line feed, as Unix tools write.
-void print_diagnostic(Console& errors, std::string_view text);
+void print_diagnostic(Console& errors, std::string_view text,
+                      const std::function<bool()>& give_up = {});
 
 }  // namespace novra

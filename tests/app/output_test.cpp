@@ -90,9 +90,10 @@ TEST(Output, WhatIsKeptGoesOutAt64KiB) {
 }
 
 // A console that takes nothing while a signal waits: held, the writes go on until the signal's
-// time is up and no longer, later texts are not tried at all, and the end of the hold says on
-// standard error what was given up and lets the signal through; not held, the signal goes
-// through as soon as the write is given up. A console that takes the bytes meanwhile gets them.
+// time is up and no longer, a later text is tried once and not waited for, and the end of the
+// hold says on standard error what was given up and lets the signal through; not held, the
+// signal goes through as soon as the write is given up. A console that takes the bytes
+// meanwhile gets them.
 TEST(Output, AConsoleThatTakesNothingIsGivenUpWhenTheSignalsTimeIsUp) {
   const std::string given_up =
       "novra: standard output took nothing for a second after the signal: the console output is "
@@ -124,7 +125,7 @@ TEST(Output, AConsoleThatTakesNothingIsGivenUpWhenTheSignalsTimeIsUp) {
       if (held) {
         const int calls = console.write_calls();
         out.line(Say::kReport, "CRASHing #2 to 250/10.0");
-        EXPECT_EQ(console.write_calls(), takes ? calls + 1 : calls);
+        EXPECT_EQ(console.write_calls(), calls + 1);
         out.release_signals();
         EXPECT_EQ(signals.ended(), 1);
       }

@@ -36,6 +36,17 @@ TEST(WriteBytes, FinishesPartialAndInterruptedWrites) {
   EXPECT_EQ(console.out(), "Reading 17");
 }
 
+// Once the run must end (a signal's time is up), a write cut short is not made again.
+TEST(WriteBytes, StopsAtAnInterruptionWhenToldToGiveUp) {
+  FakeConsole console;
+  console.take_at_most(3);
+  console.interrupt_every_other(true);
+  int asked = 0;
+  EXPECT_EQ(write_bytes(console, "Reading 17", [&] { return ++asked == 2; }), SysErr::kInterrupted);
+  EXPECT_EQ(console.out(), "Readin");
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(WriteBytes, AConsoleThatFailsIsNotNoticed) {
   FakeConsole console;
   console.fail_all(true);
