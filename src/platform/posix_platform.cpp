@@ -543,27 +543,32 @@ Result<std::optional<FolderEntry>> PosixFileSystem::read_folder(int folder) {
 namespace {
 
 // The signals that end a run, the actions they had before, and what came while they were held
-// or while console bytes were pending. A handler may touch only these.
+// or while console bytes were pending, and when. A handler may touch only these.
 constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_before[3];
 volatile sig_atomic_t g_held = 0;
 volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_waiting = 0;
-volatile sig_atomic_t g_alarms = 0;  // alarms since the signal that waits came
+std::atomic<int64_t> g_came_ns{0};  // when the signal that waits came (CLOCK_MONOTONIC)
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler stores it");
 
 // Once a signal waits, an alarm every 10 ms cuts short whatever call blocks (no handler here
 // asks for SA_RESTART): a console write that a reader who reads nothing would keep forever
-// returns, the run sees the signal, and it writes on only until its time is up, 80 alarms
-// (0.8 s, so that the run ends within a second) later. An alarm that comes right before a write starts cuts the write short
-// 10 ms later: no moment lets a write block for good.
+// returns, the run sees the signal, and it writes on only until its time is up, 0.8 s after
+// the signal came, so that the run ends within a second. An alarm that comes right before a
+// write starts is followed by another 10 ms later: no moment lets a write block for good.
 constexpr suseconds_t kAlarmMicroseconds = 10000;
-constexpr sig_atomic_t kAlarmsUntilTimeUp = 80;
+constexpr int64_t kTimeToEndNs = 800 * 1000 * 1000;
 
 int index_of(int sig) { return sig == SIGINT ? 0 : sig == SIGTERM ? 1 : 2; }
 
-void on_alarm(int) {
-  if (g_alarms < kAlarmsUntilTimeUp) g_alarms = g_alarms + 1;
+int64_t now_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+void on_alarm(int) {}
 
 void set_alarms(bool on) {
   itimerval every{};
@@ -589,8 +594,8 @@ void on_ending_signal(int sig) {
     return;
   }
   if (g_waiting != 0) return;
+  g_came_ns = now_ns();
   g_waiting = sig;
-  g_alarms = 0;
   struct sigaction alarm {};
   alarm.sa_handler = on_alarm;
   sigemptyset(&alarm.sa_mask);
@@ -603,8 +608,12 @@ void on_ending_signal(int sig) {
 // Flags the handler reads, rather than the signal mask: holding costs no system call. Without
 // SA_RESTART a call that blocks when the signal comes returns at once (EINTR, or a short write);
 // every call of the program is made again after an interruption, unless a signal waits to end
-// the run.
+// the run. One handler runs at a time; SIGALRM, which cuts calls short, is never blocked.
 PosixSignals::PosixSignals() {
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
   for (const int sig : kEnding) {
     struct sigaction& before = g_before[index_of(sig)];
     // A signal the caller ignores (nohup, a background job) stays ignored.
@@ -612,6 +621,7 @@ PosixSignals::PosixSignals() {
     struct sigaction handler {};
     handler.sa_handler = on_ending_signal;
     sigemptyset(&handler.sa_mask);
+    for (const int other : kEnding) sigaddset(&handler.sa_mask, other);
     sigaction(sig, &handler, nullptr);
   }
 }
@@ -624,7 +634,6 @@ void PosixSignals::release() {
   if (sig == 0) return;
   set_alarms(false);
   g_waiting = 0;
-  g_alarms = 0;
   take_effect(sig);
 }
 
@@ -634,7 +643,9 @@ bool PosixSignals::held() const { return g_held != 0; }
 
 void PosixSignals::output_pending(bool pending) { g_pending = pending ? 1 : 0; }
 
-bool PosixSignals::time_up() const { return g_alarms >= kAlarmsUntilTimeUp; }
+bool PosixSignals::time_up() const {
+  return g_waiting != 0 && now_ns() - g_came_ns >= kTimeToEndNs;
+}
 
 // flock on the folder's own descriptor: it needs no file of its own, and it is no lock that
 // tossers or editors know, so they work on meanwhile as ever.

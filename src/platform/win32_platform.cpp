@@ -100,14 +100,15 @@ HANDLE g_main_thread = nullptr;  // the thread that runs NOVRA, whose console wr
 // Windows calls the handler on a thread of its own. With nothing held and no console bytes
 // pending, the default ends the process. Else the signal waits for the run; meanwhile the run's
 // thread has whatever call blocks it (a console write that a pipe nobody reads keeps) cut short
-// every 10 ms, and after about a second its time is up. The run ends the process itself.
+// every 10 ms or so, and 0.8 s after the signal its time is up. The run ends the process itself.
 BOOL WINAPI on_console_control(DWORD /*kind*/) {
   if (!g_signals_held && !g_output_pending) return FALSE;
   if (g_signal_waiting.exchange(true)) return TRUE;
-  for (int turn = 0; g_signal_waiting; ++turn) {
+  const ULONGLONG came = GetTickCount64();
+  while (g_signal_waiting) {
     if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
     Sleep(10);
-    if (turn == 100) g_time_up = true;
+    if (GetTickCount64() - came >= 800) g_time_up = true;
   }
   return TRUE;
 }
