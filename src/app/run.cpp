@@ -197,8 +197,18 @@ class Run {
     for (const std::string& token : addresses_holding_switches(selection)) {
       out_.diagnostic(texts::address_holds_switch(token, switches_held(token)));
     }
+    if (const std::optional<std::string> token = switch_token_without_slash(split)) {
+      const std::vector<std::string_view> held = switches_held(*token);
+      std::string meant = switches_written_as(split.switch_token_written).value_or("");
+      if (meant.empty()) {
+        for (const std::string_view known : held) meant += known;
+      }
+      out_.diagnostic(
+          texts::switch_token_without_slash(split.switch_token_written, *token, held, meant));
+    }
     for (const std::string& part : unknown_switches(selection)) {
-      out_.diagnostic(texts::unknown_switch(part, switches_held("/" + part)));
+      out_.diagnostic(texts::unknown_switch(part, switches_held("/" + part),
+                                            near_switches(part).value_or("")));
     }
     if (!selection.tail.empty() && selection.action == Action::kNone) {
       out_.diagnostic(texts::no_action_switch());

@@ -224,12 +224,16 @@ std::string switch_list(const std::vector<std::string_view>& switches) {
 
 }  // namespace
 
-std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held) {
+std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held,
+                           std::string_view meant) {
   const std::string text = "unknown switch /" + shown(part) + ": ";
-  if (held.empty()) return text + "it holds none of the switches /C /H /XC /XH /F, so it does nothing";
+  const std::string near = meant.empty() ? "" : "; did you mean " + std::string(meant) + "?";
+  if (held.empty()) {
+    return text + "it holds none of the switches /C /H /XC /XH /F, so it does nothing" + near;
+  }
   const std::string list = switch_list(held);
   return text + "it holds " + list + ", so it counts as " + list +
-         ", as on DOS (the switches are /C /H /XC /XH /F)";
+         ", as on DOS (the switches are /C /H /XC /XH /F)" + near;
 }
 
 std::string address_holds_switch(std::string_view token,
@@ -237,6 +241,21 @@ std::string address_holds_switch(std::string_view token,
   const std::string list = switch_list(held);
   return "address " + shown(token) + " holds " + list + ", so it counts as " + list +
          " too, as on DOS: write node numbers as digits";
+}
+
+std::string switch_token_without_slash(std::string_view written, std::string_view taken,
+                                       const std::vector<std::string_view>& held,
+                                       std::string_view meant) {
+  std::string text = "the last word " + shown(written);
+  if (taken != written) text += " (taken as " + shown(taken) + ")";
+  text += " stands for the switches but does not begin with /: ";
+  if (held.empty()) {
+    return text + "it holds no switch, and is not used as an address: write the switches last, "
+                  "as in /C";
+  }
+  const std::string list = switch_list(held);
+  return text + "it holds " + list + ", so it counts as " + list + ", as on DOS: write " +
+         std::string(meant);
 }
 
 std::string no_action_switch() {
@@ -524,7 +543,7 @@ std::string help() {
          "  /H   set Hold (and clear Crash)      /XH  strip Hold\n"
          "  /F   file-attach messages only\n"
          "\n"
-         "Options, before the addresses (-- ends them):\n" +
+         "Options, anywhere on the command line (-- ends them):\n" +
          option_lines() +
          "\n"
          "Without --exit-status the exit code is the number of messages modified (255 at most),\n"

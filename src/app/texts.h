@@ -121,9 +121,16 @@ std::string no_folder(std::string_view folder, SysErr why);
 std::string skipped_count(int32_t count, const std::vector<std::string>& named,
                           bool nodes = false);
 std::string zone_unknown(std::string_view number);
-/// A part of the switch token that is no switch, with the switches its text holds.
-std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held);
+/// A part of the switch token that is no switch, with the switches its text holds and, when
+/// given, the switches it was likely meant as.
+std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held,
+                           std::string_view meant = {});
 std::string address_holds_switch(std::string_view token, const std::vector<std::string_view>& held);
+/// The switch token without its slash: as written, as taken (with the net before a bare node),
+/// the switches it holds and what to write instead.
+std::string switch_token_without_slash(std::string_view written, std::string_view taken,
+                                       const std::vector<std::string_view>& held,
+                                       std::string_view meant);
 std::string no_action_switch();
 /// What the usage screen for a command line without addresses and switches means.
 std::string incomplete_command_line();

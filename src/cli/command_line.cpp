@@ -55,6 +55,7 @@ SplitResult split_command_line(std::string_view tail) {
   while (!rest.empty()) {
     const std::size_t blank = rest.find(' ');
     std::string token(rest.substr(0, blank));
+    std::string written = token;
     rest = blank == std::string_view::npos ? std::string_view{} : trim_blanks(rest.substr(blank));
     if (const std::size_t slash = token.find('/'); slash != std::string::npos) {
       net = token.substr(0, slash);
@@ -76,6 +77,7 @@ SplitResult split_command_line(std::string_view tail) {
       return result;
     }
     tokens.push_back(std::move(token));
+    result.switch_token_written = std::move(written);
   }
 
   Selection& s = result.selection;
@@ -88,6 +90,37 @@ SplitResult split_command_line(std::string_view tail) {
   s.attach_only = has_switch(s.tail, "/F");
   s.conflicting = conflicting(s.tail);
   return result;
+}
+
+std::optional<std::string> switches_written_as(std::string_view text) {
+  const std::string upper = upper_ascii(text);
+  std::string_view rest = upper;
+  if (rest.starts_with('-') || rest.starts_with('/')) rest.remove_prefix(1);
+  std::string written;
+  while (!rest.empty()) {
+    if (rest.starts_with('/') && !written.empty()) rest.remove_prefix(1);
+    std::string_view found;
+    for (const std::string_view known : {"XC", "XH", "C", "H", "F"}) {
+      if (rest.starts_with(known)) {
+        found = known;
+        break;
+      }
+    }
+    if (found.empty()) return std::nullopt;
+    written.append("/").append(found);
+    rest.remove_prefix(found.size());
+  }
+  if (written.empty() || conflicting(written)) return std::nullopt;
+  return written;
+}
+
+std::optional<std::string> near_switches(std::string_view part) {
+  if (part == "CX") return "/XC";
+  if (part == "HX") return "/XH";
+  std::optional<std::string> together = switches_written_as(part);
+  // One switch alone is a known part, never an unknown one.
+  if (together && together->find('/', 1) == std::string::npos) return std::nullopt;
+  return together;
 }
 
 std::vector<std::string_view> switches_held(std::string_view text) {
@@ -133,6 +166,17 @@ std::vector<std::string> unknown_switches(const Selection& selection) {
     rest.remove_prefix(slash + 1);
   }
   return unknown;
+}
+
+std::optional<std::string> switch_token_without_slash(const SplitResult& split) {
+  const std::string_view tail = split.selection.tail;
+  const std::size_t last = tail.rfind(' ');
+  if (last == std::string_view::npos) return std::nullopt;
+  const std::string_view token = tail.substr(last + 1);
+  if (token.starts_with('/') || tail.starts_with('/') || tail.find(" /") < last) {
+    return std::nullopt;
+  }
+  return std::string(token);
 }
 
 std::vector<std::pair<std::string, bool>> late_addresses(const SplitResult& split) {

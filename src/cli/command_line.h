@@ -42,7 +42,15 @@ struct SplitResult {
   /// A bare node came where no net stands before it ("Command line error"): it and every token
   /// after it were dropped, and stand here.
   std::vector<std::string> dropped;
+  /// The switch token (the last one taken) as the command line wrote it: "C" for "275/C".
+  std::string switch_token_written;
 };
+
+/// The switch token when it does not begin with "/" and no token before it does: a switch
+/// written without its slash ("C", taken as the bare node "275/C") or an address in its place.
+/// None when the switch token is a switch, or is an address after the switches (which
+/// late_addresses names).
+std::optional<std::string> switch_token_without_slash(const SplitResult& split);
 
 /// Parts of the switch token (the last one, when it begins with "/") that are none of C, H, XC,
 /// XH and F: "/C/Q" gives "Q". Such a part still counts by the substring rule ("CRASH" is "/C").
@@ -67,6 +75,16 @@ std::vector<std::pair<std::string, bool>> late_addresses(const SplitResult& spli
 /// Splits a command tail at its blanks. A token without "/" is a bare node of the net of the
 /// token before it; a token with "/" sets that net (the text before its first "/").
 SplitResult split_command_line(std::string_view tail);
+
+/// The switches a text spells, written with slashes as they are meant: "C" and "-C" give "/C",
+/// "xc/xh" and "XCXH" give "/XC/XH", "CF" gives "/C/F". None when the text is anything else, or
+/// switches that conflict.
+std::optional<std::string> switches_written_as(std::string_view text);
+
+/// The switches a part of the switch token that is none of them was likely meant as: switches
+/// written together without their slashes ("CF" for "/C/F") or with their letters swapped ("CX"
+/// for "/XC"); none when nothing is near.
+std::optional<std::string> near_switches(std::string_view part);
 
 /// Whether a switch text occurs in the tail.
 bool has_switch(std::string_view tail, std::string_view switch_text);

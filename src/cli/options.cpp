@@ -1,7 +1,11 @@
 // The Unix options, read from the table.
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "base/text.h"
+#include "cli/command_line.h"
 
 namespace novra {
 namespace {
@@ -38,6 +42,63 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 // anything else is a DOS argument: "-1/0" is an address.
 bool is_short_options(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && is_ascii_letter(arg[1]);
+}
+
+// The edit distance of two names, a swap of two neighbours counting as one edit (the optimal
+// string alignment distance): "dryrun" is one from "dry-run", "lcok" one from "lock".
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// What an argument that is no option was likely meant as: the switches, when its letters after
+// the dashes are switches written with a dash ("-C", "-xc/xh"). Empty when it is nothing near.
+std::string switch_suggestion(std::string_view letters) {
+  const std::optional<std::string> switches = switches_written_as(letters);
+  return switches ? ": did you mean " + *switches + "?" : "";
+}
+
+// The same for an unknown long option: the switches, an option it begins ("--busy"), or the
+// one option nearest to it, within an edit for every three letters ("--dryrun", "--lcok").
+std::string suggestion_for_long(std::string_view name) {
+  const std::string_view given = name.substr(2);
+  if (std::string switches = switch_suggestion(given); !switches.empty()) return switches;
+  const OptionRow* begun = nullptr;
+  int begun_count = 0;
+  const OptionRow* nearest = nullptr;
+  std::size_t nearest_distance = std::string_view::npos;
+  bool tie = false;
+  for (const OptionRow& row : kOptions) {
+    const std::string_view option = row.name.substr(2);
+    if (given.size() >= 2 && option.starts_with(given)) {
+      begun = &row;
+      ++begun_count;
+    }
+    const std::size_t distance = edit_distance(given, option);
+    if (distance < nearest_distance) {
+      nearest = &row;
+      nearest_distance = distance;
+      tie = false;
+    } else if (distance == nearest_distance) {
+      tie = true;
+    }
+  }
+  const OptionRow* meant = begun_count == 1                                            ? begun
+                           : !tie && nearest_distance <= 2 && 3 * nearest_distance <= given.size()
+                               ? nearest
+                               : nullptr;
+  return meant == nullptr ? "" : ": did you mean " + std::string(meant->name) + "?";
 }
 
 // Where an option that takes a text keeps it.
@@ -108,17 +169,21 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     if (i + 1 < args.size()) return args[++i];
     return std::nullopt;
   };
+  // Options stand anywhere, as GNU getopt permutes them: every other argument, in its order,
+  // makes the DOS command tail.
+  std::vector<std::string> dos_args;
   for (; i < args.size() && parsed.request == ParsedArguments::Request::kRun; ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      ++i;
+      dos_args.insert(dos_args.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      args.end());
       break;
     }
     if (arg.starts_with("--")) {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
       const OptionRow* row = long_option(arg);
-      if (row == nullptr) return fail("unknown option " + name);
+      if (row == nullptr) return fail("unknown option " + name + suggestion_for_long(name));
       std::optional<std::string> value;
       if (equals != std::string::npos) {
         if (row->value.empty()) return fail("option " + name + " takes no value");
@@ -131,14 +196,18 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
       }
       continue;
     }
-    if (!is_short_options(arg)) break;
+    if (!is_short_options(arg)) {
+      dos_args.push_back(arg);
+      continue;
+    }
     // Each letter is an option; one that takes a value takes the rest of the argument, or the
     // next argument when nothing follows it.
     for (std::size_t at = 1; at < arg.size(); ++at) {
       const std::string shown = std::string("-") + arg[at];
       const OptionRow* row = short_option(arg[at]);
       if (row == nullptr) {
-        return fail("unknown option " + shown + (arg.size() > 2 ? " in " + arg : ""));
+        return fail("unknown option " + shown + (arg.size() > 2 ? " in " + arg : "") +
+                    switch_suggestion(std::string_view(arg).substr(1)));
       }
       std::optional<std::string> value;
       if (!row->value.empty()) value = at + 1 < arg.size() ? arg.substr(at + 1) : next_argument();
@@ -168,7 +237,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   if (o.outbound && *o.zone > 4095) {
     return fail("--outbound needs a zone from 1 to 4095 (three hex digits in DIR.ZZZ)");
   }
-  parsed.dos_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  parsed.dos_args = std::move(dos_args);
   return parsed;
 }
 

@@ -1,7 +1,7 @@
-// The Unix options that come before the DOS command line: every leading argument that begins
-// with "--", or with a dash and a letter (short forms, which combine as getopt's do: "-nq"), up
-// to "--". What follows them makes the DOS command tail. Every option is a row of one table,
-// which both the parser and --help read.
+// The Unix options, wherever they stand on the command line (GNU getopt permutes them so): every
+// argument that begins with "--", or with a dash and a letter (short forms, which combine as
+// getopt's do: "-nq"), up to "--". The other arguments, in their order, make the DOS command
+// tail. Every option is a row of one table, which both the parser and --help read.
 #pragma once
 
 #include <array>
@@ -103,10 +103,11 @@ struct ParsedArguments {
   std::string error;                  // kError: what is wrong, as one line
 };
 
-/// Takes the options from the front of the arguments. A long option's value follows it as the
-/// next argument or after "=" (--config=FILE). A dash and a letter begin short forms, any number
-/// of them in one argument ("-nq"); a letter that is no short form is an option error. A dash and
-/// anything else ("-1/0", "-") is where the DOS command line begins.
+/// Takes the options from the arguments, wherever they stand up to "--". A long option's value
+/// follows it as the next argument or after "=" (--config=FILE). A dash and a letter begin short
+/// forms, any number of them in one argument ("-nq"); a letter that is no short form is an
+/// option error. A dash and anything else ("-1/0", "-") is a DOS argument. An unknown option's
+/// error names what is near it: another option ("--dryrun") or the switches ("-C" for "/C").
 ParsedArguments parse_arguments(const std::vector<std::string>& args);
 
 }  // namespace novra

@@ -92,7 +92,7 @@ TEST(Options, HelpTextsStartInOneColumn) {
   MemoryFileSystem fs = folder();
   const std::string help = run_whole(fs, {"--help"}).out;
   constexpr std::size_t kTextColumn = 24;
-  const std::string options_head = "Options, before the addresses (-- ends them):\n";
+  const std::string options_head = "Options, anywhere on the command line (-- ends them):\n";
   const std::size_t from = help.find(options_head);
   ASSERT_NE(from, std::string::npos);
   const std::size_t to = help.find("\n\n", from);
@@ -147,6 +147,142 @@ TEST(Options, ShortOptionGrammar) {
        "dropped and nothing was scanned: write the first address as NET/NODE\n",
        0},
       {"a dash and a digit", {"-q", "-1/0", "/C"}, summary(0), kOnePassedOverNamed, 0},
+  });
+}
+
+// Options stand anywhere, as GNU getopt permutes them: before, between and after the addresses
+// and the switches, the run is the one with the option in front.
+TEST(Options, StandAnywhereUntilTheirEnd) {
+  const std::vector<std::vector<std::string>> options = {
+      {"--dry-run"}, {"-n"}, {"-q"}, {"-nq"}, {"--plain"}, {"--exit-status"},
+      {"--netmail", "NETMAIL"}, {"--netmail=NETMAIL"}, {"--zone", "2"}, {"--no-pause"},
+  };
+  for (const std::vector<std::string>& option : options) {
+    const auto with_option_at = [&](std::size_t at) {
+      std::vector<std::string> args = {"250/10", "20", "/C"};
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(at), option.begin(), option.end());
+      return args;
+    };
+    MemoryFileSystem front_fs = folder();
+    const RunResult front = run_whole(front_fs, with_option_at(0));
+    for (std::size_t at = 1; at <= 3; ++at) {
+      SCOPED_TRACE(option.front() + " at " + std::to_string(at));
+      MemoryFileSystem fs = folder();
+      const RunResult r = run_whole(fs, with_option_at(at));
+      EXPECT_EQ(r.out, front.out);
+      EXPECT_EQ(r.err, front.err);
+      EXPECT_EQ(r.exit_code, front.exit_code);
+      EXPECT_EQ(r.pauses, front.pauses);
+      EXPECT_EQ(fs.files(), front_fs.files());
+    }
+  }
+  const std::string dry_run = header_lines("NETMAIL\\") + progress("1") +
+                              "CRASHing #1 to 250/10.0 (dry run)\r\n" + progress("2") +
+                              kReadOnly3 + end_of_scan() +
+                              "\r\nMessages modified - 1 (dry run)\r\n"
+                              "Elapsed Time      - 00:00:00\r\n";
+  check({
+      // Written after the switches, a dry run stays a dry run: nothing is changed.
+      {"--dry-run last", {"250/10", "/C", "--dry-run"}, dry_run, kOnePassedOver, 1},
+      {"-n last", {"250/10", "/C", "-n"}, dry_run, kOnePassedOver, 1},
+      {"a value last", {"-q", "250/10", "/C", "--netmail", "NETMAIL"},
+       "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOverNamed, 1},
+      {"an option error last", {"250/10", "/C", "--zone"}, "",
+       "novra: option --zone needs a zone number from 1 to 32767 (see novra --help)\n", 64},
+      {"help last", {"250/10", "/C", "--version"}, "novra 1.0.0\n", "", 0},
+      // After "--" every argument is the DOS command line's, one beginning with a dash too.
+      {"-- before an address with a dash", {"-q", "250/10", "--", "-X/1", "/C"},
+       "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOverNamed, 1},
+      {"-- before the switches", {"-q", "250/10", "--", "/C", }, "CRASHing #1 to 250/10.0\r\n" +
+       summary(1), kOnePassedOverNamed, 1},
+      {"an option after --", {"-q", "250/10", "--", "/C", "-n"},
+       "Command line error\r\nCRASHing #1 to 250/10.0\r\n" + summary(1),
+       "novra: address -N after the switches was dropped: write the addresses first\n" +
+           kOnePassedOverNamed,
+       1},
+      {"the same address without --", {"-q", "250/10", "-X/1", "/C"}, "",
+       "novra: unknown option -X in -X/1 (see novra --help)\n", 64},
+      // A dash and a digit is an address wherever it stands.
+      {"a dash and a digit later", {"-q", "250/10", "-1/0", "/C"},
+       "CRASHing #1 to 250/10.0\r\n" + summary(1), kOnePassedOverNamed, 1},
+  });
+}
+
+// An unknown option or switch gets the one that is near, as git names the command meant.
+TEST(Options, UnknownOptionsAndSwitchesGetWhatIsNear) {
+  const auto unknown = [](const std::string& what, const std::string& meant) {
+    return "novra: unknown option " + what + ": did you mean " + meant + "? (see novra --help)\n";
+  };
+  check({
+      {"--dryrun", {"--dryrun", "250/10", "/C"}, "", unknown("--dryrun", "--dry-run"), 64},
+      {"--dry_run", {"250/10", "/C", "--dry_run"}, "", unknown("--dry_run", "--dry-run"), 64},
+      {"swapped letters", {"--exit-stauts", "250/10", "/C"}, "",
+       unknown("--exit-stauts", "--exit-status"), 64},
+      {"the start of one", {"--busy", "5", "250/10", "/C"}, "", unknown("--busy", "--busy-wait"),
+       64},
+      {"a value after =", {"--lokc=ftn.lock", "250/10", "/C"}, "", unknown("--lokc", "--lock"),
+       64},
+      {"-C", {"250/10", "-C"}, "", unknown("-C", "/C"), 64},
+      {"-c", {"250/10", "-c"}, "", unknown("-c", "/C"), 64},
+      {"-H", {"250/10", "-H"}, "", unknown("-H", "/H"), 64},
+      {"-xc/xh", {"250/10", "-xc/xh"}, "", unknown("-x in -xc/xh", "/XC/XH"), 64},
+      {"-XCXH", {"250/10", "-XCXH"}, "", unknown("-X in -XCXH", "/XC/XH"), 64},
+      {"--C", {"250/10", "--C"}, "", unknown("--C", "/C"), 64},
+      // Nothing near: no guess.
+      {"-C/H conflicts", {"250/10", "-C/H"}, "",
+       "novra: unknown option -C in -C/H (see novra --help)\n", 64},
+      {"--hold", {"--hold", "250/10", "/C"}, "", "novra: unknown option --hold (see novra --help)\n",
+       64},
+      {"--l", {"--l", "250/10", "/C"}, "", "novra: unknown option --l (see novra --help)\n", 64},
+  });
+  const std::string counts_as =
+      ", as on DOS (the switches are /C /H /XC /XH /F)";
+  check({
+      {"/CF", {"-q", "250/10", "/CF"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
+       "novra: unknown switch /CF: it holds /C, so it counts as /C" + counts_as +
+           "; did you mean /C/F?\n" + kOnePassedOverNamed,
+       1},
+      {"/XCXH", {"-q", "250/11", "/XCXH"}, "Crash bit stripped from #2 for 250/11.0\r\n" + summary(1),
+       "novra: unknown switch /XCXH: it holds /XC, so it counts as /XC" + counts_as +
+           "; did you mean /XC/XH?\n" + kOnePassedOverNamed,
+       1},
+      {"/HX", {"-q", "250/11", "/HX"}, " HOLDing #2 for 250/11.0\r\n" + summary(1),
+       "novra: unknown switch /HX: it holds /H, so it counts as /H" + counts_as +
+           "; did you mean /XH?\n" + kOnePassedOverNamed,
+       1},
+  });
+}
+
+// A switch written without its slash counts by the DOS rule wherever it stands, and is said.
+TEST(Diagnostics, ASwitchWithoutItsSlashIsSaid) {
+  const std::string last_word = "novra: the last word ";
+  check({
+      {"a bare switch", {"-q", "250/10", "C"}, "CRASHing #1 to 250/10.0\r\n" + summary(1),
+       last_word + "C (taken as 250/C) stands for the switches but does not begin with /: it "
+                   "holds /C, so it counts as /C, as on DOS: write /C\n" + kOnePassedOverNamed,
+       1},
+      {"bare switches together", {"-q", "250/10", "xhf"},
+       "Hold bit stripped from #1 for 250/10.0\r\n" + summary(1),
+       last_word + "XHF (taken as 250/XHF) stands for the switches but does not begin with /: "
+                   "it holds /XH, so it counts as /XH, as on DOS: write /XH/F\n" +
+           kOnePassedOverNamed,
+       1},
+      {"an address holding a switch", {"-q", "250/10", "20/H"}, " HOLDing #1 for 250/10.0\r\n" +
+       summary(1),
+       last_word + "20/H stands for the switches but does not begin with /: it holds /H, so it "
+                   "counts as /H, as on DOS: write /H\n" + kOnePassedOverNamed,
+       1},
+      {"an address in the switches' place", {"-q", "250/10", "250/11"}, summary(0),
+       last_word + "250/11 stands for the switches but does not begin with /: it holds no "
+                   "switch, and is not used as an address: write the switches last, as in /C\n"
+                   "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message "
+                   "is changed\n" + kOnePassedOverNamed,
+       0},
+      {"a bare switch before the switches", {"-q", "250/10", "C", "/XH"}, "Switch conflict\r\n",
+       "novra: address 250/C holds /C, so it counts as /C too, as on DOS: write node numbers as "
+       "digits\nnovra: switch conflict: /C and /XH cannot go together, so the run stopped at the "
+       "first message and changed nothing: give /C or /H alone, or /XC, /XH or /XC/XH alone\n",
+       0},
   });
 }
 
