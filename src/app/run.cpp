@@ -25,6 +25,7 @@
 #include "cli/options.h"
 #include "dos/dos_names.h"
 #include "dos/timing.h"
+#include "mail/destination.h"
 #include "platform/open_file.h"
 #include "platform/transfer.h"
 
@@ -116,6 +117,9 @@ class Run {
           patterns.push_back(arg);
         }
       }
+      std::vector<std::string> upper;
+      for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
+      say_unmatchable(upper);
       end.folder_error = !list_outbound(platform_, out_, *place, patterns, options_.plain);
       return end;
     }
@@ -194,6 +198,7 @@ class Run {
       out_.diagnostic(texts::late_address(token, dropped));
       odd = true;
     }
+    say_unmatchable(selection.addresses);
     for (const std::string& token : addresses_holding_switches(selection)) {
       out_.diagnostic(texts::address_holds_switch(token, switches_held(token)));
     }
@@ -215,6 +220,13 @@ class Run {
       odd = true;
     }
     return odd;
+  }
+
+  // Addresses with a "*" inside a part, which match nothing.
+  void say_unmatchable(const std::vector<std::string>& addresses) {
+    for (const UnmatchableAddress& address : unmatchable_addresses(addresses)) {
+      out_.diagnostic(texts::unmatchable_address(address.argument, address.mask));
+    }
   }
 
   // What the run scans and the "Scanning" line shows: a JAM base (--jam BASE, or a folder named

@@ -258,6 +258,12 @@ std::string switch_token_without_slash(std::string_view written, std::string_vie
          std::string(meant);
 }
 
+std::string unmatchable_address(std::string_view argument, std::string_view mask) {
+  return "address " + shown(argument) +
+         " can match no message: a * stands only for a whole part of an address (2:*/*.*, "
+         "250/*, 250/10.*): write " + shown(mask) + " for every value of that part";
+}
+
 std::string no_action_switch() {
   return "no action switch (/C, /H, /XC or /XH) on the command line: no message is changed";
 }

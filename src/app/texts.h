@@ -131,6 +131,8 @@ std::string address_holds_switch(std::string_view token, const std::vector<std::
 std::string switch_token_without_slash(std::string_view written, std::string_view taken,
                                        const std::vector<std::string_view>& held,
                                        std::string_view meant);
+/// An address with a "*" inside a part, which can match no message, and the mask meant.
+std::string unmatchable_address(std::string_view argument, std::string_view mask);
 std::string no_action_switch();
 /// What the usage screen for a command line without addresses and switches means.
 std::string incomplete_command_line();

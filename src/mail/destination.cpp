@@ -21,9 +21,59 @@ bool is_joined(std::string_view text, std::initializer_list<std::string_view> pi
   return text.empty();
 }
 
+constexpr std::string_view kEvery = "*";
+
+// The parts of NET/NODE[.POINT]: the text before the first "/", up to the first "." after it,
+// and after that "." (none when there is no "."). None without a "/".
+struct Parts {
+  std::string_view net;
+  std::string_view node;
+  std::optional<std::string_view> point;
+};
+
+std::optional<Parts> parts_of(std::string_view argument) {
+  const std::size_t slash = argument.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  Parts parts{argument.substr(0, slash), argument.substr(slash + 1), std::nullopt};
+  if (const std::size_t dot = parts.node.find('.'); dot != std::string_view::npos) {
+    parts.point = parts.node.substr(dot + 1);
+    parts.node = parts.node.substr(0, dot);
+  }
+  return parts;
+}
+
+bool has_star(std::string_view text) { return text.find('*') != std::string_view::npos; }
+
+// A part of a mask: "*" alone, or a text without a "*", never empty.
+bool is_mask_part(std::string_view part) {
+  return part == kEvery || (!part.empty() && !has_star(part));
+}
+
+// Whether a text with a "*" is a mask: NET/NODE[.POINT], each part one of the above.
+bool is_mask_text(std::string_view argument) {
+  const std::optional<Parts> parts = parts_of(argument);
+  return has_star(argument) && parts && is_mask_part(parts->net) && is_mask_part(parts->node) &&
+         (!parts->point || is_mask_part(*parts->point));
+}
+
 }  // namespace
 
 AddressPattern::AddressPattern(std::string_view argument) {
+  if (is_mask_text(argument)) {
+    const Parts parts = *parts_of(argument);
+    kind_ = Kind::kMask;
+    if (parts.net != kEvery) net_ = std::string(parts.net);
+    const bool every_node = parts.node == kEvery || parts.node == "ALL";
+    if (!every_node) node_ = std::string(parts.node);
+    // Without a point, a mask of every node takes their points too (250/* is 250/ALL), one of a
+    // node only the node itself (*/10).
+    if (parts.point && *parts.point != kEvery && *parts.point != "ALL") {
+      point_ = *parts.point == "0" ? "" : "." + std::string(*parts.point);
+    } else if (!parts.point && !every_node) {
+      point_ = "";
+    }
+    return;
+  }
   std::string_view given = argument;
   if (const std::size_t p = given.find(".0"); p != std::string_view::npos) given = given.substr(0, p);
   bool whole_node = false;
@@ -41,6 +91,9 @@ bool AddressPattern::matches(const Destination& to) const {
   switch (kind_) {
     case Kind::kNet: return is_joined(given_, {to.net, "/ALL"});
     case Kind::kNode: return is_joined(given_, {to.net, "/", to.node});
+    case Kind::kMask:
+      return (!net_ || *net_ == to.net) && (!node_ || *node_ == to.node) &&
+             (!point_ || *point_ == to.point);
     case Kind::kExact: break;
   }
   return is_joined(given_, {to.net, "/", to.node, to.point});
@@ -53,12 +106,13 @@ AddressPatterns::Zoned AddressPatterns::zoned_pattern(std::string_view argument,
   const std::size_t slash = argument.find('/');
   Zoned zoned;
   if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-    zoned.zoned = true;
-    zoned.zone = argument.substr(0, colon);
+    // "*:" is every zone: the pattern after it as if no zone were written.
+    zoned.zoned = argument.substr(0, colon) != kEvery;
+    if (zoned.zoned) zoned.zone = argument.substr(0, colon);
     argument.remove_prefix(colon + 1);
   }
-  zoned.every = place == 0 && argument.starts_with('*');
   zoned.pattern = AddressPattern(argument);
+  zoned.every = place == 0 && argument.starts_with('*') && !zoned.pattern.is_mask();
   return zoned;
 }
 
@@ -83,6 +137,36 @@ AddressPatterns::AddressPatterns(const std::vector<std::string>& addresses) {
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     patterns_.push_back(zoned_pattern(addresses[i], i));
   }
+}
+
+std::vector<UnmatchableAddress> unmatchable_addresses(const std::vector<std::string>& addresses) {
+  std::vector<UnmatchableAddress> unmatchable;
+  for (std::size_t place = 0; place < addresses.size(); ++place) {
+    std::string_view argument = addresses[place];
+    if (!has_star(argument)) continue;
+    const std::size_t colon = argument.find(':');
+    const std::size_t slash = argument.find('/');
+    std::string mask;
+    bool zone_fault = false;
+    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+      const std::string_view zone = argument.substr(0, colon);
+      zone_fault = has_star(zone) && zone != kEvery;
+      mask.append(zone_fault ? kEvery : zone).append(":");
+      argument.remove_prefix(colon + 1);
+    }
+    const bool every = place == 0 && argument.starts_with('*');
+    if (!zone_fault && (!has_star(argument) || is_mask_text(argument) || every)) continue;
+    const std::optional<Parts> parts = parts_of(argument);
+    const auto part = [](std::string_view text) { return has_star(text) ? kEvery : text; };
+    if (!parts) {
+      mask.append(part(argument));
+    } else {
+      mask.append(part(parts->net)).append("/").append(part(parts->node));
+      if (parts->point) mask.append(".").append(part(*parts->point));
+    }
+    unmatchable.push_back({addresses[place], std::move(mask)});
+  }
+  return unmatchable;
 }
 
 AddressMatch AddressPatterns::match(const Destination& to,

@@ -1,7 +1,9 @@
 // A message's destination and the address arguments that select it, whatever store holds the
 // message. Addresses are compared as texts, never as numbers: 0250/10 is not 250/10. An argument
 // without a zone matches a message of any zone, as on DOS; one with a zone (2:250/10) only a
-// message to that zone.
+// message to that zone. A "*" that stands for a whole part of an address is an FTN mask, as
+// tossers and mailers write them: every value of that part (250/*, 250/10.*, 2:*/*.*, *:*/ALL);
+// the DOS rules, which knew no masks, matched nothing with such a text.
 #pragma once
 
 #include <cstdint>
@@ -38,20 +40,41 @@ class AddressPattern {
   AddressPattern() = default;
   explicit AddressPattern(std::string_view argument);
   /// Whether the argument selects the destination: "NET/NODE" or "NET/NODE.0" the node itself,
-  /// "NET/NODE.POINT" one point, "NET/NODE.ALL" the node and its points, "NET/ALL" the whole net.
+  /// "NET/NODE.POINT" one point, "NET/NODE.ALL" the node and its points, "NET/ALL" the whole net;
+  /// a mask takes every value of a part written "*": "*/10" node 10 of every net, "250/*" (as
+  /// "250/ALL") and "250/*.*" every node and point of net 250, "250/*.0" every node of it
+  /// without its points, "250/10.*" (as "250/10.ALL") the node and its points.
   bool matches(const Destination& to) const;
+  /// Whether the argument is such a mask.
+  bool is_mask() const { return kind_ == Kind::kMask; }
 
  private:
-  enum class Kind : uint8_t { kNet, kNode, kExact };
+  enum class Kind : uint8_t { kNet, kNode, kExact, kMask };
   std::string given_;  // the argument up to its ".0" or ".ALL"
   Kind kind_ = Kind::kExact;
+  // A mask's parts; none for "*", every value.
+  std::optional<std::string> net_;
+  std::optional<std::string> node_;
+  std::optional<std::string> point_;  // "" for the node itself, else "." and the point
 };
+
+/// An address argument with a "*" that stands for no whole part ("250/1*", "2*:250/10"), and so
+/// can match no message, with the mask that writes a "*" for each such part ("250/*").
+struct UnmatchableAddress {
+  std::string argument;
+  std::string mask;
+};
+
+/// The address arguments that can match no message for a "*" inside a part. A first argument
+/// beginning with "*" that is no mask is none of them: it selects every message, as on DOS.
+std::vector<UnmatchableAddress> unmatchable_addresses(const std::vector<std::string>& addresses);
 
 /// The address arguments of a run, each looked at once and then matched against every message.
 /// Whether any argument selects a destination; the first that does decides. A first argument
-/// beginning with "*" selects every message; in a later place it matches nothing. An argument
-/// "Z:..." takes the same patterns, for messages to zone Z only: the message's own zone, else
-/// `own_zone`, the node's own zone, when it is known.
+/// beginning with "*" that is no mask selects every message, as on DOS; in a later place it
+/// matches nothing. An argument "Z:..." takes the same patterns, for messages to zone Z only:
+/// the message's own zone, else `own_zone`, the node's own zone, when it is known; "*:..." is
+/// the pattern after it in every zone.
 class AddressPatterns {
  public:
   explicit AddressPatterns(const std::vector<std::string>& addresses);

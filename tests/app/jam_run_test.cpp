@@ -775,5 +775,39 @@ TEST(JamChoice, ABaseIsNamedByJamNetmailOrNovraCfg) {
   EXPECT_EQ(both.exit_code, 64);
 }
 
+// FTN masks select in a base what their ALL forms select.
+TEST_F(JamRunTest, EachMaskChangesWhatItsAllFormChanges) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2.5"), to("2:250/3"), to("1:250/2"),
+                     to("2:251/2")};
+  const struct {
+    std::vector<std::string> mask;
+    std::vector<std::string> all_form;
+  } cases[] = {
+      {{"2:250/*"}, {"2:250/ALL"}},   {{"250/*"}, {"250/ALL"}},   {{"250/2.*"}, {"250/2.ALL"}},
+      {{"2:*/*.*"}, {"2:*/ALL"}},     {{"*:*/*.*"}, {"*/ALL"}},   {{"*:*/ALL"}, {"*/ALL"}},
+      {{"251/9", "250/*"}, {"251/9", "250/ALL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask.back());
+    const auto with = [&](const std::vector<std::string>& addresses) {
+      fs = MemoryFileSystem();
+      put(fields);
+      std::vector<std::string> args = {"--no-pause"};
+      args.insert(args.end(), addresses.begin(), addresses.end());
+      args.push_back("/H");
+      RunResult r = run(args);
+      return std::make_pair(r, fs.files());
+    };
+    const auto [all, all_files] = with(c.all_form);
+    const auto [masked, masked_files] = with(c.mask);
+    EXPECT_EQ(masked.out, all.out);
+    EXPECT_EQ(masked.err, all.err);
+    EXPECT_EQ(masked.exit_code, all.exit_code);
+    EXPECT_GT(masked.exit_code, 0);
+    EXPECT_EQ(masked_files, all_files);
+  }
+}
+
 }  // namespace
 }  // namespace novra

@@ -770,5 +770,47 @@ TEST(OutboundBusyWait, TheFlagGoneMeanwhileOrTheWaitOver) {
   }
 }
 
+// FTN masks select nodes of the outbound, and in its listing, as their ALL forms do.
+TEST(OutboundMasks, EachMaskSelectsWhatItsAllFormSelects) {
+  const Files pristine = {
+      {"outb/00fa0002.out", kP1},               // 2:250/2
+      {"outb/00fa0003.out", kP1},               // 2:250/3
+      {"outb/00fb0002.out", kP1},               // 2:251/2
+      {"outb/00fa0002.pnt/00000005.out", kP1},  // 2:250/2.5
+      {"outb.003/00fa0002.out", kP1},           // 3:250/2
+  };
+  const struct {
+    std::vector<std::string> mask;
+    std::vector<std::string> all_form;
+  } cases[] = {
+      {{"2:250/*"}, {"2:250/ALL"}},   {{"250/*"}, {"250/ALL"}},   {{"250/2.*"}, {"250/2.ALL"}},
+      {{"3:*/*.*"}, {"3:*/ALL"}},     {{"*:*/*.*"}, {"*/ALL"}},   {{"*:*/ALL"}, {"*/ALL"}},
+      {{"251/9", "250/*"}, {"251/9", "250/ALL"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool listing : {false, true}) {
+      SCOPED_TRACE(c.mask.back() + (listing ? " --list" : ""));
+      const auto with = [&](const std::vector<std::string>& addresses) {
+        MemoryFileSystem fs;
+        for (const auto& [path, bytes] : pristine) fs.add_file(path, bytes);
+        std::vector<std::string> a = args({});
+        if (listing) a.push_back("--list");
+        a.insert(a.end(), addresses.begin(), addresses.end());
+        if (!listing) a.push_back("/H");
+        FakeClock clock;
+        RunResult r = run_whole(fs, a, {.clock = &clock});
+        return std::make_pair(r, fs.files());
+      };
+      const auto [all, all_files] = with(c.all_form);
+      const auto [masked, masked_files] = with(c.mask);
+      EXPECT_EQ(masked.out, all.out);
+      EXPECT_EQ(masked.err, all.err);
+      EXPECT_EQ(masked.exit_code, all.exit_code);
+      EXPECT_EQ(masked_files, all_files);
+      EXPECT_NE(masked.out.find("2.0"), std::string::npos) << masked.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace novra

@@ -377,5 +377,74 @@ TEST(Faults, AFaultOfTheProgramItselfEndsWithOneLineOnStandardError) {
   EXPECT_EQ(fs.open_folders(), 0);
 }
 
+// The pairs of an FTN mask and the arguments it stands for, as every store's whole runs try them.
+struct MaskCase {
+  std::vector<std::string> mask;
+  std::vector<std::string> all_form;
+};
+
+const MaskCase kMasks[] = {
+    {{"2:250/*"}, {"2:250/ALL"}},       {{"250/*"}, {"250/ALL"}},
+    {{"250/10.*"}, {"250/10.ALL"}},     {{"2:*/*.*"}, {"2:*/ALL"}},
+    {{"*:*/*.*"}, {"*/ALL"}},           {{"*:*/ALL"}, {"*/ALL"}},
+    {{"250/11", "250/*"}, {"250/11", "250/ALL"}},
+};
+
+// Messages to 250/10 and a point of it in zones 2 and 1, to 250/11, to 251/3, and one without
+// an INTL line, where a zoned mask needs --zone.
+TEST(FolderMasks, EachMaskChangesWhatItsAllFormChanges) {
+  const auto folder = [] {
+    MemoryFileSystem fs;
+    fs.add_file("1.MSG", make_message({.text = "\x01INTL 2:250/10 2:250/1\rHello\r"}));
+    fs.add_file("2.MSG", make_message({.text = "\x01INTL 2:250/10 2:250/1\r\x01TOPT 5\rHi\r"}));
+    fs.add_file("3.MSG", make_message({.text = "\x01INTL 1:250/10 2:250/1\rHello\r"}));
+    fs.add_file("4.MSG", make_message({.node = 11, .text = "\x01INTL 2:250/11 2:250/1\rHi\r"}));
+    fs.add_file("5.MSG", make_message({.net = 251, .node = 3}));
+    fs.add_file("6.MSG", make_point_message({}, "7"));
+    return fs;
+  };
+  for (const MaskCase& c : kMasks) {
+    for (const bool zone : {false, true}) {
+      SCOPED_TRACE(c.mask.back() + (zone ? " --zone 2" : ""));
+      const auto with = [&](const std::vector<std::string>& addresses) {
+        std::vector<std::string> args = {"--no-pause"};
+        if (zone) args.insert(args.end(), {"--zone", "2"});
+        args.insert(args.end(), addresses.begin(), addresses.end());
+        args.push_back("/C");
+        return args;
+      };
+      MemoryFileSystem masked = folder();
+      MemoryFileSystem all = folder();
+      const RunResult m = run_whole(masked, with(c.mask));
+      const RunResult a = run_whole(all, with(c.all_form));
+      EXPECT_EQ(m.out, a.out);
+      EXPECT_EQ(m.err, a.err);
+      EXPECT_EQ(m.exit_code, a.exit_code);
+      EXPECT_GT(m.exit_code, 0);
+      EXPECT_EQ(masked.files(), all.files());
+    }
+  }
+  // The first of them, in full: the masks change messages, where the DOS rules matched none.
+  MemoryFileSystem fs = folder();
+  EXPECT_EQ(run_whole(fs, {"--no-pause", "-q", "2:250/*", "/C"}).out,
+            "CRASHing #1 to 2:250/10.0\r\nCRASHing #2 to 2:250/10.5\r\n"
+            "CRASHing #4 to 2:250/11.0\r\n" + summary(3));
+}
+
+TEST(FolderMasks, AStarInsideANumberIsSaidAndMatchesNothing) {
+  MemoryFileSystem fs;
+  fs.add_file("1.MSG", make_message({}));
+  const RunResult r = run_whole(fs, {"--no-pause", "250/1*", "250/10.*5", "/C"});
+  EXPECT_EQ(r.out, header_lines("") + progress("1") + end_of_scan() + summary(0));
+  EXPECT_EQ(r.err,
+            "novra: address 250/1* can match no message: a * stands only for a whole part of an "
+            "address (2:*/*.*, 250/*, 250/10.*): write 250/* for every value of that part\n"
+            "novra: address 250/10.*5 can match no message: a * stands only for a whole part of "
+            "an address (2:*/*.*, 250/*, 250/10.*): write 250/10.* for every value of that part\n"
+            "novra: no NOVRA.CFG in the current folder: scanning the current folder (see --config "
+            "and --netmail)\n");
+  EXPECT_EQ(fs.file("1.MSG"), make_message({}));
+}
+
 }  // namespace
 }  // namespace novra

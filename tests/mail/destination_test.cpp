@@ -67,5 +67,101 @@ TEST(AddressPatterns, ZonedArgumentsMatchOnlyTheirZone) {
   }
 }
 
+// FTN masks: a "*" for a whole part takes every value of it, as the ALL forms do where they
+// exist. Each mask selects exactly the destinations its ALL form selects, with the same zone.
+TEST(AddressPatterns, MasksSelectAsTheirAllForms) {
+  std::vector<Destination> destinations;
+  for (const char* net : {"250", "251", "-1"}) {
+    for (const char* node : {"10", "11", "0"}) {
+      for (const char* point : {"", ".5", ".0"}) {
+        for (const std::optional<std::string>& zone :
+             {std::optional<std::string>("2"), std::optional<std::string>("1"),
+              std::optional<std::string>()}) {
+          destinations.push_back({net, node, point, zone});
+        }
+      }
+    }
+  }
+  const struct {
+    std::vector<std::string> mask;
+    std::vector<std::string> all_form;
+  } cases[] = {
+      {{"250/*"}, {"250/ALL"}},
+      {{"2:250/*"}, {"2:250/ALL"}},
+      {{"250/*.*"}, {"250/ALL"}},
+      {{"250/10.*"}, {"250/10.ALL"}},
+      {{"2:250/10.*"}, {"2:250/10.ALL"}},
+      {{"2:*/*.*"}, {"2:*/ALL"}},
+      {{"2:*/*"}, {"2:*/ALL"}},
+      {{"*:*/*.*"}, {"*/ALL"}},
+      {{"*:*/ALL"}, {"*/ALL"}},
+      {{"*/*"}, {"*/ALL"}},
+      {{"*:250/10"}, {"250/10"}},
+      {{"*:250/10.*"}, {"250/10.ALL"}},
+      {{"250/*.ALL"}, {"250/ALL"}},
+      // In a later place too, where the DOS rule gave "*" nothing.
+      {{"251/11", "2:*/*.*"}, {"251/11", "2:*/ALL"}},
+      {{"251/11", "*:*/ALL"}, {"251/11", "250/ALL", "251/ALL", "-1/ALL"}},
+      {{"250/11", "250/*"}, {"250/11", "250/ALL"}},
+      // Masks with no ALL form, against the arguments they stand for.
+      {{"*/10"}, {"250/10", "251/10", "-1/10"}},
+      {{"*/10.*"}, {"250/10.ALL", "251/10.ALL", "-1/10.ALL"}},
+      {{"250/*.0"}, {"250/10", "250/11", "250/0"}},
+      {{"250/*.5"}, {"250/10.5", "250/11.5", "250/0.5"}},
+      {{"2:*/10"}, {"2:250/10", "2:251/10", "2:-1/10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask.back());
+    const AddressPatterns mask(c.mask);
+    const AddressPatterns all_form(c.all_form);
+    int selected = 0;
+    for (const Destination& to : destinations) {
+      SCOPED_TRACE(to.net + "/" + to.node + to.point + " zone " + to.zone.value_or("none"));
+      const AddressMatch m = mask.match(to);
+      const AddressMatch a = all_form.match(to);
+      EXPECT_EQ(m.selected, a.selected);
+      EXPECT_EQ(m.zone, a.zone);
+      EXPECT_EQ(m.zone_unknown, a.zone_unknown);
+      selected += m.selected ? 1 : 0;
+    }
+    EXPECT_GT(selected, 0);
+  }
+}
+
+TEST(AddressPatterns, AStarInsideAPartIsUnmatchableAndSaysTheMask) {
+  const struct {
+    std::vector<std::string> addresses;
+    std::vector<std::pair<std::string, std::string>> unmatchable;
+  } cases[] = {
+      {{"250/1*"}, {{"250/1*", "250/*"}}},
+      {{"250/10", "25*/10.5"}, {{"25*/10.5", "*/10.5"}}},
+      {{"250/10.*5"}, {{"250/10.*5", "250/10.*"}}},
+      {{"2*:250/10"}, {{"2*:250/10", "*:250/10"}}},
+      {{"2:250/1*.**"}, {{"2:250/1*.**", "2:250/*.*"}}},
+      {{"250/10", "*250/10"}, {{"*250/10", "*/10"}}},
+      {{"250/10", "*"}, {{"*", "*"}}},
+      // Masks, texts without a "*", and a first argument beginning with "*" (every message, as
+      // on DOS) can match.
+      {{"250/*", "*:*/*.*", "2:*/ALL", "250/10.ALL", "0250/10"}, {}},
+      {{"*250/10"}, {}},
+      {{"*"}, {}},
+      {{"2:*FOO"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addresses.back());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const UnmatchableAddress& u : unmatchable_addresses(c.addresses)) {
+      got.emplace_back(u.argument, u.mask);
+    }
+    EXPECT_EQ(got, c.unmatchable);
+  }
+  // Such a text matches nothing; a first one beginning with "*" every message.
+  const Destination to{"250", "10", "", "2"};
+  EXPECT_FALSE(AddressPatterns({"250/1*"}).match(to).selected);
+  EXPECT_FALSE(AddressPatterns({"2*:250/10"}).match(to).selected);
+  EXPECT_TRUE(AddressPatterns({"*250/10"}).match({"1", "1", "", std::nullopt}).selected);
+  EXPECT_FALSE(AddressPatterns({"250/11", "*250/10"}).match(to).selected);
+}
+
 }  // namespace
 }  // namespace novra
