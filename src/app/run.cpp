@@ -272,9 +272,6 @@ class Run {
                                           : read_config(platform_.files);
     switch (config.status) {
       case ConfigResult::Status::kFound:
-        if (config.lines_joined) {
-          out_.diagnostic(texts::config_lines_joined(options_.config.value_or("NOVRA.CFG")));
-        }
         return NetmailFolder{std::move(config.folder), std::move(config.item)};
       case ConfigResult::Status::kMissing:
         out_.diagnostic(texts::no_config());

@@ -342,12 +342,6 @@ std::string no_config() {
          "--netmail)";
 }
 
-std::string config_lines_joined(std::string_view name) {
-  return shown(name) +
-         ": its first line ends in a line feed alone, so the next line was joined to the folder "
-         "name: end the line with CR LF, or write the folder in double quotes";
-}
-
 std::string config_unreadable(std::string_view path, int16_t failure) {
   std::string why;
   switch (failure) {

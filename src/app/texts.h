@@ -144,7 +144,6 @@ std::string switch_conflict(const std::vector<std::string_view>& present);
 std::string error_report_told(int16_t number, Stage stage);
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();
-std::string config_lines_joined(std::string_view name);
 std::string config_unreadable(std::string_view path, int16_t failure);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);

@@ -47,19 +47,9 @@ bool FirstItemReader::feed(char c) {
       }
       return take(c);
     case State::kPlain:
-      // Line feeds and NULs are dropped; a CR right after a dropped line feed goes with it.
-      if (c == '\n') {
-        after_dropped_lf_ = true;
-        lf_dropped_ = true;
-        return true;
-      }
-      if (c == '\r' && after_dropped_lf_) {
-        after_dropped_lf_ = false;
-        return true;
-      }
-      after_dropped_lf_ = false;
+      // NULs are dropped; a line feed ends the line as a CR does.
       if (c == '\0') return true;
-      if (c == ',' || c == '\r') {
+      if (c == ',' || c == '\r' || c == '\n') {
         state_ = State::kDone;
         return false;
       }
@@ -71,7 +61,6 @@ bool FirstItemReader::feed(char c) {
 }
 
 bool FirstItemReader::take(char c) {
-  if (lf_dropped_) lines_joined_ = true;
   if (item_.size() == kMaxTextLength) {
     too_long_ = true;
     state_ = State::kDone;
@@ -93,7 +82,7 @@ std::string FirstItemReader::item() const {
 namespace {
 
 ConfigResult failed(int16_t failure) {
-  return {ConfigResult::Status::kFailed, "", "", failure, false};
+  return {ConfigResult::Status::kFailed, "", "", failure};
 }
 
 ConfigResult read_opened(FileSystem& files, int handle) {
@@ -132,8 +121,7 @@ ConfigResult read_opened(FileSystem& files, int handle) {
   if (item.empty()) return failed(kInputPastEnd);
   std::optional<std::string> folder = folder_of_item(item);
   if (!folder) return failed(kOutOfTextSpace);
-  return {ConfigResult::Status::kFound, std::move(*folder), std::move(item), 0,
-          reader.lines_joined()};
+  return {ConfigResult::Status::kFound, std::move(*folder), std::move(item), 0};
 }
 
 }  // namespace
@@ -146,7 +134,7 @@ std::optional<std::string> folder_of_item(std::string item) {
 
 ConfigResult read_config(FileSystem& files) {
   const Result<int> opened = open_config(files);
-  if (opened.err() == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", "", 0, false};
+  if (opened.err() == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", "", 0};
   if (!opened.ok()) return failed(text_file_error(opened.err()));
   return read_opened(files, *opened);
 }

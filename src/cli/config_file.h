@@ -11,9 +11,10 @@
 namespace novra {
 
 /// Reads the first item of a text file byte by byte, as it arrives: blanks skipped, then either
-/// a quoted item up to the next quote, or an item up to a comma or a CR, line feeds and NULs
-/// dropped (a CR right after a dropped line feed goes with it), leading tabs and blanks and
-/// trailing blanks removed.
+/// a quoted item up to the next quote, or an item up to a comma, a CR or a line feed, NULs
+/// dropped, leading tabs and blanks and trailing blanks removed. A DOS text read took a line feed
+/// for no line end and dropped it, joining a Linux editor's next line to the folder's name; here
+/// it ends the line as a CR does, and a CR LF file reads as it did.
 class FirstItemReader {
  public:
   /// Takes the next byte; false once the item is complete, or too long, and no more bytes are
@@ -23,9 +24,6 @@ class FirstItemReader {
   std::string item() const;
   /// The item grew past the 32,767-byte text limit.
   bool too_long() const { return too_long_; }
-  /// A line feed was dropped and more of the item followed it: a line ended by LF alone was
-  /// joined to the next one.
-  bool lines_joined() const { return lines_joined_; }
 
  private:
   bool take(char c);
@@ -33,10 +31,7 @@ class FirstItemReader {
   enum class State { kLeading, kQuoted, kPlain, kDone };
   State state_ = State::kLeading;
   bool quoted_ = false;
-  bool after_dropped_lf_ = false;
   bool too_long_ = false;
-  bool lf_dropped_ = false;
-  bool lines_joined_ = false;
   std::string item_;
 };
 
@@ -51,7 +46,6 @@ struct ConfigResult {
   std::string folder;  // the first item, ending in one backslash
   std::string item;    // the first item as the file holds it, for what is said of the folder
   int16_t failure = 0;
-  bool lines_joined = false;  // see FirstItemReader::lines_joined
 };
 
 /// Reads NOVRA.CFG in the current folder of `files`: its exact name first, then any other

@@ -462,13 +462,44 @@ TEST(Diagnostics, TheDosCommandLineAsItWasWithAWordOnStandardError) {
        "novra: unknown switch /Z: it holds none of the switches /C /H /XC /XH /F, so it does "
        "nothing\n" + kOnePassedOverNamed, 1},
   });
+}
+
+// A line feed ends NOVRA.CFG's first line as a CR does: a Linux editor's file names the folder
+// on its first line, where the DOS rule glued the next line on. CR LF files read as they did.
+TEST(Diagnostics, NovraCfgWithTheLineEndsOfAnyEditor) {
+  const struct {
+    const char* name;
+    std::string config;
+  } cases[] = {
+      {"LF", "NETMAIL\n# netmail of 2:250/1\n"},
+      {"LF alone", "NETMAIL\n"},
+      {"CR LF", "NETMAIL\r\n# netmail of 2:250/1\r\n"},
+      {"LF, then CR LF", "NETMAIL\n# netmail\r\n"},
+      {"CR LF, then LF", "NETMAIL\r\n# netmail\n"},
+      {"LF CR", "NETMAIL\n\r# netmail\n\r"},
+      {"a comment after a comma", "NETMAIL, netmail of 2:250/1\nsecond\n"},
+      {"blanks before the LF", "  NETMAIL  \nsecond\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs = folder();
+    fs.add_file("NOVRA.CFG", c.config);
+    const RunResult r = run_whole(fs, {"250/10", "/C"});
+    EXPECT_EQ(r.out, header_lines("NETMAIL\\") + kCrashed1 + progress("2") + kReadOnly3 +
+                         end_of_scan() + summary(1));
+    EXPECT_EQ(r.err, kOnePassedOver);
+    EXPECT_EQ(r.exit_code, 1);
+  }
+  // The folder of the file the operator saw fail: its first line, not both lines glued.
   MemoryFileSystem fs;
-  fs.add_file("NOVRA.CFG", "NET\nMAIL\n");
-  EXPECT_EQ(run_whole(fs, {"-q", "250/10", "/C"}).err,
-            "novra: NOVRA.CFG: its first line ends in a line feed alone, so the next line was "
-            "joined to the folder name: end the line with CR LF, or write the folder in double "
-            "quotes\nnovra: netmail folder \"NETMAIL\" does not exist: no message is found\n");
-  EXPECT_EQ(run_whole(fs, {"250/10", "/C"}).out, header_lines("NETMAIL\\") + kNoFiles + summary(0));
+  fs.add_file("NOVRA.CFG", "/var/spool/ftn/netmail\n# netmail of 2:250/1\n");
+  const RunResult r = run_whole(fs, {"-q", "250/10", "/C"});
+  EXPECT_EQ(r.err,
+            "novra: netmail folder \"/var/spool/ftn/netmail\" does not exist: no message is "
+            "found\n");
+  // A first line that is empty names no folder, whatever ends it.
+  fs.add_file("NOVRA.CFG", "\nNETMAIL\n");
+  EXPECT_EQ(run_whole(fs, {"-q", "250/10", "/C"}).out, error_report("62", "2", false));
 }
 
 // A token that is no switch still counts by the DOS substring rule: the line says as what.

@@ -48,7 +48,7 @@ TEST(Run, TheFolderLineShowsTheFirstItemOfTheConfiguration) {
   } cases[] = {
       {"C:\\NETMAIL\r\n", "C:\\NETMAIL\\"},
       {"\"C:\\NET MAIL\"\r\n", "C:\\NET MAIL\\"},
-      {"C:\\NETMAIL\nXYZ\n", "C:\\NETMAILXYZ\\"},
+      {"C:\\NETMAIL\nXYZ\n", "C:\\NETMAIL\\"},  // a line feed ends the line as a CR does
       {"C:\\NETMAIL, the netmail folder\r\n", "C:\\NETMAIL\\"},
       {"C:\r\n", "C:\\"},
   };

@@ -20,8 +20,11 @@ TEST(FirstItem, Table) {
       {"C:\\NETMAIL,more text\r\n", "C:\\NETMAIL"},
       {"\"C:\\My Net, Mail\"\r\n", "C:\\My Net, Mail"},
       {"  \"quoted \r\n\" rest", "quoted \r\n"},
-      {"C:\\NETMAIL\nXYZ\n", "C:\\NETMAILXYZ"},
-      {"A\n\rB\r\n", "AB"},                 // a CR right after a dropped LF goes with it
+      {"C:\\NETMAIL\nXYZ\n", "C:\\NETMAIL"},  // a line feed ends the line as a CR does
+      {"A\n\rB\r\n", "A"},
+      {"A\r\nB\n", "A"},
+      {"A  \n", "A"},
+      {"\nC:\\X\n", ""},
       {std::string("A\0B\r", 4), "AB"},     // NULs are dropped
       {"\t \tC:\\X\t\r\n", "C:\\X\t"},      // leading tabs go, trailing ones stay
       {"C:\r\n", "C:"},

@@ -172,6 +172,8 @@ std::string config_text(Choices& c, const std::string& folder, std::optional<std
     case 6: return ".\\" + dos + "\r\n";
     case 7: return dos + "\x1a" + "after the end";
     case 8: return dos + "\r\nOTHER\r\n";
+    case 9: return dos + "\nXYZ\n";  // a Linux editor's line ends
+    case 10: return dos + "\n\rXYZ\r\n";
     default: break;
   }
   scanned.reset();
@@ -180,7 +182,7 @@ std::string config_text(Choices& c, const std::string& folder, std::optional<std
     case 1: return "";
     case 2: return "   ";
     case 3: return ",NETMAIL";
-    case 4: return dos + "\nXYZ\n";
+    case 4: return "\n" + dos + "\r\n";  // an empty first line
     default: return random_bytes(c, c.below(40), "NETMAIL\\/\" ,\r\n\t\x1a\x00.:*?");
   }
 }
