@@ -405,11 +405,14 @@ struct LockTaken {
 LockTaken take_lock(const Platform& platform, Output& out, const std::string& path,
                     int wait_seconds) {
   int handle = -1;
-  const SysErr err = wait_for_lock(platform.clock, out, wait_seconds, [&] {
-    const Result<int> r = platform.files.try_lock(path);
-    if (r.ok()) handle = *r;
-    return r.err();
-  });
+  const SysErr err = wait_for_lock(
+      platform.clock, out, wait_seconds,
+      [&] {
+        const Result<int> r = platform.files.try_lock(path);
+        if (r.ok()) handle = *r;
+        return r.err();
+      },
+      [&] { out.diagnostic(texts::lock_waiting(path, wait_seconds)); });
   switch (err) {
     case SysErr::kNone: return {handle, std::nullopt};
     case SysErr::kLocked:

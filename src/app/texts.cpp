@@ -398,9 +398,13 @@ std::string base_unusable(std::string_view path, std::string_view why) {
          "; no message is read";
 }
 
-std::string base_lock_waiting(std::string_view path, int seconds) {
+std::string lock_waiting(std::string_view path, int seconds) {
   return "another program holds the lock of " + shown(path) + ": waiting up to " +
          seconds_text(seconds);
+}
+
+std::string base_lock_waiting(std::string_view path, int seconds) {
+  return lock_waiting(path, seconds);
 }
 
 std::string base_counter_failed(std::string_view path) {

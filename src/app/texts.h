@@ -145,6 +145,8 @@ std::string error_report_told(int16_t number, Stage stage);
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();
 std::string config_unreadable(std::string_view path, int16_t failure);
+/// Another program holds a lock: this run waits for it (the --lock file, a JAM base).
+std::string lock_waiting(std::string_view path, int seconds);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
 std::string output_lost(SysErr why);

@@ -430,7 +430,10 @@ TEST(Options, LockIsHeldForTheRunAndWaitedForBoundedly) {
   const RunResult busy = run_whole(fs, {"--lock", "ftn.lock", "--lock-wait", "2", "250/10", "/C"},
                                    {.clock = &clock});
   EXPECT_EQ(busy.out, "");
-  EXPECT_EQ(busy.err, "novra: could not lock ftn.lock within 2 seconds: another program holds it\n");
+  // The wait is said when it begins, as the netmail folder's and a base's are.
+  EXPECT_EQ(busy.err,
+            "novra: another program holds the lock of ftn.lock: waiting up to 2 seconds\n"
+            "novra: could not lock ftn.lock within 2 seconds: another program holds it\n");
   EXPECT_EQ(busy.exit_code, 75);
   EXPECT_EQ(clock.now(), 36u);  // a try each tick: 2 x 18.2 ticks
   EXPECT_EQ(busy.pauses, std::vector<uint32_t>(36, 1));
