@@ -1,7 +1,7 @@
 // A JAM message header and its subfields from any bytes, and the same bytes as an address text.
 // The parsers must never read past what they are given, and what they accept must be what the
-// bytes hold: the fields at their offsets, a DADDRESS inside the subfields that reads back into
-// the same text.
+// bytes hold: the fields at their offsets, a DADDRESS inside the subfields whose four numbers
+// read back into the same address.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -30,10 +30,18 @@ void check_address(std::string_view text) {
   Address reused{"1", "2", "3", "4", "left over"};
   if (!parse_address_into(text, reused)) return;
   const Address* const address = &reused;
-  check(text_of(*address) == text, "an address does not read back into its text");
+  // The numbers as their decimal texts: the same address again from them, and the text itself
+  // once its leading zeros and a point 0 are taken out.
+  Address again;
+  check(parse_address_into(text_of(*address), again) && again == *address,
+        "an address does not read back from its numbers");
   for (const std::string* number : {&address->zone, &address->net, &address->node}) {
-    check(!number->empty() && number->size() <= 5, "a number of no or too many digits");
+    check(!number->empty() && number->size() <= 5 && (number->size() == 1 || number->front() != '0'),
+          "a number of no or too many digits, or with a leading zero");
   }
+  check(address->point.empty() || (address->point.size() <= 5 && address->point.front() != '0'),
+        "a point 0 or a point with a leading zero");
+  check(text.size() >= text_of(*address).size(), "an address longer than its text");
 }
 
 void check_header(std::string_view bytes, uint64_t bytes_to_end) {
@@ -46,8 +54,10 @@ void check_header(std::string_view bytes, uint64_t bytes_to_end) {
   }
   const FixedPart& fixed = std::get<FixedPart>(parsed);
   check(bytes.substr(0, 4) == kSignature, "a header without the signature");
-  check(kMessageHeaderSize + uint64_t{fixed.subfield_len} <= bytes.size() &&
-            kMessageHeaderSize + uint64_t{fixed.subfield_len} <= bytes_to_end,
+  // A DELETED header is passed over unread, whatever its SubfieldLen says.
+  const bool deleted = (fixed.attribute & kAttrDeleted) != 0;
+  check(deleted || (kMessageHeaderSize + uint64_t{fixed.subfield_len} <= bytes.size() &&
+                    kMessageHeaderSize + uint64_t{fixed.subfield_len} <= bytes_to_end),
         "subfields past the end");
   check(fixed.subfield_len == *word_at(bytes, kSubfieldLenOffset) &&
             fixed.message_number == *word_at(bytes, kMessageNumberOffset) &&
@@ -60,6 +70,7 @@ void check_header(std::string_view bytes, uint64_t bytes_to_end) {
   check(((*word_at(attribute, 0) ^ fixed.attribute) & ~(kAttrCrash | kAttrHold)) == 0,
         "a bit other than CRASH or HOLD changed");
 
+  if (deleted) return;
   const std::string_view subfields = bytes.substr(kMessageHeaderSize, fixed.subfield_len);
   Address address{"1", "2", "3", "4", "left over"};
   const auto found = destination_into(subfields, address);

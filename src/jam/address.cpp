@@ -1,6 +1,8 @@
 // ZONE:NET/NODE[.POINT][@DOMAIN] into its parts.
 #include "jam/address.h"
 
+#include <algorithm>
+
 namespace novra::jam {
 namespace {
 
@@ -20,7 +22,10 @@ bool take_number(std::string_view& rest, std::string& number) {
     ++n;
   }
   if (n == 0 || value > kMaxNumber) return false;
-  number.assign(rest.substr(0, n));
+  // The value's own text: the digits after any leading zeros, "0" for none.
+  std::string_view digits = rest.substr(0, n);
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  number.assign(digits);
   rest.remove_prefix(n);
   return true;
 }
@@ -48,6 +53,7 @@ bool parse_address_into(std::string_view text, Address& address) {
   if (!take_number(rest, address.node)) return false;
   address.point.clear();
   if (take(rest, '.') && !take_number(rest, address.point)) return false;
+  if (address.point == "0") address.point.clear();  // the node itself
   return rest.empty();
 }
 

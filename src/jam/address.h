@@ -1,8 +1,10 @@
 // The address text of a JAM DADDRESS (or OADDRESS) subfield: ZONE:NET/NODE[.POINT][@DOMAIN].
 //
 // What is taken: zone, net, node and point are each 1 to 5 ASCII digits of a value up to 65,535
-// (FidoNet's 16-bit numbers), kept as written, leading zeros too, since NOVRA compares addresses
-// as texts (0250/10 is not 250/10). The point is optional; without it the text is empty. The
+// (FidoNet's 16-bit numbers). A DADDRESS is a tosser's text of four numbers, not an operator's
+// argument: each is kept as its decimal text, without leading zeros, so that 2:0250/010 is the
+// node 2:250/10, and point 0 is the node itself (2:250/10.0 is 2:250/10). The point is
+// optional; without it, or when it is 0, the text is empty. The
 // domain is everything after the first "@", at least one byte, kept byte for byte: control
 // bytes stay as they are for the caller to show escaped, as it shows any text from a file.
 // Everything else is rejected: a missing part or separator, a sign, a blank, a byte that is not

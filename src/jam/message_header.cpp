@@ -46,7 +46,9 @@ std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
       .message_number = *word_at(bytes, kMessageNumberOffset),
       .attribute = *word_at(bytes, kAttributeOffset),
   };
-  if (fixed.subfield_len > bytes_to_end - kMessageHeaderSize) {
+  // A DELETED message is passed over unread, whatever its SubfieldLen says.
+  if ((fixed.attribute & kAttrDeleted) == 0 &&
+      fixed.subfield_len > bytes_to_end - kMessageHeaderSize) {
     return HeaderDefect::kSubfieldsPastEnd;
   }
   return fixed;

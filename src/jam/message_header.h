@@ -49,7 +49,8 @@ std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_si
 
 /// The fixed part from the bytes at a header's offset: at least the 76 fixed bytes, or every
 /// byte up to the end of .jhr when fewer remain; `bytes_to_end` is how many bytes .jhr has from
-/// the offset on, so that a SubfieldLen past the end is told apart before the subfields are read.
+/// the offset on, so that a SubfieldLen past the end is told apart before the subfields are read
+/// (but for a DELETED header, which is passed over unread).
 std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
                                                        uint64_t bytes_to_end);
 

@@ -809,5 +809,47 @@ TEST_F(JamRunTest, EachMaskChangesWhatItsAllFormChanges) {
   }
 }
 
+// A DADDRESS is the tosser's text of four numbers: point 0 and leading zeros name the node
+// itself, which 250/10 selects; the report line shows the numbers.
+TEST_F(JamRunTest, DestinationsWrittenAnotherWayAreTheSameNode) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/10.0"), to("2:250/10.00"), to("2:0250/10"), to("2:250/010"),
+                     to("02:250/10"),  to("2:250/10.05"), to("2:250/10.5"), to("2:250/1O")};
+  put(fields);
+  const RunResult r = run({"--no-pause", "250/10", "/C"});
+  std::string lines;
+  for (int n = 1; n <= 5; ++n) lines += "CRASHing #" + std::to_string(n) + " to 2:250/10.0\r\n";
+  // The walk says its skip lines; the report lines follow the writes under the lock.
+  EXPECT_EQ(r.out, kHeader + progress("1") + skipping("8", " destination malformed (2:250/1O)") +
+                       lines + end_of_scan() + summary(5));
+  EXPECT_EQ(r.err, "novra: 1 message was passed over\n");
+  std::map<uint32_t, uint32_t> crashed;
+  for (uint32_t n = 1; n <= 5; ++n) crashed[n] = kOutgoing | kCrash;
+  EXPECT_EQ(fs.files(), changed_base(base, crashed, before));
+  // The points, 5 however written, are the node's points.
+  fs = MemoryFileSystem();
+  put(fields);
+  EXPECT_EQ(run({"--no-pause", "-q", "2:250/10.5", "/H"}).out,
+            " HOLDing #6 for 2:250/10.5\r\n HOLDing #7 for 2:250/10.5\r\n" + summary(2));
+}
+
+// A DELETED message is passed over without a line, whatever its subfields hold.
+TEST_F(JamRunTest, ADeletedMessageIsPassedOverSilentlyWhateverItsSubfields) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/10"), to("2:250/10"), to("2:250/10"), to("2:250/10")};
+  fields.messages[0].deleted = true;
+  fields.messages[0].subfield_len = 1u << 30;  // past the end of .jhr
+  fields.messages[1].deleted = true;
+  fields.messages[1].subfield_len = 5 * 1024 * 1024;  // past what NOVRA reads of a header
+  fields.messages[2].deleted = true;
+  fields.messages[2].destination = std::nullopt;
+  put(fields);
+  const RunResult r = run({"--no-pause", "--exit-status", "250/10", "/C"});
+  EXPECT_EQ(r.out, kHeader + progress("1") + "CRASHing #4 to 2:250/10.0\r\n" + end_of_scan() +
+                       summary(1));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 }  // namespace
 }  // namespace novra

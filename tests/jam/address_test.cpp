@@ -14,18 +14,21 @@ std::optional<Address> parsed(std::string_view text) {
   return reused;
 }
 
-TEST(JamAddress, WhatIsTakenKeepsItsTexts) {
+TEST(JamAddress, WhatIsTakenIsFourNumbers) {
   const struct {
     std::string_view text;
     Address want;
   } cases[] = {
       {"2:250/2", {"2", "250", "2", "", ""}},
       {"2:250/2.5", {"2", "250", "2", "5", ""}},
-      {"2:250/2.0", {"2", "250", "2", "0", ""}},
+      {"2:250/2.0", {"2", "250", "2", "", ""}},  // point 0 is the node itself
+      {"2:250/2.00", {"2", "250", "2", "", ""}},
       {"2:250/2@fidonet", {"2", "250", "2", "", "fidonet"}},
       {"2:250/2.5@FidoNet", {"2", "250", "2", "5", "FidoNet"}},
       {"0:0/0", {"0", "0", "0", "", ""}},
-      {"02:0250/010.05", {"02", "0250", "010", "05", ""}},  // as written: compared as texts
+      // Numbers, not texts: leading zeros name the same node.
+      {"02:0250/010.05", {"2", "250", "10", "5", ""}},
+      {"00000:00/000.00010", {"0", "0", "0", "10", ""}},
       {"65535:65535/65535.65535", {"65535", "65535", "65535", "65535", ""}},
       // The domain byte for byte, control bytes and all, for the caller to show escaped.
       {std::string_view("2:250/2@a\x01\x7f\0b", 13), {"2", "250", "2", "", {"a\x01\x7f\0b", 5}}},
