@@ -78,6 +78,18 @@ std::size_t base_name_end(std::string_view path) {
   return path.size();
 }
 
+// A base as --jam names it: the path without any of the extensions of a base's four files
+// (.jhr, .jdx, .jdt, .jlr, of any case), so that "netmail.jdx" is the base "netmail".
+std::string_view without_jam_extension(std::string_view path) {
+  for (const std::string_view extension : {".JHR", ".JDX", ".JDT", ".JLR"}) {
+    if (path.size() >= extension.size() &&
+        upper_ascii(path.substr(path.size() - extension.size())) == extension) {
+      return path.substr(0, path.size() - extension.size());
+    }
+  }
+  return path;
+}
+
 // A base's folder and name from a path naming it, with or without ".jhr"; a backslash is a
 // folder separator, as in NOVRA.CFG.
 JamBasePath jam_base_path(std::string_view path) {
@@ -96,7 +108,8 @@ class Run {
     const LocalTime start = platform_.clock.local_time();
     RunEnd end;
     const auto finish = [&](RunEnd done) {
-      print_summary(out_, platform_.clock, start, done.totals, options_.dry_run);
+      print_summary(out_, platform_.clock, start, done.totals, options_.dry_run,
+                    options_.outbound || options_.binkd_config);
       return done;
     };
 
@@ -145,7 +158,9 @@ class Run {
       end.way = RunEnd::Way::kRefusedConfig;
       return end;
     }
-    print_header_lines(store->folder.path);
+    print_header_lines(store->folder.path, store->outbound ? TitledStore::kOutbound
+                                           : store->base   ? TitledStore::kJam
+                                                           : TitledStore::kFolder);
     if (selection.tail.empty()) {
       // Only a bare node first leaves nothing: its line has said why.
       show_usage();
@@ -240,7 +255,9 @@ class Run {
     }
     if (options_.jam) {
       const std::string& named = *options_.jam;
-      return Store{{named.substr(0, base_name_end(named)), named}, jam_base_path(named)};
+      const std::string base(without_jam_extension(named));
+      if (names_folder_only(platform_path(base))) out_.diagnostic(texts::jam_names_folder(named));
+      return Store{{base, named}, jam_base_path(base)};
     }
     std::optional<NetmailFolder> folder = netmail_folder();
     if (!folder) return std::nullopt;
@@ -249,6 +266,15 @@ class Run {
       return Store{{item, item}, jam_base_path(item)};
     }
     return Store{std::move(*folder), std::nullopt};
+  }
+
+  // Whether a path names a folder and no base beside it: PATH.jhr is no regular file.
+  bool names_folder_only(const std::string& path) {
+    const Result<FileStatus> as_folder = unless_interrupted([&] { return platform_.files.stat(path); });
+    if (!as_folder.ok() || as_folder->kind != EntryKind::kFolder) return false;
+    const Result<FileStatus> header =
+        unless_interrupted([&] { return platform_.files.stat(path + ".jhr"); });
+    return !header.ok() || header->kind != EntryKind::kRegular;
   }
 
   // Whether a path that names no folder names a base: PATH.jhr is a regular file.
@@ -336,8 +362,8 @@ class Run {
     return text;
   }
 
-  void print_header_lines(std::string_view folder) {
-    const TitleLines titles = title_lines();
+  void print_header_lines(std::string_view folder, TitledStore store) {
+    const TitleLines titles = title_lines(store);
     out_.line(Say::kHeader, titles.first);
     if (!options_.no_pause) {
       out_.flush();

@@ -16,11 +16,12 @@ std::string elapsed(const LocalTime& start, const LocalTime& end) {
 int exit_code_of(const Totals& totals) { return totals.modified > 255 ? 255 : totals.modified; }
 
 void print_summary(Output& out, Clock& clock, const LocalTime& start, const Totals& totals,
-                   bool dry_run) {
+                   bool dry_run, bool nodes) {
   const LocalTime end = clock.local_time();
   out.line(Say::kSummary, "");
   out.line(Say::kSummary,
-           texts::modified(totals.modified) + std::string(dry_run ? texts::kDryRun : ""));
+           (nodes ? texts::nodes_modified(totals.modified) : texts::modified(totals.modified)) +
+               std::string(dry_run ? texts::kDryRun : ""));
   out.line(Say::kSummary, texts::elapsed_time(elapsed(start, end)));
 }
 

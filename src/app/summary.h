@@ -12,7 +12,7 @@ namespace novra {
 
 /// What a run counts as it goes.
 struct Totals {
-  int32_t modified = 0;  // messages changed (or, in a dry run, that would be)
+  int32_t modified = 0;  // messages (outbound nodes) changed (or, in a dry run, that would be)
   int32_t skipped = 0;   // messages passed over with a skip line or a diagnostic
 };
 
@@ -23,9 +23,9 @@ std::string elapsed(const LocalTime& start, const LocalTime& end);
 /// The exit code: the number of messages modified, at most 255.
 int exit_code_of(const Totals& totals);
 
-/// Prints the summary: an empty line, the count (marked in a dry run), the elapsed time since
-/// `start`.
+/// Prints the summary: an empty line, the count (marked in a dry run) of messages, or of nodes
+/// for the outbound, and the elapsed time since `start`.
 void print_summary(Output& out, Clock& clock, const LocalTime& start, const Totals& totals,
-                   bool dry_run);
+                   bool dry_run, bool nodes = false);
 
 }  // namespace novra

@@ -407,6 +407,12 @@ std::string base_lock_waiting(std::string_view path, int seconds) {
   return lock_waiting(path, seconds);
 }
 
+std::string jam_names_folder(std::string_view named) {
+  return "--jam " + shown(named) +
+         " names a folder, not a JAM base: to scan its *.MSG messages, use --netmail " +
+         shown(named);
+}
+
 std::string base_counter_failed(std::string_view path) {
   return "the changes are written, but the ModCounter of " + shown(path) +
          " could not be raised: readers that cache the base by its ModCounter may not see the "
@@ -560,6 +566,8 @@ std::string help() {
 std::string version() { return "novra 1.0.0\n"; }
 
 std::string modified(int32_t count) { return "Messages modified -" + number_text(count); }
+
+std::string nodes_modified(int32_t count) { return "Nodes modified    -" + number_text(count); }
 
 std::string elapsed_time(std::string_view elapsed) {
   return std::string("Elapsed Time      - ").append(elapsed);

@@ -158,6 +158,8 @@ std::string folder_lock_busy(std::string_view folder, int seconds);
 std::string internal_error(std::string_view what);
 std::string base_unusable(std::string_view path, std::string_view why);
 std::string base_lock_waiting(std::string_view path, int seconds);
+/// --jam names a folder with no base of that name: --netmail scans a folder.
+std::string jam_names_folder(std::string_view named);
 std::string base_counter_failed(std::string_view path);
 /// The base's header file was renamed over (a packer's new base) while NOVRA waited for its lock.
 std::string base_replaced(std::string_view path);
@@ -203,8 +205,9 @@ std::string why_not_opened(const MessageOpen& opened);
 std::string help();
 std::string version();
 
-/// The two summary lines.
+/// The two summary lines; an outbound run counts nodes, as long a text as the messages' count.
 std::string modified(int32_t count);
+std::string nodes_modified(int32_t count);
 std::string elapsed_time(std::string_view elapsed);
 
 /// The two parts of the error report's middle line ("\a Unexpected Error  57" and " at  2").

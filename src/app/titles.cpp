@@ -37,9 +37,19 @@ std::string decode(const Encoded<N>& e) {
 
 constexpr auto kTitle1 = encode("NOVRA 1.0 - Crash/Hold flags for FidoNet netmail");
 constexpr auto kTitle2 = encode("Sets or strips Crash and Hold on unsent *.MSG messages");
+constexpr auto kTitle2Jam = encode("Sets or strips Crash and Hold on unsent JAM messages");
+constexpr auto kTitle2Outbound =
+    encode("Sets or strips Crash and Hold on packed outbound mail, node by node");
 
 }  // namespace
 
-TitleLines title_lines() { return {decode(kTitle1), decode(kTitle2)}; }
+TitleLines title_lines(TitledStore store) {
+  switch (store) {
+    case TitledStore::kJam: return {decode(kTitle1), decode(kTitle2Jam)};
+    case TitledStore::kOutbound: return {decode(kTitle1), decode(kTitle2Outbound)};
+    case TitledStore::kFolder: break;
+  }
+  return {decode(kTitle1), decode(kTitle2)};
+}
 
 }  // namespace novra

@@ -1,6 +1,7 @@
 // The two title lines, carried in the program encoded and decoded at start-up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace novra {
@@ -10,7 +11,14 @@ struct TitleLines {
   std::string second;
 };
 
+/// What a run works on, which its second title line names.
+enum class TitledStore : uint8_t {
+  kFolder,    // *.MSG messages: the DOS program's line
+  kJam,       // the messages of a JAM base
+  kOutbound,  // the outbound's packed mail, node by node
+};
+
 /// The title lines decoded from the form the program image keeps them in.
-TitleLines title_lines();
+TitleLines title_lines(TitledStore store = TitledStore::kFolder);
 
 }  // namespace novra

@@ -90,7 +90,7 @@ class JamRunTest : public ::testing::Test {
   std::map<std::string, std::string> before;
 };
 
-const std::string kHeader = header_lines("netmail");
+const std::string kHeader = jam_header_lines("netmail");
 
 TEST_F(JamRunTest, TheTypicalRun) {
   JamBaseFields fields;
@@ -745,6 +745,10 @@ TEST(JamChoice, ABaseIsNamedByJamNetmailOrNovraCfg) {
       {"--jam BASE", "", false, {"--jam", "spool/netmail"}, "spool/netmail"},
       {"--jam BASE.jhr", "", false, {"--jam", "spool/netmail.jhr"}, "spool/netmail"},
       {"--jam BASE.JHR", "", false, {"--jam", "spool/netmail.JHR"}, "spool/netmail"},
+      // The base with any of its four files' extensions.
+      {"--jam BASE.jdx", "", false, {"--jam", "spool/netmail.jdx"}, "spool/netmail"},
+      {"--jam BASE.JDT", "", false, {"--jam", "spool/netmail.JDT"}, "spool/netmail"},
+      {"--jam BASE.Jlr", "", false, {"--jam", "spool/netmail.Jlr"}, "spool/netmail"},
       {"--netmail BASE", "", false, {"--netmail", "spool/netmail"}, "spool/netmail"},
       {"NOVRA.CFG", "spool\\netmail\r\n", false, {}, "spool\\netmail"},
       {"a folder of that name wins", "spool\\netmail\r\n", true, {}, ""},
@@ -763,7 +767,7 @@ TEST(JamChoice, ABaseIsNamedByJamNetmailOrNovraCfg) {
       EXPECT_EQ(r.out, header_lines("spool\\netmail\\") + kNoFiles + summary(0));
       EXPECT_EQ(fs.file("spool/netmail.jhr"), base.jhr);
     } else {
-      EXPECT_EQ(r.out, header_lines(c.shown) + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" +
+      EXPECT_EQ(r.out, jam_header_lines(c.shown) + progress("1") + "CRASHing #1 to 2:250/2.0\r\n" +
                            end_of_scan() + summary(1));
       EXPECT_EQ(fs.file("spool/netmail.jhr"), changed_base(base, {{1, kOutgoing | kCrash}}, {})
                                                   .at("netmail.jhr"));
@@ -849,6 +853,63 @@ TEST_F(JamRunTest, ADeletedMessageIsPassedOverSilentlyWhateverItsSubfields) {
                        summary(1));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// A folder given to --jam is a folder of *.MSG messages, which --netmail scans: said so.
+TEST(JamChoice, AFolderGivenToJamIsToldToUseNetmail) {
+  MemoryFileSystem fs;
+  fs.add_file("spool/netmail/1.MSG", "");
+  const RunResult r = run_whole(fs, {"--no-pause", "--exit-status", "--jam", "spool/netmail",
+                                     "250/2", "/C"});
+  EXPECT_EQ(r.out, jam_header_lines("spool/netmail") + kNoFiles + summary(0));
+  EXPECT_EQ(r.err,
+            "novra: --jam spool/netmail names a folder, not a JAM base: to scan its *.MSG "
+            "messages, use --netmail spool/netmail\n"
+            "novra: cannot use the JAM base file spool/netmail.jhr: it does not exist; no message "
+            "is read\n");
+  EXPECT_EQ(r.exit_code, 78);
+  // A base beside a folder of its name is the base, without a word.
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2")};
+  add_jam_base(fs, "spool/netmail", build_jam_base(fields));
+  const RunResult base = run_whole(fs, {"--no-pause", "-q", "--jam", "spool/netmail", "250/2", "/C"});
+  EXPECT_EQ(base.out, "CRASHing #1 to 2:250/2.0\r\n" + summary(1));
+  EXPECT_EQ(base.err, "");
+}
+
+// A JAM run's second title line says it works on JAM messages, an outbound run's that it works
+// on packed mail node by node, and its summary counts nodes; a folder run keeps the DOS bytes.
+TEST(Titles, EachStoreNamesWhatItChangesAndCounts) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2")};
+  MemoryFileSystem fs;
+  add_jam_base(fs, "netmail", build_jam_base(fields));
+  fs.add_file("outb/00fa0002.out", "");
+  fs.add_file("1.MSG", "");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string second;
+    std::string count;
+  } cases[] = {
+      {"a folder", {"--netmail", "none"}, "Sets or strips Crash and Hold on unsent *.MSG messages",
+       "Messages modified - 0"},
+      {"a JAM base", {"--jam", "netmail", "--dry-run"},
+       "Sets or strips Crash and Hold on unsent JAM messages", "Messages modified - 1 (dry run)"},
+      {"the outbound", {"--outbound", "outb", "--zone", "2", "--dry-run"},
+       "Sets or strips Crash and Hold on packed outbound mail, node by node",
+       "Nodes modified    - 1 (dry run)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--plain", "--no-pause", "250/2", "/C"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_whole(fs, args);
+    EXPECT_TRUE(r.out.starts_with("NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\n\n" +
+                                  c.second + "\n\nScanning "))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n\n" + c.count + "\nElapsed Time      - 00:00:00\n")) << r.out;
+  }
 }
 
 }  // namespace

@@ -108,10 +108,10 @@ TEST(OutboundFolderLinks, AreNamedAndPassedOverWhateverTheListingTells) {
       const RunResult r = run_whole(fs, args({"*/ALL", "/C"}));
       EXPECT_EQ(below(fs, c.roots), roots);
       EXPECT_EQ(r.err, c.said);
-      EXPECT_EQ(r.out, header_lines("outb") +
+      EXPECT_EQ(r.out, outbound_header_lines("outb") +
                            "CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
                            std::to_string(kMine.size()) + " bytes, 0 listed files\r\n" +
-                           end_of_scan() + summary(1));
+                           end_of_scan() + node_summary(1));
       EXPECT_TRUE(fs.exists("outb/00fa0002.cut"));
       EXPECT_EQ(fs.open_folders(), 0);
 
@@ -159,7 +159,7 @@ TEST(OutboundFolderLinks, TheOutboundItselfALinkIsNoOutbound) {
     fs.add_link("outb", "root");
     const Files roots = below(fs, "root");
     const RunResult r = run_whole(fs, args({"--exit-status", "*/ALL", "/C"}));
-    EXPECT_EQ(r.out, header_lines("outb") + kNoFiles + summary(0));
+    EXPECT_EQ(r.out, outbound_header_lines("outb") + kNoFiles + node_summary(0));
     EXPECT_EQ(r.err, "novra: outbound folder \"outb\" is a symbolic link: no node is found\n");
     EXPECT_EQ(r.exit_code, 78);
     EXPECT_EQ(below(fs, "root"), roots);

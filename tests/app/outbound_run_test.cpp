@@ -21,7 +21,7 @@ namespace {
 using namespace expected;
 using Files = std::map<std::string, std::string>;
 
-const std::string kHeader = header_lines("outb");
+const std::string kHeader = outbound_header_lines("outb");
 const std::string kOut = "outb/00fa0002.out";
 const std::string kCut = "outb/00fa0002.cut";
 const std::string kHut = "outb/00fa0002.hut";
@@ -39,7 +39,7 @@ std::string line(const std::string& text) { return text + "\r\n"; }
 
 // The scan's lines around the nodes' own.
 std::string scan(const std::string& lines, int changed) {
-  return kHeader + lines + end_of_scan() + summary(changed);
+  return kHeader + lines + end_of_scan() + node_summary(changed);
 }
 
 class OutboundTest : public ::testing::Test {
@@ -148,7 +148,7 @@ TEST_F(OutboundTest, FileAttachesOnlyMovesFlowFilesOnly) {
   EXPECT_EQ(r.out, kHeader + "\r\nProcessing file attach messages only\r\n\r\n" +
                        line("CRASHing 2:250/2.0 (normal to crash): 0 packets, 0 bytes, "
                             "1 listed file") +
-                       end_of_scan() + summary(1));
+                       end_of_scan() + node_summary(1));
   expect_files({{kOut, kP1}, {kClo, "/f/a\n"}});
 }
 
@@ -215,7 +215,7 @@ TEST_F(OutboundTest, ABusyNodeIsLeftAloneWithALineAndAnotherProgramsFlagStays) {
     EXPECT_EQ(r.out, kHeader + "\r\n" +
                          line("\aSkipping 2:250/2.0: " + std::string(c.flag).substr(5) +
                               " says another program works with the node") +
-                         end_of_scan() + summary(0));
+                         end_of_scan() + node_summary(0));
     EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
     expect_files({{kOut, kP1}, {c.flag, c.bytes}});
   }
@@ -236,7 +236,7 @@ TEST_F(OutboundTest, NamesOfNoRegularFileAreRefusedAndNothingOfTheNodeMoves) {
       const RunResult r = run({"250/2", "/C"});
       EXPECT_EQ(r.out, kHeader + "\r\n" +
                            line("\aSkipping 2:250/2.0: " + special.substr(5) + c.reason) +
-                           end_of_scan() + summary(0));
+                           end_of_scan() + node_summary(0));
       EXPECT_EQ(r.exit_code, 0);
       EXPECT_TRUE(fs.exists(kOut));
       EXPECT_FALSE(fs.exists(kBsy));
@@ -264,7 +264,7 @@ TEST_F(OutboundTest, AMalformedPacketIsNotMergedWithALine) {
     EXPECT_EQ(r.out, kHeader + "\r\n" +
                          line("\aSkipping 2:250/2.0: " + std::string(c.named) +
                               " is not a well-formed packet: not merged") +
-                         end_of_scan() + summary(0));
+                         end_of_scan() + node_summary(0));
     expect_files({{kOut, c.out}, {kCut, c.cut}});
   }
 }
@@ -286,14 +286,14 @@ TEST_F(OutboundTest, TheSharedOptions) {
     const RunResult r = run({"--dry-run", "250/2", "/C"});
     EXPECT_EQ(r.out, scan(line(changed + " (dry run)"), 0).substr(0, 0) + kHeader +
                          line(changed + " (dry run)") + end_of_scan() +
-                         "\r\nMessages modified - 1 (dry run)\r\nElapsed Time      - 00:00:00\r\n");
+                         "\r\nNodes modified    - 1 (dry run)\r\nElapsed Time      - 00:00:00\r\n");
     expect_files(before);
     EXPECT_TRUE(fs.writes().empty());
   }
   {
     SCOPED_TRACE("quiet and plain");
     const RunResult r = run({"--quiet", "--plain", "--dry-run", "250/2", "/C"});
-    EXPECT_EQ(r.out, changed + " (dry run)\n\nMessages modified - 1 (dry run)\n"
+    EXPECT_EQ(r.out, changed + " (dry run)\n\nNodes modified    - 1 (dry run)\n"
                                "Elapsed Time      - 00:00:00\n");
   }
   {
@@ -310,13 +310,13 @@ TEST_F(OutboundTest, NothingToDoAndNoOutbound) {
   {
     SCOPED_TRACE("empty");
     fs.add_folder("outb");
-    EXPECT_EQ(run({"250/2", "/C"}).out, kHeader + kNoFiles + summary(0));
+    EXPECT_EQ(run({"250/2", "/C"}).out, kHeader + kNoFiles + node_summary(0));
   }
   {
     SCOPED_TRACE("missing");
     fs = MemoryFileSystem();
     const RunResult r = run({"--exit-status", "250/2", "/C"});
-    EXPECT_EQ(r.out, kHeader + kNoFiles + summary(0));
+    EXPECT_EQ(r.out, kHeader + kNoFiles + node_summary(0));
     EXPECT_EQ(r.err, "novra: outbound folder \"outb\" does not exist: no node is found\n");
     EXPECT_EQ(r.exit_code, 78);
   }
@@ -330,10 +330,10 @@ TEST_F(OutboundTest, TheOutboundFromBinkdsConfiguration) {
   fs.add_file("spool/outb.003/00fa0002.out", kP1);
   const RunResult r =
       run_whole(fs, {"--binkd-config", "binkd.cfg", "--no-pause", "2:250/2", "/H"});
-  EXPECT_EQ(r.out, header_lines("spool/outb") +
+  EXPECT_EQ(r.out, outbound_header_lines("spool/outb") +
                        line(" HOLDing 2:250/2.0 (normal to hold): 1 packet, " +
                             std::to_string(kP1.size()) + " bytes, 0 listed files") +
-                       end_of_scan() + summary(1));
+                       end_of_scan() + node_summary(1));
   EXPECT_TRUE(fs.exists("spool/outb/00fa0002.hut"));
   EXPECT_TRUE(fs.exists("spool/outb.003/00fa0002.out"));
 
@@ -462,7 +462,7 @@ TEST_F(OutboundTest, AHiddenFileWithoutAFlagIsLeftForTheOperator) {
   EXPECT_EQ(r.out, kHeader + "\r\n" +
                        line("\aSkipping 2:250/2.0: 00fa0002.out.novra was left by a stopped run: "
                             "merge it by hand or give it its name back") +
-                       end_of_scan() + summary(0));
+                       end_of_scan() + node_summary(0));
   expect_files({{kCut, kP1}, {kOut + ".novra", kP2}});
 }
 

@@ -44,7 +44,7 @@ std::string crashed_first(const JamBase& base) {
 }
 
 // The report lines come once the walk is over and the change is written under the lock.
-const std::string kCrashedOne = header_lines("netmail") + progress("1") + progress("2") +
+const std::string kCrashedOne = jam_header_lines("netmail") + progress("1") + progress("2") +
                                 "CRASHing #1 to 2:250/2.0\r\n" + end_of_scan() + summary(1);
 
 class JamHostileFilesTest : public ::testing::Test {
@@ -78,7 +78,7 @@ TEST_F(JamHostileFilesTest, AFileOfTheBaseThatIsALinkIsNeverFollowed) {
     std::filesystem::create_symlink("elsewhere/netmail" + extension, dir.at("netmail" + extension));
     const auto before = dir.files();
     const BoundedRun r = run();
-    EXPECT_EQ(r.out, header_lines("netmail") + kNoFiles + summary(0));
+    EXPECT_EQ(r.out, jam_header_lines("netmail") + kNoFiles + summary(0));
     EXPECT_EQ(r.err, refused("netmail" + extension, "it is a symbolic link"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(dir.files(), before);
@@ -106,7 +106,7 @@ TEST_F(JamHostileFilesTest, APipeOrADeviceIsNotWaitedOn) {
         continue;
       }
       const BoundedRun r = run();
-      EXPECT_EQ(r.out, header_lines("netmail") + kNoFiles + summary(0));
+      EXPECT_EQ(r.out, jam_header_lines("netmail") + kNoFiles + summary(0));
       EXPECT_EQ(r.err, refused("netmail" + extension, "it is not a regular file"));
       EXPECT_EQ(r.exit_code, 0);
       std::filesystem::remove(dir.at("netmail" + extension));
@@ -186,7 +186,7 @@ TEST_F(JamHostileFilesTest, ABaseLockedByAnotherProcessIsWaitedForAndNeverBroken
     const Holder holder(dir.at("netmail.jhr"), -1);
     ASSERT_TRUE(holder.held());
     const BoundedRun r = run({"--lock-wait", "1"}, NOVRA_BIN);
-    EXPECT_EQ(r.out, header_lines("netmail") + progress("1") + progress("2") +
+    EXPECT_EQ(r.out, jam_header_lines("netmail") + progress("1") + progress("2") +
                          end_of_scan().substr(0, 46));
     EXPECT_EQ(r.err,
               "novra: another program holds the lock of netmail.jhr: waiting up to 1 second\n"
@@ -233,7 +233,7 @@ TEST_F(JamHostileFilesTest, ABaseRenamedOverWhileItsLockIsWaitedForIsOpenedAfres
   ASSERT_TRUE(packer.held());
   const BoundedRun r = run({"--lock-wait", "10"}, NOVRA_BIN);
   const auto without_time = [](const std::string& out) { return out.substr(0, out.rfind(" - ")); };
-  const std::string expected = header_lines("netmail") + progress("1") + progress("2") +
+  const std::string expected = jam_header_lines("netmail") + progress("1") + progress("2") +
                                end_of_scan().substr(0, 46) + progress("1") + progress("2") +
                                progress("3") +
                                "CRASHing #2 to 2:250/2.0\r\nCRASHing #3 to 2:250/2.0\r\n" +

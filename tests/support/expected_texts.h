@@ -13,6 +13,18 @@ inline std::string header_lines(const std::string& netmail_dir) {
          "Scanning " + netmail_dir + " ...\r\n\r\n";
 }
 
+/// The same for a JAM base and for the outbound, whose second title line says what they change.
+inline std::string jam_header_lines(const std::string& base) {
+  return "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\r\n\r\n"
+         "Sets or strips Crash and Hold on unsent JAM messages\r\n\r\n"
+         "Scanning " + base + " ...\r\n\r\n";
+}
+inline std::string outbound_header_lines(const std::string& outbound) {
+  return "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\r\n\r\n"
+         "Sets or strips Crash and Hold on packed outbound mail, node by node\r\n\r\n"
+         "Scanning " + outbound + " ...\r\n\r\n";
+}
+
 /// The progress text of one file.
 inline std::string progress(const std::string& number) {
   const std::string bs(15, '\b');
@@ -35,6 +47,12 @@ inline std::string skipping(const std::string& number, const std::string& reason
 /// The run summary for a count, with an elapsed time of 00:00:00.
 inline std::string summary(int modified) {
   return "\r\nMessages modified - " + std::to_string(modified) +
+         "\r\nElapsed Time      - 00:00:00\r\n";
+}
+
+/// The summary of an outbound run, which counts nodes.
+inline std::string node_summary(int modified) {
+  return "\r\nNodes modified    - " + std::to_string(modified) +
          "\r\nElapsed Time      - 00:00:00\r\n";
 }
 

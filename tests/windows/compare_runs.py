@@ -163,7 +163,7 @@ def files_of(folder):
 
 # What follows the last message: the erase line before "End of Scan ", or an ending line.
 TAIL = re.compile(rb"\x08{15} {14}\x08{15}\r\n|(?<=\n)End of Scan|Switch conflict|"
-                  rb"(?<=\n)\r?\nMessages modified")
+                  rb"(?<=\n)\r?\n(?:Messages|Nodes) modified")
 # Said once, at the first message examined, whichever the folder's order brings first.
 NOTICE = b"\r\nProcessing file attach messages only\r\n\r\n"
 # The end of the header lines: the "Scanning" line and the empty line after it.
