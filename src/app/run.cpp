@@ -211,6 +211,11 @@ class Run {
     if (odd && selection.tail.empty()) out_.diagnostic(texts::bare_node_first(split.dropped.front()));
     for (const auto& [token, dropped] : late_addresses(split)) {
       out_.diagnostic(texts::late_address(token, dropped));
+      // One kept counts by the substring rule as every switch it holds.
+      if (const std::vector<std::string_view> held = switches_held(token);
+          !dropped && !held.empty()) {
+        out_.diagnostic(texts::address_holds_switch(token, held));
+      }
       odd = true;
     }
     say_unmatchable(selection.addresses);

@@ -278,6 +278,14 @@ TEST(Diagnostics, ASwitchWithoutItsSlashIsSaid) {
                    "novra: no action switch (/C, /H, /XC or /XH) on the command line: no message "
                    "is changed\n" + kOnePassedOverNamed,
        0},
+      {"an address holding a switch after the switches", {"-q", "250/10", "/XC", "20/H"},
+       "Switch conflict\r\n",
+       "novra: address 20/H after the switches is not used as an address: write the addresses "
+       "first\nnovra: address 20/H holds /H, so it counts as /H too, as on DOS: write node "
+       "numbers as digits\nnovra: switch conflict: /H and /XC cannot go together, so the run "
+       "stopped at the first message and changed nothing: give /C or /H alone, or /XC, /XH or "
+       "/XC/XH alone\n",
+       0},
       {"a bare switch before the switches", {"-q", "250/10", "C", "/XH"}, "Switch conflict\r\n",
        "novra: address 250/C holds /C, so it counts as /C too, as on DOS: write node numbers as "
        "digits\nnovra: switch conflict: /C and /XH cannot go together, so the run stopped at the "
