@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bso/busy_flag.h"
-#include "bso/outbound_name.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/outbound_files.h"
 #include "support/packets.h"
 #include "support/whole_run.h"
 
@@ -36,17 +36,6 @@ void fill(MemoryFileSystem& fs) {
 }
 const std::vector<std::string> kMessages = {"m1\r", "m2\r", "m3\r", "m4\r", "m5\r"};
 const std::vector<std::string> kLines = {"^/f/l1", "/f/l2", "/f/l3", "/f/l4"};
-
-int occurrences(const std::string& bytes, const std::string& text) {
-  int n = 0;
-  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
-  return n;
-}
-
-bool sendable(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return parse_outbound_name(path.substr(slash + 1)).has_value();
-}
 
 // How often each message and line is in the files the mailer would send.
 std::map<std::string, int> sent_counts(const std::map<std::string, std::string>& files) {

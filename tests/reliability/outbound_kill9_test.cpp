@@ -18,10 +18,10 @@
 #include <random>
 #include <string>
 
-#include "bso/outbound_name.h"
 #include "platform/posix_platform.h"
 #include "reliability/spawn.h"
 #include "support/faulty_file_system.h"
+#include "support/outbound_files.h"
 #include "support/packets.h"
 #include "support/temp_dir.h"
 #include "support/whole_run.h"
@@ -52,16 +52,6 @@ void fill(const TempDir& dir) {
   }
 }
 
-int count(const std::string& bytes, const std::string& text) {
-  int n = 0;
-  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
-  return n;
-}
-
-bool sendable(const std::string& path) {
-  return parse_outbound_name(path.substr(path.rfind('/') + 1)).has_value();
-}
-
 // Each text somewhere, in at most one sendable file; when `done`, once, in a .cut or .clo, with
 // nothing but those files left.
 std::string check(const std::map<std::string, std::string>& files, bool done) {
@@ -72,7 +62,7 @@ std::string check(const std::map<std::string, std::string>& files, bool done) {
         int anywhere = 0;
         int sent = 0;
         for (const auto& [path, bytes] : files) {
-          const int n = count(bytes, text);
+          const int n = occurrences(bytes, text);
           anywhere += n;
           if (sendable(path)) sent += n;
         }
