@@ -152,6 +152,43 @@ TEST_F(OutboundTest, FileAttachesOnlyMovesFlowFilesOnly) {
   expect_files({{kOut, kP1}, {kClo, "/f/a\n"}});
 }
 
+// One packet or one flow file of each flavour under each action: the flavour letter of its
+// name after the run ("o" normal, .out and .flo; "c" crash, "h" hold, "d" direct, "i" immediate). Direct and
+// immediate mail was chosen on purpose and is never moved; /F moves flow files only; a file
+// that is as asked already stays where it is and its node is not counted.
+TEST_F(OutboundTest, EveryFlavourUnderEveryAction) {
+  const struct {
+    const char* switches;
+    const char* packets;  // the letters after, from normal, crash, hold, direct, immediate
+    const char* flows;
+  } cases[] = {
+      {"/Q", "ochdi", "ochdi"},       {"/C", "cccdi", "cccdi"},   {"/H", "hhhdi", "hhhdi"},
+      {"/XC", "oohdi", "oohdi"},      {"/XH", "ocodi", "ocodi"},  {"/XC/XH", "ooodi", "ooodi"},
+      {"/C/F", "ochdi", "cccdi"},     {"/XH/F", "ochdi", "ocodi"},
+  };
+  const std::string letters = "ochdi";
+  for (const auto& c : cases) {
+    for (const bool flow : {false, true}) {
+      for (std::size_t from = 0; from < letters.size(); ++from) {
+        SCOPED_TRACE(std::string(c.switches) + (flow ? " flow " : " packet ") + letters[from]);
+        fs = MemoryFileSystem();
+        const std::string bytes = flow ? "/f/a\n" : kP1;
+        const auto name = [&](char letter) {
+          if (!flow) return std::string("outb/00fa0002.") + letter + "ut";
+          return std::string("outb/00fa0002.") + (letter == 'o' ? 'f' : letter) + "lo";
+        };
+        fs.add_file(name(letters[from]), bytes);
+        const RunResult r = run({"250/2", c.switches});
+        const char to = (flow ? c.flows : c.packets)[from];
+        expect_files({{name(to), bytes}});
+        const int moved = to != letters[from] ? 1 : 0;
+        EXPECT_TRUE(r.out.ends_with(end_of_scan() + node_summary(moved))) << r.out;
+        EXPECT_EQ(r.exit_code, moved);
+      }
+    }
+  }
+}
+
 TEST_F(OutboundTest, AddressPatternsZonesAndPointsSelectNodesAsForNetmail) {
   const Files pristine = {
       {"outb/00fa0002.out", kP1},                    // 2:250/2

@@ -1,4 +1,4 @@
-// The elapsed time and the exit code.
+// The elapsed time.
 #include "app/summary.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +23,6 @@ TEST(Elapsed, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.elapsed);
     EXPECT_EQ(elapsed(c.start, c.end), c.elapsed);
-  }
-}
-
-TEST(ExitCode, TheCountAtMost255) {
-  for (const int32_t count : {0, 1, 255, 256, 40000}) {
-    EXPECT_EQ(exit_code_of(Totals{count}), count > 255 ? 255 : count) << count;
   }
 }
 

@@ -1,5 +1,6 @@
-// The flavour change: every source flavour under every action through the shared decision, and
-// "/F" taking flow files only.
+// A packet's or flow file's flavour as the shared decision's state, and the decided flavour
+// back. What a run then moves, every flavour under every action, is told by whole runs
+// (tests/app/outbound_run_test.cpp).
 #include "bso/flavour_change.h"
 
 #include <gtest/gtest.h>
@@ -7,52 +8,52 @@
 namespace novra {
 namespace {
 
-// The flavour a file moves to, or none when it stays as it is.
-std::optional<OutboundFlavour> after(FileKind kind, OutboundFlavour from, Action action,
-                                     bool flow_only) {
-  const std::optional<MailState> state = mail_state_of(kind, from);
-  if (!state) return std::nullopt;
-  const std::optional<Flavour> decided = decide_flavour(*state, action, flow_only);
-  if (!decided) return std::nullopt;
-  const OutboundFlavour to = outbound_flavour(*decided);
-  if (to == from) return std::nullopt;
-  return to;
-}
-
-TEST(FlavourChange, EveryFlavourUnderEveryAction) {
+TEST(FlavourChange, PacketsAndFlowFilesOfNormalCrashAndHoldAreStatesOfTheDecision) {
   using F = OutboundFlavour;
-  using A = Action;
-  const std::optional<F> n = std::nullopt;  // stays
   const struct {
-    A action;
-    std::optional<F> after[5];  // from normal, crash, hold, direct, immediate
+    FileKind kind;
+    F flavour;
+    bool crash;
+    bool hold;
+    bool file_attach;
   } cases[] = {
-      {A::kNone, {n, n, n, n, n}},
-      {A::kCrash, {F::kCrash, n, F::kCrash, n, n}},
-      {A::kHold, {F::kHold, F::kHold, n, n, n}},
-      {A::kStripCrash, {n, F::kNormal, n, n, n}},
-      {A::kStripHold, {n, n, F::kNormal, n, n}},
-      {A::kStripBoth, {n, F::kNormal, F::kNormal, n, n}},
+      {FileKind::kPacket, F::kNormal, false, false, false},
+      {FileKind::kPacket, F::kCrash, true, false, false},
+      {FileKind::kPacket, F::kHold, false, true, false},
+      {FileKind::kFlow, F::kNormal, false, false, true},
+      {FileKind::kFlow, F::kCrash, true, false, true},
+      {FileKind::kFlow, F::kHold, false, true, true},
   };
   for (const auto& c : cases) {
-    for (const FileKind kind : {FileKind::kPacket, FileKind::kFlow}) {
-      for (int from = 0; from < 5; ++from) {
-        SCOPED_TRACE(static_cast<int>(c.action) * 100 + static_cast<int>(kind) * 10 + from);
-        EXPECT_EQ(after(kind, static_cast<F>(from), c.action, false), c.after[from]);
-      }
-    }
+    SCOPED_TRACE(static_cast<int>(c.kind) * 10 + static_cast<int>(c.flavour));
+    const std::optional<MailState> state = mail_state_of(c.kind, c.flavour);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->crash, c.crash);
+    EXPECT_EQ(state->hold, c.hold);
+    EXPECT_EQ(state->file_attach, c.file_attach);
+    // Nothing in a name says sent or received: what is in the outbound waits to be sent.
+    EXPECT_FALSE(state->sent);
+    EXPECT_FALSE(state->received);
   }
 }
 
-TEST(FlavourChange, FileAttachesOnlyMeansFlowFilesOnly) {
-  EXPECT_EQ(after(FileKind::kPacket, OutboundFlavour::kNormal, Action::kCrash, true), std::nullopt);
-  EXPECT_EQ(after(FileKind::kFlow, OutboundFlavour::kNormal, Action::kCrash, true),
-            OutboundFlavour::kCrash);
+TEST(FlavourChange, DirectImmediateAndFilesWithoutAFlavourGiveTheDecisionNothing) {
+  for (const FileKind kind : {FileKind::kPacket, FileKind::kFlow}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_EQ(mail_state_of(kind, OutboundFlavour::kDirect), std::nullopt);
+    EXPECT_EQ(mail_state_of(kind, OutboundFlavour::kImmediate), std::nullopt);
+  }
   for (const FileKind kind : {FileKind::kRequest, FileKind::kBusy, FileKind::kCall,
                               FileKind::kHoldUntil, FileKind::kTry}) {
     SCOPED_TRACE(static_cast<int>(kind));
     EXPECT_EQ(mail_state_of(kind, OutboundFlavour::kNormal), std::nullopt);
   }
+}
+
+TEST(FlavourChange, TheDecidedFlavourAsALetter) {
+  EXPECT_EQ(outbound_flavour(Flavour{.crash = false, .hold = false}), OutboundFlavour::kNormal);
+  EXPECT_EQ(outbound_flavour(Flavour{.crash = true, .hold = false}), OutboundFlavour::kCrash);
+  EXPECT_EQ(outbound_flavour(Flavour{.crash = false, .hold = true}), OutboundFlavour::kHold);
 }
 
 }  // namespace
