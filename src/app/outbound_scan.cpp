@@ -515,8 +515,15 @@ class OutboundScan {
         targets.emplace(std::make_pair(p.kind, p.to), Target{p.source, std::nullopt});
         continue;
       }
-      if (!packet) continue;
       Target& into = target->second;
+      if (!packet) {
+        // The flow file merged into is read when the merge is made; what its name stands for is
+        // judged here, so that a dry run refuses the node as the change would.
+        if (!into.bytes && !refused(address, into.name, look_entry(unit.folder, into.name))) {
+          return false;
+        }
+        continue;
+      }
       if (!into.bytes) {
         const Look look = look_at(unit.folder, into.name, true);
         if (!refused(address, into.name, look)) return false;

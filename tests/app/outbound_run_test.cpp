@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -277,6 +278,40 @@ TEST_F(OutboundTest, NamesOfNoRegularFileAreRefusedAndNothingOfTheNodeMoves) {
       EXPECT_EQ(r.exit_code, 0);
       EXPECT_TRUE(fs.exists(kOut));
       EXPECT_FALSE(fs.exists(kBsy));
+    }
+  }
+}
+
+// The flow file a flow file would merge into, a link, a pipe or a folder: the node is left as
+// it is with its line, and a dry run says so as the change does, instead of reporting a change
+// the run would refuse.
+TEST_F(OutboundTest, AFlowFileToMergeIntoThatIsNoRegularFileLeavesTheNodeInADryRunToo) {
+  const struct {
+    std::function<void(MemoryFileSystem&)> put;
+    const char* reason;
+  } cases[] = {
+      {[](MemoryFileSystem& f) { f.add_special(kClo, EntryKind::kLink); }, " is a symbolic link"},
+      {[](MemoryFileSystem& f) { f.add_special(kClo, EntryKind::kOther); }, " is not a regular file"},
+      {[](MemoryFileSystem& f) { f.add_folder(kClo); }, " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.reason) + (dry ? " dry run" : ""));
+      fs = MemoryFileSystem();
+      fs.add_file(kFlo, "/f/a\n");
+      c.put(fs);
+      const Files before = fs.files();
+      std::vector<std::string> a = args({"250/2", "/C"});
+      if (dry) a.insert(a.begin(), "--dry-run");
+      const RunResult r = run_whole(fs, a);
+      EXPECT_EQ(r.out, kHeader + "\r\n" + line("\aSkipping 2:250/2.0: 00fa0002.clo" + std::string(c.reason)) +
+                           end_of_scan() + line("") +
+                           line(dry ? "Nodes modified    - 0 (dry run)" : "Nodes modified    - 0") +
+                           line("Elapsed Time      - 00:00:00"));
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(fs.files(), before);
+      EXPECT_TRUE(fs.writes().empty());
+      EXPECT_EQ(fs.open_handles(), 0);
     }
   }
 }
