@@ -103,7 +103,8 @@ std::string outbound_name(const OutboundName& name) {
 
 std::optional<PointFileName> parse_point_file_name(std::string_view name) {
   const std::optional<OutboundName> parsed = parse_outbound_name(name);
-  if (!parsed || parsed->high != 0) return std::nullopt;
+  // Points are numbered from 1: point 0 is the node itself, whose files are beside the folder.
+  if (!parsed || parsed->high != 0 || parsed->low == 0) return std::nullopt;
   return PointFileName{parsed->low, parsed->kind, parsed->flavour};
 }
 

@@ -50,7 +50,8 @@ std::optional<OutboundName> parse_outbound_name(std::string_view name);
 std::string outbound_name(const OutboundName& name);
 
 /// A point's file inside its node's point folder: 0000PPPP.ext. Nothing when the name is not an
-/// outbound name or its first word is not zero.
+/// outbound name, its first word is not zero, or its point is 0 (the node's own files are
+/// beside the point folder, named for the node).
 struct PointFileName {
   uint16_t point = 0;
   FileKind kind = FileKind::kPacket;

@@ -316,6 +316,31 @@ TEST_F(OutboundTest, AFlowFileToMergeIntoThatIsNoRegularFileLeavesTheNodeInADryR
   }
 }
 
+// A point's files are 0000PPPP.ext in its node's point folder, PPPP from 1 up: a name of point 0
+// there is no point's, and never the node's (whose files are beside the folder). It is left as
+// it is, and never renamed to the node's name inside the point folder, where no mailer looks.
+TEST_F(OutboundTest, AFileOfPointZeroInAPointFolderIsNoPointsAndStaysAsItIs) {
+  const std::string point_zero = "outb/00fa0002.pnt/00000000.hlo";
+  for (const bool own_files : {true, false}) {
+    SCOPED_TRACE(own_files);
+    fs = MemoryFileSystem();
+    if (own_files) fs.add_file(kHut, kP1);
+    fs.add_file(point_zero, "/f/a\n");
+    fs.add_file("outb/00fa0002.pnt/00000005.hut", kP2);
+    const RunResult r = run({"250/2.ALL", "/XH"});
+    const std::string node_line =
+        own_files ? line("Hold stripped from 2:250/2.0 (hold to normal): 1 packet, " +
+                         std::to_string(kP1.size()) + " bytes, 0 listed files")
+                  : "";
+    EXPECT_EQ(r.out, scan(node_line + line("Hold stripped from 2:250/2.5 (hold to normal): 1 packet, " +
+                                           std::to_string(kP2.size()) + " bytes, 0 listed files"),
+                          own_files ? 2 : 1));
+    Files expected = {{point_zero, "/f/a\n"}, {"outb/00fa0002.pnt/00000005.out", kP2}};
+    if (own_files) expected[kOut] = kP1;
+    expect_files(expected);
+  }
+}
+
 TEST_F(OutboundTest, AMalformedPacketIsNotMergedWithALine) {
   const struct {
     const char* what;

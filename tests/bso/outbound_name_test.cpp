@@ -70,6 +70,7 @@ TEST(OutboundName, PointFilesAndFolders) {
   EXPECT_EQ(point->kind, FileKind::kPacket);
   EXPECT_EQ(point->flavour, OutboundFlavour::kHold);
   EXPECT_FALSE(parse_point_file_name("00010005.out").has_value());  // a point is 16 bits
+  EXPECT_FALSE(parse_point_file_name("00000000.hlo").has_value());  // points count from 1
 
   EXPECT_EQ(parse_point_folder_name("00fa0002.pnt"), (NetNode{250, 2}));
   EXPECT_EQ(parse_point_folder_name("00FA0002.PNT"), (NetNode{250, 2}));
