@@ -36,16 +36,7 @@ JamMessageFields to(std::string destination, uint32_t attribute = kOutgoing) {
 std::map<std::string, std::string> changed_base(const JamBase& base,
                                                 const std::map<uint32_t, uint32_t>& attributes,
                                                 std::map<std::string, std::string> files) {
-  std::string jhr = base.jhr;
-  for (const auto& [number, attribute] : attributes) {
-    jhr.replace(base.header_offsets.at(number) + jam::kAttributeOffset, 4,
-                jam::word_bytes(attribute));
-  }
-  if (!attributes.empty()) {
-    jhr.replace(jam::kModCounterOffset, 4, jam::word_bytes(base.mod_counter() + 1));
-  }
-  files["netmail.jhr"] = jhr;
-  return files;
+  return changed_base_files(base, "netmail", attributes, std::move(files));
 }
 
 class JamRunTest : public ::testing::Test {
@@ -67,16 +58,7 @@ class JamRunTest : public ::testing::Test {
   // Every write went to .jhr under its lock: four Attribute bytes of a header, and ModCounter
   // last, once.
   void expect_locked_writes(std::size_t attribute_writes) {
-    const auto& writes = fs.writes();
-    ASSERT_EQ(writes.size(), attribute_writes + (attribute_writes > 0 ? 1 : 0));
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(writes[i].path, "netmail.jhr");
-      EXPECT_TRUE(writes[i].under_first_byte_lock);
-      EXPECT_EQ(writes[i].bytes.size(), 4u);
-      const bool last = i + 1 == writes.size();
-      EXPECT_EQ(writes[i].offset == static_cast<int64_t>(jam::kModCounterOffset), last);
-    }
+    EXPECT_EQ(locked_writes_broken(fs.writes(), "netmail.jhr", attribute_writes), "");
   }
 
   // The fake clock stands still and a base has no pause per message: a terminal is shown the
@@ -113,39 +95,6 @@ TEST_F(JamRunTest, TheTypicalRun) {
   EXPECT_EQ(fs.files(), changed_base(base, {{1, kOutgoing | kCrash}, {8, kOutgoing | kCrash}},
                                      before));
   expect_locked_writes(2);
-}
-
-TEST_F(JamRunTest, EachActionSetsAndClearsCrashAndHoldAsOnAStoredMessage) {
-  const struct {
-    uint32_t before;
-    const char* switches;
-    uint32_t after;
-    const char* line;
-  } cases[] = {
-      {kCrash | kHold, "/H", kHold, " HOLDing #1 for 2:250/2.0"},
-      {kCrash | kHold, "/C", kCrash, "CRASHing #1 to 2:250/2.0"},
-      {kCrash | kHold, "/XC/XH", 0, "Hold & Crash bits stripped from #1 for 2:250/2.0"},
-      {kCrash | kHold, "/XC", kHold, "Crash bit stripped from #1 for 2:250/2.0"},
-      {kCrash | kHold, "/XH", kCrash, "Hold bit stripped from #1 for 2:250/2.0"},
-      {kCrash, "/C", kCrash, "CRASHing #1 to 2:250/2.0"},  // rewritten and counted all the same
-      {jam::kAttrFileAttach, "/C/F", jam::kAttrFileAttach | kCrash, "CRASHing #1 to 2:250/2.0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.switches);
-    fs = MemoryFileSystem();
-    JamBaseFields fields;
-    fields.messages = {to("2:250/2", kOutgoing | c.before)};
-    put(fields);
-    const RunResult r = run({"--no-pause", "250/2", c.switches});
-    const std::string notice = std::string(c.switches).find("/F") != std::string::npos
-                                   ? "\r\nProcessing file attach messages only\r\n\r\n"
-                                   : "";
-    EXPECT_EQ(r.out, kHeader + progress("1") + notice + c.line + "\r\n" + end_of_scan() +
-                         summary(1));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(fs.files(), changed_base(base, {{1, kOutgoing | c.after}}, before));
-    expect_locked_writes(1);
-  }
 }
 
 TEST_F(JamRunTest, SentReadAndNotAttachedUnderFAreLeftAloneWithoutTheLock) {

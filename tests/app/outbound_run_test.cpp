@@ -1,13 +1,13 @@
 // Whole runs on a Binkley-style outbound in memory: the flavour change per node, its lines, the
 // busy flags, moves and merges, names that stand for no regular file, malformed packets, the
 // options, and the flag of a run that was killed. Exact console bytes and file bytes after the
-// run.
+// run. What each action does to a node is in each_action_test.cpp, the listing in
+// outbound_list_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 
 #include "bso/busy_flag.h"
 #include "support/fake_signals.h"
@@ -81,46 +81,6 @@ TEST_F(OutboundTest, TheTypicalRunCrashesANodesNormalMail) {
   expect_files({{kCut, kP1}, {kClo, "^/files/a.zip\n/files/b.txt\n"}});
 }
 
-TEST_F(OutboundTest, EachActionMovesTheFlavoursItNamesAndNoOther) {
-  const struct {
-    const char* switches;
-    std::set<std::string> after;  // extensions of 00fa0002 after the run
-    const char* line;
-  } cases[] = {
-      {"/C", {"cut", "dut", "iut", "clo"}, "CRASHing 2:250/2.0 (normal, hold to crash)"},
-      {"/H", {"hut", "dut", "iut", "hlo"}, " HOLDing 2:250/2.0 (normal, crash to hold)"},
-      {"/XC", {"out", "hut", "dut", "iut", "flo"}, "Crash stripped from 2:250/2.0 (crash to normal)"},
-      {"/XH", {"out", "cut", "dut", "iut", "clo"}, "Hold stripped from 2:250/2.0 (hold to normal)"},
-      {"/XC/XH", {"out", "dut", "iut", "flo"},
-       "Hold & Crash stripped from 2:250/2.0 (crash, hold to normal)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.switches);
-    fs = MemoryFileSystem();
-    fs.add_file(kOut, make_packet({"normal\r"}));
-    fs.add_file(kCut, make_packet({"crash\r"}));
-    fs.add_file(kHut, make_packet({"hold\r"}));
-    fs.add_file("outb/00fa0002.dut", make_packet({"direct\r"}));
-    fs.add_file("outb/00fa0002.iut", make_packet({"immediate\r"}));
-    fs.add_file(kClo, "/f/crash\n");
-    const RunResult r = run({"250/2", c.switches});
-    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-    std::set<std::string> after;
-    std::vector<std::string> texts;
-    for (const auto& [path, bytes] : fs.files()) {
-      ASSERT_TRUE(path.starts_with("outb/00fa0002.")) << path;
-      after.insert(path.substr(14));
-      for (const std::string& t : message_texts(bytes)) texts.push_back(t);
-    }
-    EXPECT_EQ(after, c.after);
-    // Every message once, whatever merged into what.
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"crash\r", "direct\r", "hold\r", "immediate\r",
-                                               "normal\r"}));
-    EXPECT_EQ(r.exit_code, 1);
-  }
-}
-
 TEST_F(OutboundTest, APacketMergesIntoTheTargetWithItsHeaderKeptAndOneTerminator) {
   fs.add_file(kOut, kP2);
   fs.add_file(kCut, kP1);
@@ -140,17 +100,6 @@ TEST_F(OutboundTest, FlowLinesMergeWithoutExactDuplicatesAndWithTheirPrefixes) {
                              "3 listed files"),
                         1));
   expect_files({{kClo, "/f/c\n^/f/a.zip\n#/f/b.txt\n"}});
-}
-
-TEST_F(OutboundTest, FileAttachesOnlyMovesFlowFilesOnly) {
-  fs.add_file(kOut, kP1);
-  fs.add_file(kFlo, "/f/a\n");
-  const RunResult r = run({"250/2", "/C/F"});
-  EXPECT_EQ(r.out, kHeader + "\r\nProcessing file attach messages only\r\n\r\n" +
-                       line("CRASHing 2:250/2.0 (normal to crash): 0 packets, 0 bytes, "
-                            "1 listed file") +
-                       end_of_scan() + node_summary(1));
-  expect_files({{kOut, kP1}, {kClo, "/f/a\n"}});
 }
 
 // One packet or one flow file of each flavour under each action: the flavour letter of its

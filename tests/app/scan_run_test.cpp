@@ -43,36 +43,6 @@ TEST_F(RealFolderTest, TheTypicalRun) {
   EXPECT_EQ(attribute_of(dir.read("netmail/17.MSG")), 0x0002);
 }
 
-TEST_F(RealFolderTest, EachActionsLineAndAttribute) {
-  const struct {
-    uint16_t before;
-    const char* switches;
-    uint16_t after;
-    const char* line;
-  } cases[] = {
-      {0x0202, "/H", 0x0200, " HOLDing #17 for 250/10.0"},
-      {0x0202, "/C", 0x0002, "CRASHing #17 to 250/10.0"},
-      {0x0202, "/XC/XH", 0x0000, "Hold & Crash bits stripped from #17 for 250/10.0"},
-      {0x0202, "/XC", 0x0200, "Crash bit stripped from #17 for 250/10.0"},
-      {0x0202, "/XH", 0x0002, "Hold bit stripped from #17 for 250/10.0"},
-      {0x0181, "/C", 0x0183, "CRASHing #17 to 250/10.0"},
-      {0x0002, "/C", 0x0002, "CRASHing #17 to 250/10.0"},  // rewritten and counted all the same
-      {0x0110, "/C/F", 0x0112, "CRASHing #17 to 250/10.0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.switches);
-    dir.write("netmail/17.MSG", make_message({.attr = c.before}));
-    const RunResult r = run({"250/10", c.switches});
-    const std::string notice =
-        std::string(c.switches).find("/F") != std::string::npos
-            ? "\r\nProcessing file attach messages only\r\n\r\n"
-            : "";
-    EXPECT_EQ(r.out, header_lines("netmail\\") + progress("17") + notice + c.line + "\r\n" +
-                         end_of_scan() + summary(1));
-    EXPECT_EQ(attribute_of(dir.read("netmail/17.MSG")), c.after);
-  }
-}
-
 TEST_F(RealFolderTest, RecdSentAndFileAttachOnlyAreLeftAlone) {
   const struct {
     uint16_t attr;

@@ -128,6 +128,39 @@ std::map<std::string, std::string> JamBase::files(std::string_view name) const {
   return {{n + ".jhr", jhr}, {n + ".jdx", jdx}, {n + ".jdt", jdt}, {n + ".jlr", jlr}};
 }
 
+std::map<std::string, std::string> changed_base_files(const JamBase& base, const std::string& path,
+                                                      const std::map<uint32_t, uint32_t>& attributes,
+                                                      std::map<std::string, std::string> files) {
+  std::string jhr = base.jhr;
+  for (const auto& [number, attribute] : attributes) {
+    jhr.replace(base.header_offsets.at(number) + jam::kAttributeOffset, 4, jam::word_bytes(attribute));
+  }
+  if (!attributes.empty()) {
+    jhr.replace(jam::kModCounterOffset, 4, jam::word_bytes(base.mod_counter() + 1));
+  }
+  files[path + ".jhr"] = jhr;
+  return files;
+}
+
+std::string locked_writes_broken(const std::vector<MemoryFileSystem::Write>& writes,
+                                 const std::string& jhr, std::size_t attribute_writes) {
+  const std::size_t expected = attribute_writes + (attribute_writes > 0 ? 1 : 0);
+  if (writes.size() != expected) {
+    return std::to_string(writes.size()) + " writes instead of " + std::to_string(expected);
+  }
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const std::string which = "write " + std::to_string(i + 1) + " ";
+    if (writes[i].path != jhr) return which + "went to " + writes[i].path;
+    if (!writes[i].under_first_byte_lock) return which + "was made without the lock";
+    if (writes[i].bytes.size() != 4) return which + "was of " + std::to_string(writes[i].bytes.size()) + " bytes";
+    const bool last = i + 1 == writes.size();
+    if ((writes[i].offset == static_cast<int64_t>(jam::kModCounterOffset)) != last) {
+      return which + (last ? "was not ModCounter's" : "was ModCounter's before the last");
+    }
+  }
+  return "";
+}
+
 void add_jam_base(MemoryFileSystem& files, const std::string& path, const JamBase& base) {
   for (const auto& [name, bytes] : base.files(path)) files.add_file(name, bytes);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jam/format.h"
+#include "support/memory_file_system.h"
 
 namespace novra::jam {
 
@@ -35,7 +36,6 @@ inline constexpr uint32_t kAttrTypeNet = 0x02000000;
 
 namespace novra {
 
-class MemoryFileSystem;
 class TempDir;
 
 struct JamMessageFields {
@@ -93,6 +93,19 @@ JamBase build_jam_base(const JamBaseFields& fields);
 /// JAM's CRC-32 of a text (the index's recipient CRC is that of the name in lower case): the
 /// common reflected polynomial 0xEDB88320, started at all ones and not inverted at the end.
 uint32_t jam_crc32(std::string_view bytes);
+
+/// The files as a run leaves them that changed the Attribute words of these messages (by
+/// number): `files` (the store's files before) with `path` + ".jhr" holding the new words, and
+/// ModCounter one more when any changed.
+std::map<std::string, std::string> changed_base_files(const JamBase& base, const std::string& path,
+                                                      const std::map<uint32_t, uint32_t>& attributes,
+                                                      std::map<std::string, std::string> files);
+
+/// How a run writes a base: every write to `jhr` under its first-byte lock, four bytes of an
+/// Attribute word each, and ModCounter last, once, when any was written. The first write that is
+/// not so, empty when all are.
+std::string locked_writes_broken(const std::vector<MemoryFileSystem::Write>& writes,
+                                 const std::string& jhr, std::size_t attribute_writes);
 
 /// The base's files put at `path` + ".jhr" and so on, in memory or in a real folder.
 void add_jam_base(MemoryFileSystem& files, const std::string& path, const JamBase& base);
