@@ -1,13 +1,16 @@
 // The floor of a JAM run: the least a program must do to give a JAM base the result of
-// "NOVRA --jam BASE <net>/<node> /C", and nothing else. It reads BASE.jdx and BASE.jhr once each,
-// whole; walks the index; takes a message whose DADDRESS is ZONE:<net>/<node> (no point) and
-// that is neither SENT, READ nor DELETED; and for those, under the base's lock (a write lock on
-// byte 0 of .jhr, taken once with F_SETLK and dropped at the end), writes the four Attribute
-// bytes with CRASH set and HOLD cleared, then ModCounter plus one. No console text but the count
-// at the end, no checks beyond the bounds the bytes need.
+// "NOVRA --jam BASE <net>/<node> /C", and nothing else. It maps BASE.jhr shared, takes the
+// base's lock (a write lock on byte 0 of .jhr, F_SETLK, as every JAM program takes it), reads
+// BASE.jdx in pieces of 1 MiB and, for each record, looks once at the header it points to in the
+// mapping: a message whose DADDRESS is ZONE:<net>/<node> (no point) and that is neither SENT,
+// READ nor DELETED gets its four Attribute bytes stored through the mapping, CRASH set and HOLD
+// cleared. Then ModCounter plus one, the mapping dropped, the lock let go. Every message is
+// decided once, under the lock, on what it holds then. No console text but the count at the end,
+// no checks beyond the bounds the bytes need.
 //
 //   novra_jam_floor <base> <net>/<node>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,14 +27,15 @@ constexpr std::size_t kModCounter = 8;
 constexpr std::size_t kHeaderSize = 76;
 constexpr std::size_t kSubfieldLen = 8;
 constexpr std::size_t kAttribute = 52;
+constexpr std::size_t kIndexPiece = 1024 * 1024;  // a multiple of the 8-byte record
 constexpr uint32_t kRead = 0x8;
 constexpr uint32_t kSent = 0x10;
 constexpr uint32_t kHold = 0x80;
 constexpr uint32_t kCrash = 0x100;
 constexpr uint32_t kDeleted = 0x80000000;
 
-uint32_t word_at(const std::string& bytes, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+uint32_t word_at(const char* bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
@@ -38,34 +43,18 @@ void put_word(char* out, uint32_t word) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
 }
 
-bool read_whole(const std::string& path, int flags, std::string& bytes, int& fd) {
-  fd = open(path.c_str(), flags | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) return false;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Whether the DADDRESS among the subfields names the node itself: "Z:<net>/<node>".
-bool to_node(const std::string& jhr, std::size_t at, std::size_t end, const char* want,
-             std::size_t want_size) {
-  while (at + 8 <= end) {
-    const uint32_t id = word_at(jhr, at);
-    const uint32_t length = word_at(jhr, at + 4);
+// Whether the DADDRESS among the subfields in [at, end) names the node itself: "Z:<net>/<node>".
+bool to_node(const char* at, const char* end, const char* want, std::size_t want_size) {
+  while (end - at >= 8) {
+    const uint32_t id = word_at(at);
+    const uint32_t length = word_at(at + 4);
     at += 8;
-    if (length > end - at) return false;
+    if (length > static_cast<std::size_t>(end - at)) return false;
     if (id == 1) {
-      const char* text = jhr.data() + at;
-      const void* colon = std::memchr(text, ':', length);
+      const void* colon = std::memchr(at, ':', length);
       if (colon == nullptr) return false;
       const std::size_t rest =
-          length - static_cast<std::size_t>(static_cast<const char*>(colon) - text) - 1;
+          length - static_cast<std::size_t>(static_cast<const char*>(colon) - at) - 1;
       return rest == want_size &&
              std::memcmp(static_cast<const char*>(colon) + 1, want, want_size) == 0;
     }
@@ -84,16 +73,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string base = argv[1];
-  std::string jdx;
-  std::string jhr;
-  int jdx_fd = -1;
-  int jhr_fd = -1;
-  if (!read_whole(base + ".jdx", O_RDONLY, jdx, jdx_fd) ||
-      !read_whole(base + ".jhr", O_RDWR, jhr, jhr_fd) || jhr.size() < kBaseHeaderSize) {
+  const int jhr_fd = open((base + ".jhr").c_str(), O_RDWR | O_CLOEXEC);
+  const int jdx_fd = open((base + ".jdx").c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (jhr_fd < 0 || jdx_fd < 0 || fstat(jhr_fd, &st) != 0 ||
+      static_cast<std::size_t>(st.st_size) < kBaseHeaderSize) {
     std::perror(argv[1]);
     return 2;
   }
-  close(jdx_fd);
+  const auto jhr_size = static_cast<std::size_t>(st.st_size);
+  void* const mapped = mmap(nullptr, jhr_size, PROT_READ | PROT_WRITE, MAP_SHARED, jhr_fd, 0);
+  if (mapped == MAP_FAILED) {
+    std::perror("mmap");
+    return 2;
+  }
+  char* const jhr = static_cast<char*>(mapped);
   char want[24];
   const int want_size = std::snprintf(want, sizeof want, "%u/%u", net, node);
 
@@ -107,27 +101,32 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned changed = 0;
-  for (std::size_t i = 0; i + 8 <= jdx.size(); i += 8) {
-    const uint32_t offset = word_at(jdx, i + 4);
-    if (offset < kBaseHeaderSize || offset > jhr.size() - kHeaderSize) continue;
-    const uint32_t subfields = word_at(jhr, offset + kSubfieldLen);
-    if (subfields > jhr.size() - offset - kHeaderSize) continue;
-    const uint32_t attribute = word_at(jhr, offset + kAttribute);
-    if ((attribute & (kSent | kRead | kDeleted)) != 0) continue;
-    if (!to_node(jhr, offset + kHeaderSize, offset + kHeaderSize + subfields, want,
-                 static_cast<std::size_t>(want_size)))
-      continue;
-    char bytes[4];
-    put_word(bytes, (attribute | kCrash) & ~kHold);
-    if (pwrite(jhr_fd, bytes, 4, offset + kAttribute) == 4) ++changed;
+  std::vector<char> piece(kIndexPiece);
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(jdx_fd, piece.data(), piece.size(), at);
+    if (got <= 0) break;
+    at += got;
+    for (std::size_t i = 0; i + 8 <= static_cast<std::size_t>(got); i += 8) {
+      const uint32_t offset = word_at(piece.data() + i + 4);
+      if (offset < kBaseHeaderSize || offset > jhr_size - kHeaderSize) continue;
+      const char* const header = jhr + offset;
+      const uint32_t subfields = word_at(header + kSubfieldLen);
+      if (subfields > jhr_size - offset - kHeaderSize) continue;
+      const uint32_t attribute = word_at(header + kAttribute);
+      if ((attribute & (kSent | kRead | kDeleted)) != 0) continue;
+      if (!to_node(header + kHeaderSize, header + kHeaderSize + subfields, want,
+                   static_cast<std::size_t>(want_size)))
+        continue;
+      put_word(jhr + offset + kAttribute, (attribute | kCrash) & ~kHold);
+      ++changed;
+    }
+    if (static_cast<std::size_t>(got) < piece.size()) break;
   }
-  if (changed != 0) {
-    char counter[4];
-    put_word(counter, word_at(jhr, kModCounter) + 1);
-    if (pwrite(jhr_fd, counter, 4, kModCounter) != 4) std::perror("ModCounter");
-  }
+  if (changed != 0) put_word(jhr + kModCounter, word_at(jhr + kModCounter) + 1);
+  munmap(mapped, jhr_size);
   lock.l_type = F_UNLCK;
   fcntl(jhr_fd, F_SETLK, &lock);
+  close(jdx_fd);
   close(jhr_fd);
   std::printf("%u\n", changed);
   return 0;
