@@ -93,6 +93,20 @@ Result<std::size_t> MessageFile::read_at(int64_t offset, std::size_t size, std::
   return t.total;
 }
 
+Result<std::size_t> MessageFile::read_in_place(int64_t offset, std::size_t size,
+                                               std::string& bytes) {
+  bytes.resize(size);
+  const Result<std::size_t> read = unless_interrupted(
+      [&] { return files_->read_in_place(handle_, offset, bytes.data(), size); });
+  if (!read.ok()) {
+    bytes.clear();
+    return read.err();
+  }
+  // Short where the file ends, or where a read was cut short: read_at tells which.
+  if (*read < size) return read_at(offset, size, bytes);
+  return read;
+}
+
 Result<int64_t> MessageFile::current_size() {
   const Result<FileStatus> st = unless_interrupted([&] { return files_->stat_open(handle_); });
   if (!st.ok()) return st.err();

@@ -36,6 +36,9 @@ class MessageFile {
   /// Reads up to `size` bytes from `offset` into `bytes`, which holds what was read afterwards:
   /// fewer bytes only at the end of the file. Gives how many, or the error that stopped the read.
   Result<std::size_t> read_at(int64_t offset, std::size_t size, std::string& bytes);
+  /// The same bytes as read_at, for many small reads of one file in a row: through the file
+  /// system's window for reading in place (FileSystem::read_in_place).
+  Result<std::size_t> read_in_place(int64_t offset, std::size_t size, std::string& bytes);
   /// The file's size when it was opened.
   int64_t size() const { return size_; }
   /// The file's size now, by a status call of the open file.

@@ -140,6 +140,19 @@ class FileSystem {
     if (offset < 0 || status->size - offset < static_cast<int64_t>(size)) return std::size_t{0};
     return write_at(handle, offset, data, size);
   }
+  /// Reads bytes the file holds, for many small reads of one file in a row (the headers of a
+  /// JAM base, walked and looked at again under its lock): `size` of them from `offset`, fewer
+  /// where the file ends or a read is cut short. A platform that can reads through a window of
+  /// the file's pages mapped for reading and kept from one call to the next (given up at the
+  /// file's close, made anew past its end), without a system call or a kernel's copy of the
+  /// bytes around for each; by default read_at (Windows: a view kept mapped would keep other
+  /// programs from cutting the file). Either way the bytes are the file's as it is at the read,
+  /// but that where another program cut the file inside a page already mapped, the bytes from
+  /// the cut to that page's end may read as zeros (as the swap reads them).
+  virtual Result<std::size_t> read_in_place(int handle, int64_t offset, char* buffer,
+                                            std::size_t size) {
+    return read_at(handle, offset, buffer, size);
+  }
   /// Replaces the 16-bit word at `offset` (even, within the file's first 4,096 bytes) by
   /// `desired`, stored low byte first as FTS-0001 stores it, if the file still begins with
   /// `expected` (which holds the old word at `offset`): the comparison of the word and its

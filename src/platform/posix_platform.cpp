@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace novra {
 namespace {
@@ -65,7 +66,25 @@ uint64_t timer_cycles(const timespec& t) {
 
 bool PosixConsole::is_terminal() const { return isatty(descriptor_) == 1; }
 
+namespace {
+
+// A run over a large base writes a progress text for every message: tens of megabytes to a log
+// collector's pipe, which by default holds 64 KiB, so that NOVRA waits for the reader at every
+// 64 KiB. A pipe of 1 MiB (the most an ordinary user may ask for) takes the same bytes in a
+// third of the time. Asked for once, at the first write of a full batch of kept output: a short
+// run makes no call more. On anything but a pipe the call fails and changes nothing.
+constexpr std::size_t kLongOutput = 64 * 1024;
+constexpr int kPipeSize = 1024 * 1024;
+
+}  // namespace
+
 Result<std::size_t> PosixConsole::write(std::string_view bytes) {
+#ifdef F_SETPIPE_SZ
+  if (!pipe_grown_ && bytes.size() >= kLongOutput) {
+    pipe_grown_ = true;
+    (void)::fcntl(descriptor_, F_SETPIPE_SZ, kPipeSize);
+  }
+#endif
   return io_result(::write(descriptor_, bytes.data(), bytes.size()));
 }
 
@@ -112,6 +131,8 @@ PosixFileSystem::PosixFileSystem(const std::string& base) {
 
 PosixFileSystem::~PosixFileSystem() {
   drop_window();
+  set_change_time();
+  drop_read_window();
   folders_.close_all([](DIR* d) { closedir(d); });
   if (base_fd_ >= 0) ::close(base_fd_);
 }
@@ -305,14 +326,18 @@ constexpr int kInPlaceMapping = MAP_SHARED;
 
 void PosixFileSystem::drop_window() {
   if (window_.pages != nullptr) ::munmap(window_.pages, window_.length);
-  // A store through a mapping changes the file's bytes without telling every file system (tmpfs
-  // keeps the old time): the time of the last change is set as a write sets it, for the programs
-  // and backups that look at it.
-  if (window_.written) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    ::futimens(window_.handle, times);
-  }
+  if (window_.written) time_due_ = window_.handle;
   window_ = {};
+}
+
+// A store through a mapping changes the file's bytes without telling every file system (tmpfs
+// keeps the old time): the time of the last change is set as a write sets it, for the programs
+// and backups that look at it, once the stores to the file are over (at its close, or when
+// another file is written in place), not for every window.
+void PosixFileSystem::set_change_time() {
+  if (time_due_ < 0) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+  ::futimens(std::exchange(time_due_, -1), times);
 }
 
 // The mapping stands for the file as it was when mapped: a write beyond the mapping's end maps
@@ -327,6 +352,7 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
                       static_cast<uint64_t>(offset - window_.start) + size <= window_.length;
   if (!inside) {
     drop_window();
+    if (time_due_ != handle) set_change_time();
     const Result<FileStatus> status = stat_open(handle);
     if (!status.ok()) return status.err();
     if (status->size - offset < static_cast<int64_t>(size)) return std::size_t{0};
@@ -357,8 +383,75 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
   return size;
 }
 
+namespace {
+
+// How much of a file one mapping for reading in place covers: as for writing, the pages count in
+// the run's resident memory while mapped; a base read all through needs a mapping per 1 MiB.
+constexpr std::size_t kReadWindow = 1024 * 1024;
+
+}  // namespace
+
+void PosixFileSystem::drop_read_window() {
+  if (read_window_.pages != nullptr) {
+    ::munmap(const_cast<char*>(read_window_.pages), read_window_.length);
+  }
+  read_window_ = {};
+}
+
+// As for writing in place, the mapping stands for the file as it was when mapped: a read beyond
+// its end maps anew after a status call, so a file grown since is read to its new end. A file cut
+// inside the mapping meanwhile faults at the copy (SIGBUS, caught as for the swap): the window is
+// given up and the bytes are read with pread, which tells the file's end as it is now. Only a
+// cut inside the mapping's last page reads as zeros from the cut to the page's end, as the swap
+// reads them.
+Result<std::size_t> PosixFileSystem::read_in_place(int handle, int64_t offset, char* buffer,
+                                                   std::size_t size) {
+  if (offset < 0) return read_at(handle, offset, buffer, size);
+  // Under a JAM base's lock a header is read right before its Attribute is written: where the
+  // window written through already holds the bytes, they are read from it, so that its pages are
+  // not entered into a second mapping as well.
+  if (window_.handle == handle && offset >= window_.start &&
+      static_cast<uint64_t>(offset - window_.start) + size <= window_.length) {
+    const auto from = static_cast<std::size_t>(offset - window_.start);
+    if (without_bus_fault([&] { std::memcpy(buffer, window_.pages + from, size); })) return size;
+    drop_window();
+  }
+  const bool inside = read_window_.handle == handle && offset >= read_window_.start &&
+                      static_cast<uint64_t>(offset - read_window_.start) + size <=
+                          read_window_.length;
+  if (!inside) {
+    drop_read_window();
+    const Result<FileStatus> status = stat_open(handle);
+    if (!status.ok()) return status.err();
+    if (status->size <= offset) return std::size_t{0};
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int64_t start = offset - offset % page;
+    const auto length = static_cast<std::size_t>(std::min<int64_t>(
+        status->size - start,
+        std::max<int64_t>(kReadWindow, offset - start + static_cast<int64_t>(size))));
+    void* const pages =
+        ::mmap(nullptr, length, PROT_READ, MAP_SHARED, handle, static_cast<off_t>(start));
+    // A file system that cannot map files is read as any other file.
+    if (pages == MAP_FAILED) return read_at(handle, offset, buffer, size);
+    read_window_ = {handle, static_cast<const char*>(pages), start, length};
+    guard_bus_errors();
+  }
+  const auto from = static_cast<std::size_t>(offset - read_window_.start);
+  const std::size_t count = std::min(size, read_window_.length - from);
+  const bool whole =
+      without_bus_fault([&] { std::memcpy(buffer, read_window_.pages + from, count); });
+  if (!whole) {
+    // Cut below the read meanwhile: the mapping no longer stands for the file.
+    drop_read_window();
+    return read_at(handle, offset, buffer, size);
+  }
+  return count;
+}
+
 SysErr PosixFileSystem::close(int handle) {
   if (window_.handle == handle) drop_window();
+  if (time_due_ == handle) set_change_time();
+  if (read_window_.handle == handle) drop_read_window();
   // The descriptor is gone whatever close reports, so an interrupted close is not made again.
   return ::close(handle) == 0 || errno == EINTR ? SysErr::kNone : from_errno(errno);
 }

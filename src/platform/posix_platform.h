@@ -17,11 +17,13 @@ namespace novra {
 class PosixConsole final : public Console {
  public:
   explicit PosixConsole(int descriptor) : descriptor_(descriptor) {}
+  /// The first write of a long output to a pipe first asks for a larger pipe (Linux).
   Result<std::size_t> write(std::string_view bytes) override;
   bool is_terminal() const override;
 
  private:
   int descriptor_;
+  bool pipe_grown_ = false;  // a larger pipe was asked for
 };
 
 /// Ticks from the monotonic clock, time of day from the local time.
@@ -54,6 +56,11 @@ class PosixFileSystem final : public FileSystem {
   /// call) when a write falls outside it; pwrite where the file cannot be mapped.
   Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
                                      std::size_t size) override;
+  /// Through a window of up to 1 MiB of the file mapped for reading, made anew (after a status
+  /// call) when a read falls outside it; pread where the file cannot be mapped or was cut below
+  /// the window meanwhile.
+  Result<std::size_t> read_in_place(int handle, int64_t offset, char* buffer,
+                                    std::size_t size) override;
   Result<WordSwap> swap_word_at(int handle, int64_t offset, std::string_view expected,
                                 uint16_t desired) override;
   SysErr close(int handle) override;
@@ -94,6 +101,16 @@ class PosixFileSystem final : public FileSystem {
     bool written = false;    // a store was made through it
   };
   void drop_window();
+  /// Sets the time of the last change of the file last written in place, where it is due.
+  void set_change_time();
+  /// The pages of a file read in place last, mapped for reading.
+  struct ReadWindow {
+    int handle = -1;
+    const char* pages = nullptr;
+    int64_t start = 0;       // the file offset of the first mapped byte
+    std::size_t length = 0;  // within the file as it was when mapped
+  };
+  void drop_read_window();
   /// The descriptor names in a folder are taken from: the open folder's, the current folder's
   /// for kNoFolder, -1 (EBADF) for a handle that is not open.
   int descriptor_of(int folder) const;
@@ -101,6 +118,8 @@ class PosixFileSystem final : public FileSystem {
   int base_fd_;
   Slots<DIR*> folders_;  // a folder handle is a slot of this table
   InPlaceWindow window_;
+  ReadWindow read_window_;
+  int time_due_ = -1;  // the file written in place whose time of change is not yet set
 };
 
 /// Process ids through getpid and kill with signal 0.

@@ -330,6 +330,109 @@ TEST_F(PosixFilesTest, AFileCutUnderAWindowIsNeverMadeLonger) {
 
 // The --lock file takes a real flock(2) lock: another open file (as another process has) cannot
 // take it until the holder's handle is closed, and a missing file is made.
+// Reads in place go through windows of the file's pages mapped for reading: whatever the window,
+// each read gives the bytes pread gives at that moment: across a window's end, at the file's
+// end (fewer), past it (none), after another program changed bytes inside a mapped window or
+// appended to the file, through a handle open for reading only, and for a handle number used
+// again after a close (the new file's bytes, never the old one's window). The headers of the
+// window written through are read from it.
+TEST_F(PosixFilesTest, ReadsInPlaceGiveTheFilesBytesAsTheyAreNow) {
+  constexpr std::size_t kSize = 3 * 1024 * 1024 + 777;
+  std::string want(kSize, '\0');
+  for (std::size_t i = 0; i < kSize; ++i) want[i] = static_cast<char>((i * 7919) >> 5);
+  dir.write("netmail.jhr", want);
+  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kRead);
+  ASSERT_TRUE(fd.ok());
+  const auto read_in_place = [&](int handle, int64_t at, std::size_t size) {
+    std::string bytes(size, '?');
+    const Result<std::size_t> got = posix.read_in_place(handle, at, bytes.data(), size);
+    EXPECT_TRUE(got.ok()) << at;
+    bytes.resize(got.ok() ? *got : 0);
+    return bytes;
+  };
+  const auto expected = [&](int64_t at, std::size_t size) {
+    return at >= static_cast<int64_t>(want.size()) ? std::string()
+                                                   : want.substr(static_cast<std::size_t>(at), size);
+  };
+  std::vector<int64_t> offsets;
+  for (int64_t at = 0; at < static_cast<int64_t>(kSize); at += 40009) offsets.push_back(at);
+  offsets.push_back(1024 * 1024 - 100);                  // across the end of the first window
+  offsets.push_back(static_cast<int64_t>(kSize) - 100);  // the file's last bytes, and fewer
+  offsets.push_back(static_cast<int64_t>(kSize) + 5);    // past the end
+  offsets.push_back(76);                                 // back to a window given up before
+  for (const int64_t at : offsets) {
+    EXPECT_TRUE(read_in_place(*fd, at, 256) == expected(at, 256)) << at;
+  }
+
+  // Another program writes into the window mapped now, and appends to the file.
+  ASSERT_TRUE(read_in_place(*fd, static_cast<int64_t>(kSize) - 50, 10) == expected(kSize - 50, 10));
+  {
+    std::FILE* const other = std::fopen(dir.at("netmail.jhr").c_str(), "r+b");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(std::fseek(other, static_cast<long>(kSize) - 40, SEEK_SET), 0);
+    std::fputs("CHANGED", other);
+    ASSERT_EQ(std::fseek(other, 0, SEEK_END), 0);
+    std::fputs("appended by another", other);
+    std::fclose(other);
+  }
+  want.replace(kSize - 40, 7, "CHANGED").append("appended by another");
+  EXPECT_EQ(read_in_place(*fd, static_cast<int64_t>(kSize) - 40, 7), "CHANGED");
+  EXPECT_EQ(read_in_place(*fd, static_cast<int64_t>(kSize) - 3, 40), expected(kSize - 3, 40));
+  EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+
+  // The same handle number for another file, read where the old window was.
+  dir.write("other.jhr", std::string(8192, 'o'));
+  const Result<int> again = posix.open("other.jhr", OpenMode::kReadWrite);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(read_in_place(*again, kSize - 40, 7), "");
+  EXPECT_EQ(read_in_place(*again, 52, 4), "oooo");
+  // Written in place, then read: the bytes written, from the window written through.
+  ASSERT_EQ(count(posix.write_in_place(*again, 52, "NEW!", 4)), 4u);
+  EXPECT_EQ(read_in_place(*again, 50, 8), "ooNEW!oo");
+  EXPECT_EQ(posix.close(*again), SysErr::kNone);
+  EXPECT_EQ(dir.read("other.jhr"), std::string(52, 'o') + "NEW!" + std::string(8136, 'o'));
+}
+
+// Another program cuts the file below a mapped window for reading: a read of the pages cut away
+// faults (SIGBUS, taken back) and gives what pread gives, nothing past the new end; a read below
+// the cut gives the bytes there.
+TEST_F(PosixFilesTest, AFileCutUnderAReadWindowReadsAsCut) {
+  dir.write("netmail.jhr", std::string(1024 * 1024, 'h'));
+  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kRead);
+  ASSERT_TRUE(fd.ok());
+  char bytes[8] = {};
+  ASSERT_EQ(count(posix.read_in_place(*fd, 8, bytes, 4)), 4u);  // maps the first window
+  ASSERT_EQ(truncate(dir.at("netmail.jhr").c_str(), 5000), 0);
+  const Result<std::size_t> cut_away = posix.read_in_place(*fd, 100000, bytes, 8);
+  ASSERT_TRUE(cut_away.ok());
+  EXPECT_EQ(*cut_away, 0u);
+  ASSERT_EQ(count(posix.read_in_place(*fd, 4000, bytes, 8)), 8u);
+  EXPECT_EQ(std::string(bytes, 8), "hhhhhhhh");
+  EXPECT_EQ(count(posix.read_in_place(*fd, 4996, bytes, 8)), 4u);
+  EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+}
+
+// A console on a pipe: the first write of a long output asks for a pipe of 1 MiB, so that a
+// writer waits for its reader a sixteenth as often; a short output leaves the pipe as it is.
+TEST(PosixConsoleTest, ALongOutputToAPipeGetsALargerPipe) {
+  int short_run[2];
+  int long_run[2];
+  ASSERT_EQ(pipe(short_run), 0);
+  ASSERT_EQ(pipe(long_run), 0);
+  const int before = fcntl(short_run[1], F_GETPIPE_SZ);
+  PosixConsole few(short_run[1]);
+  ASSERT_TRUE(few.write(std::string(100, 'x')).ok());
+  EXPECT_EQ(fcntl(short_run[1], F_GETPIPE_SZ), before);
+  // Nobody reads: without the larger pipe the write could not be taken whole.
+  ASSERT_EQ(fcntl(long_run[1], F_SETFL, O_NONBLOCK), 0);
+  PosixConsole many(long_run[1]);
+  const Result<std::size_t> written = many.write(std::string(200 * 1024, 'x'));
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, 200u * 1024);
+  EXPECT_GE(fcntl(long_run[1], F_GETPIPE_SZ), 1024 * 1024);
+  for (const int end : {short_run[0], short_run[1], long_run[0], long_run[1]}) close(end);
+}
+
 TEST_F(PosixFilesTest, ALockIsExclusiveUntilItsHandleCloses) {
   const Result<int> first = posix.try_lock("ftn.lock");
   ASSERT_TRUE(first.ok());
