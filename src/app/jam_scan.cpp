@@ -6,6 +6,8 @@
 #include "app/jam_scan.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +60,51 @@ class Window {
   uint64_t start_ = 0;
   std::string bytes_;
   bool ended_ = false;  // the file ends inside the window
+};
+
+// How much of a header one read brings in: its fixed part and as many subfield bytes as a
+// netmail header carries (names, subject, two addresses, a MSGID); a header with more is read
+// again whole.
+constexpr std::size_t kHeaderRead = 256;
+
+// The header of one message at a time, read through the file's window for reading in place
+// (no copy of the bytes between headers, no system call for each).
+class Headers {
+ public:
+  explicit Headers(MessageFile& file) : file_(file) {}
+
+  /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
+  std::string_view at(uint64_t offset, std::size_t want) {
+    if (offset != offset_ || (bytes_.size() < want && !ended_)) {
+      const std::size_t size = std::max(want, kHeaderRead);
+      const Result<std::size_t> read =
+          file_.read_in_place(static_cast<int64_t>(offset), size, bytes_);
+      throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+      offset_ = offset;
+      // What an ordinary error leaves unread counts as past the end.
+      ended_ = bytes_.size() < size;
+    }
+    return std::string_view(bytes_).substr(0, std::min(want, bytes_.size()));
+  }
+
+ private:
+  MessageFile& file_;
+  uint64_t offset_ = std::numeric_limits<uint64_t>::max();  // where the bytes held came from
+  std::string bytes_;
+  bool ended_ = false;  // the file ends inside them
+};
+
+// A message number in decimal, as its lines name it, without a string made for each message.
+class NumberText {
+ public:
+  explicit NumberText(uint32_t number)
+      : size_(static_cast<std::size_t>(
+            std::to_chars(digits_, digits_ + sizeof digits_, number).ptr - digits_)) {}
+  operator std::string_view() const { return {digits_, size_}; }  // NOLINT: used as its text
+
+ private:
+  char digits_[10];  // the most a 32-bit number has
+  std::size_t size_;
 };
 
 // The state the Crash and Hold decision needs, from the JAM attribute bits: READ is JAM's
@@ -211,7 +258,7 @@ class JamScan {
 
     // The walk: every number of the index in turn, decided on what it holds now.
     Window index(jdx);
-    Window headers(jhr);
+    Headers headers(jhr);
     // A tosser appends a header to .jhr before its index record: taken after the index's, the
     // size of .jhr holds every header the records counted point at.
     const Result<int64_t> header_size = jhr.current_size();
@@ -225,7 +272,7 @@ class JamScan {
       const std::optional<jam::IndexRecord> record = index_record(index, position);
       if (!record) break;
       if (!record->has_message()) continue;
-      const std::string number_text = std::to_string(*number);
+      const NumberText number_text(*number);
       report_.progress(number_text);
       const std::optional<jam::FixedPart> fixed =
           fixed_part(headers, jhr_size, record->header_offset, number_text);
@@ -270,7 +317,7 @@ class JamScan {
 
   // The fixed part of the header at `offset`; none when the message is passed over: silently
   // when it is DELETED, else with its skip line.
-  std::optional<jam::FixedPart> fixed_part(Window& headers, uint64_t jhr_size, uint32_t offset,
+  std::optional<jam::FixedPart> fixed_part(Headers& headers, uint64_t jhr_size, uint32_t offset,
                                            std::string_view number) {
     if (const auto defect = jam::check_header_offset(offset, jhr_size)) {
       report_.skip(number, texts::jam_defect(jam::reason(*defect), ""));
@@ -291,7 +338,7 @@ class JamScan {
   // strings reused from one message to the next); false, with its skip line, when its subfields
   // name no destination it can be decided on, or it is not the message its index record stands
   // for.
-  bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
+  bool read_destination(Headers& headers, uint32_t offset, const jam::FixedPart& fixed,
                         uint32_t number, std::string_view number_text, Look look) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {
       report_.skip(number_text, Skip::kSubfieldsTooLong);
@@ -416,13 +463,13 @@ class JamScan {
         jam::index_records(jdx_size.ok() ? static_cast<uint64_t>(*jdx_size) : 0);
 
     Window index(jdx);
-    Window headers(jhr);
+    Headers headers(jhr);
     bool written = false;
     for (const uint32_t number : numbers) {
       // A signal that came ends the run: no more messages are changed, and the ModCounter tells
       // of the ones that were.
       if (signals_.waiting()) break;
-      const std::string number_text = std::to_string(number);
+      const NumberText number_text(number);
       std::optional<jam::IndexRecord> record;
       if (number >= base.base_msg_num && number - base.base_msg_num < records) {
         record = index_record(index, number - base.base_msg_num);
