@@ -134,7 +134,17 @@ void Output::progress(std::string_view number) {
   // The text before the number is the same for every message: joined once.
   static const std::string lead =
       std::string(texts::kFourteenBlanks).append(texts::kBackspaces).append(texts::kReading);
-  emit(Say::kProgress, {lead, number, texts::kBackspaces}, false, ConsoleRule::kDirect);
+  if (!keeping_) {
+    emit(Say::kProgress, {lead, number, texts::kBackspaces}, false, ConsoleRule::kDirect);
+    return;
+  }
+  // Kept, as emit keeps it, without its general steps: a long walk makes this text for every
+  // message, and the text is the same but for the number (never plain here: plain has none).
+  set_pending(true);
+  const std::size_t at = kept_.size() + lead.size();
+  kept_.append(lead).append(number).append(texts::kBackspaces);
+  apply_rule(kept_, at, ConsoleRule::kDirect);
+  if (kept_.size() >= kKeepAtMost) flush();
 }
 
 void Output::plain_line(Say say, std::string_view text) {
