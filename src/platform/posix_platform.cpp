@@ -348,6 +348,19 @@ void PosixFileSystem::set_change_time() {
 Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, const char* data,
                                                     std::size_t size) {
   if (offset < 0) return std::size_t{0};
+  // Into the window read last, where it holds the bytes and was mapped for writing: the header
+  // just read under the lock is written through the pages it was read from.
+  if (read_window_.handle == handle && read_window_.writable && offset >= read_window_.start &&
+      static_cast<uint64_t>(offset - read_window_.start) + size <= read_window_.length) {
+    const auto at = static_cast<std::size_t>(offset - read_window_.start);
+    if (!without_bus_fault([&] { std::memcpy(read_window_.pages + at, data, size); })) {
+      drop_read_window();
+      return std::size_t{0};
+    }
+    if (time_due_ != handle) set_change_time();
+    time_due_ = handle;
+    return size;
+  }
   const bool inside = window_.handle == handle && offset >= window_.start &&
                       static_cast<uint64_t>(offset - window_.start) + size <= window_.length;
   if (!inside) {
@@ -393,7 +406,7 @@ constexpr std::size_t kReadWindow = 1024 * 1024;
 
 void PosixFileSystem::drop_read_window() {
   if (read_window_.pages != nullptr) {
-    ::munmap(const_cast<char*>(read_window_.pages), read_window_.length);
+    ::munmap(read_window_.pages, read_window_.length);
   }
   read_window_ = {};
 }
@@ -429,11 +442,18 @@ Result<std::size_t> PosixFileSystem::read_in_place(int handle, int64_t offset, c
     const auto length = static_cast<std::size_t>(std::min<int64_t>(
         status->size - start,
         std::max<int64_t>(kReadWindow, offset - start + static_cast<int64_t>(size))));
-    void* const pages =
-        ::mmap(nullptr, length, PROT_READ, MAP_SHARED, handle, static_cast<off_t>(start));
+    // Mapped for writing too where the descriptor allows it: under a JAM base's lock each
+    // header read is followed by a store into it, which then goes through the same pages.
+    bool writable = true;
+    void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, handle,
+                         static_cast<off_t>(start));
+    if (pages == MAP_FAILED && errno == EACCES) {
+      writable = false;
+      pages = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, handle, static_cast<off_t>(start));
+    }
     // A file system that cannot map files is read as any other file.
     if (pages == MAP_FAILED) return read_at(handle, offset, buffer, size);
-    read_window_ = {handle, static_cast<const char*>(pages), start, length};
+    read_window_ = {handle, static_cast<char*>(pages), start, length, writable};
     guard_bus_errors();
   }
   const auto from = static_cast<std::size_t>(offset - read_window_.start);

@@ -52,8 +52,9 @@ class PosixFileSystem final : public FileSystem {
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;
-  /// Through a window of up to 256 KiB of the file mapped shared, made anew (after a status
-  /// call) when a write falls outside it; pwrite where the file cannot be mapped.
+  /// Through the window read in place last where it holds the bytes, else through a window of
+  /// up to 256 KiB of the file mapped shared, made anew (after a status call) when a write falls
+  /// outside it; pwrite where the file cannot be mapped.
   Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
                                      std::size_t size) override;
   /// Through a window of up to 1 MiB of the file mapped for reading, made anew (after a status
@@ -103,12 +104,14 @@ class PosixFileSystem final : public FileSystem {
   void drop_window();
   /// Sets the time of the last change of the file last written in place, where it is due.
   void set_change_time();
-  /// The pages of a file read in place last, mapped for reading.
+  /// The pages of a file read in place last, mapped for reading, and for writing where its
+  /// descriptor allows it.
   struct ReadWindow {
     int handle = -1;
-    const char* pages = nullptr;
+    char* pages = nullptr;
     int64_t start = 0;       // the file offset of the first mapped byte
     std::size_t length = 0;  // within the file as it was when mapped
+    bool writable = false;   // stores in place may go through it
   };
   void drop_read_window();
   /// The descriptor names in a folder are taken from: the open folder's, the current folder's

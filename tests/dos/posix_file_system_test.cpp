@@ -395,10 +395,11 @@ TEST_F(PosixFilesTest, ReadsInPlaceGiveTheFilesBytesAsTheyAreNow) {
 
 // Another program cuts the file below a mapped window for reading: a read of the pages cut away
 // faults (SIGBUS, taken back) and gives what pread gives, nothing past the new end; a read below
-// the cut gives the bytes there.
+// the cut gives the bytes there. A write in place into the window read through, which it uses
+// where it holds the bytes, is not made past the cut either: the file keeps its cut size.
 TEST_F(PosixFilesTest, AFileCutUnderAReadWindowReadsAsCut) {
   dir.write("netmail.jhr", std::string(1024 * 1024, 'h'));
-  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kRead);
+  const Result<int> fd = posix.open("netmail.jhr", OpenMode::kReadWrite);
   ASSERT_TRUE(fd.ok());
   char bytes[8] = {};
   ASSERT_EQ(count(posix.read_in_place(*fd, 8, bytes, 4)), 4u);  // maps the first window
@@ -409,7 +410,13 @@ TEST_F(PosixFilesTest, AFileCutUnderAReadWindowReadsAsCut) {
   ASSERT_EQ(count(posix.read_in_place(*fd, 4000, bytes, 8)), 8u);
   EXPECT_EQ(std::string(bytes, 8), "hhhhhhhh");
   EXPECT_EQ(count(posix.read_in_place(*fd, 4996, bytes, 8)), 4u);
+  ASSERT_EQ(count(posix.read_in_place(*fd, 8, bytes, 4)), 4u);  // a window of the whole file
+  ASSERT_EQ(count(posix.write_in_place(*fd, 52, "KEPT", 4)), 4u);
+  ASSERT_EQ(truncate(dir.at("netmail.jhr").c_str(), 3000), 0);
+  EXPECT_EQ(count(posix.write_in_place(*fd, 4500, "GONE", 4)), 0u);
   EXPECT_EQ(posix.close(*fd), SysErr::kNone);
+  std::string want(3000, 'h');
+  EXPECT_EQ(dir.read("netmail.jhr"), want.replace(52, 4, "KEPT"));
 }
 
 // A console on a pipe: the first write of a long output asks for a pipe of 1 MiB, so that a
