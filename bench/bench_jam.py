@@ -97,6 +97,10 @@ class JamBench:
             count = facts["messages"]
             rows.append({"count": count, "mix": facts["mix"], "changed": facts["changed"],
                          "runs": len(n), "novra": median(n) / count, "floor": median(f) / count,
+                         "novra_min": min(r.seconds for r in n) / count,
+                         "novra_max": max(r.seconds for r in n) / count,
+                         "floor_min": min(r.seconds for r in f) / count,
+                         "floor_max": max(r.seconds for r in f) / count,
                          "marginal": (median(n) - startup) / count,
                          "rss": median(n, "max_rss_kib"), "floor_rss": median(f, "max_rss_kib"),
                          "index_kib": facts["jdx_bytes"] / 1024,
@@ -121,6 +125,11 @@ def render(fig, out):
                    f"{r['marginal'] * 1e6:8.3f}   {r['rss']:7.0f} {r['index_kib']:7.0f} "
                    f"{r['index_kib'] + MEMORY_MARGIN_KIB:7.0f} {r['floor_rss']:7.0f} "
                    f"{r['jhr_kib']:8.0f}")
+    out.append("   the spread of the runs (min .. max, microseconds per message):")
+    for r in rows:
+        out.append(f"{r['count']:>8} {r['mix']:>4}   NOVRA {r['novra_min'] * 1e6:.3f} .. "
+                   f"{r['novra_max'] * 1e6:.3f}   floor {r['floor_min'] * 1e6:.3f} .. "
+                   f"{r['floor_max'] * 1e6:.3f}   ratio of the medians {r['novra'] / r['floor']:.2f}")
     out.append(f"   floor = map .jhr, the lock, .jdx read in 1 MiB pieces, each message decided once "
                f"under the lock, its Attribute and ModCounter stored through the mapping, unlock; "
                f"NOVRA's start-up on an empty base "

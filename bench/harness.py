@@ -226,7 +226,7 @@ def main():
         figures["pauses"] = bench.pauses() if "pauses" in parts else None
 
         def jam_reps(count):
-            if args.smoke or count >= 1_000_000:
+            if args.smoke:
                 return 3
             return args.reps_large if count >= 100_000 else args.reps_small
         figures["jam"] = (bench_jam.JamBench(programs, root, args.jam_sizes, jam_reps, args.seed,
