@@ -399,8 +399,9 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
 namespace {
 
 // How much of a file one mapping for reading in place covers: as for writing, the pages count in
-// the run's resident memory while mapped; a base read all through needs a mapping per 1 MiB.
-constexpr std::size_t kReadWindow = 1024 * 1024;
+// the run's resident memory while mapped (those of a window written through as well), so a
+// window is small beside a base's index, as the window for writing is.
+constexpr std::size_t kReadWindow = 256 * 1024;
 
 }  // namespace
 

@@ -57,7 +57,7 @@ class PosixFileSystem final : public FileSystem {
   /// outside it; pwrite where the file cannot be mapped.
   Result<std::size_t> write_in_place(int handle, int64_t offset, const char* data,
                                      std::size_t size) override;
-  /// Through a window of up to 1 MiB of the file mapped for reading, made anew (after a status
+  /// Through a window of up to 256 KiB of the file mapped for reading, made anew (after a status
   /// call) when a read falls outside it; pread where the file cannot be mapped or was cut below
   /// the window meanwhile.
   Result<std::size_t> read_in_place(int handle, int64_t offset, char* buffer,

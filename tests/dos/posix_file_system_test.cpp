@@ -356,7 +356,7 @@ TEST_F(PosixFilesTest, ReadsInPlaceGiveTheFilesBytesAsTheyAreNow) {
   };
   std::vector<int64_t> offsets;
   for (int64_t at = 0; at < static_cast<int64_t>(kSize); at += 40009) offsets.push_back(at);
-  offsets.push_back(1024 * 1024 - 100);                  // across the end of the first window
+  offsets.push_back(256 * 1024 - 100);                   // across the end of the first window
   offsets.push_back(static_cast<int64_t>(kSize) - 100);  // the file's last bytes, and fewer
   offsets.push_back(static_cast<int64_t>(kSize) + 5);    // past the end
   offsets.push_back(76);                                 // back to a window given up before
