@@ -136,7 +136,7 @@ class HeldFlag {
     if (!st.ok()) return st.err();
     const Result<FileStatus> named = files_.stat_in(folder.handle, name);
     if (st->kind != EntryKind::kRegular || !named.ok() || named->device != st->device ||
-        named->identity != st->identity) {
+        named->identity != st->identity || !st->owned_by_self || st->others_may_write) {
       return SysErr::kExists;
     }
     const Result<std::string> now = read_whole(files_, *opened, st->size);
@@ -204,6 +204,14 @@ struct Planned {
   OutboundFlavour to = OutboundFlavour::kNormal;
   int64_t bytes = 0;
   int64_t listed = 0;  // lines of a flow file
+};
+
+// A flag that reads as the flag of a NOVRA that no longer runs.
+struct DeadRun {
+  std::optional<MoveStep> step;  // the step it was in; none between steps
+  std::string bytes;             // the flag's bytes as judged
+  uint32_t pid = 0;              // the id it names
+  std::optional<texts::FlagDistrust> distrust;  // why it cannot be NOVRA's after all
 };
 
 class OutboundScan {
@@ -373,11 +381,16 @@ class OutboundScan {
       const std::optional<OutboundFileName> n = unit.parse(entry.name);
       if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
       if (n->kind == FileKind::kBusy && entry.name == flag_name) {
-        if (const std::optional<MoveStep> step =
-                dead_run_step(unit.folder, entry.name, &dead_bytes, &dead_pid)) {
-          dead_flag = entry.name;
-          dead_step = step->source.empty() ? std::nullopt : step;
-          continue;
+        if (std::optional<DeadRun> dead = dead_run(unit, entry.name)) {
+          if (!dead->distrust) {
+            dead_flag = entry.name;
+            dead_step = std::move(dead->step);
+            dead_bytes = std::move(dead->bytes);
+            dead_pid = dead->pid;
+            continue;
+          }
+          // Another's flag in NOVRA's form: left alone as any other program's.
+          out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
         }
       }
       if (planned.empty()) return;
@@ -396,11 +409,16 @@ class OutboundScan {
             (claim->second != pid_ && processes_.alive(claim->second))) {
           continue;
         }
-        if (const std::optional<MoveStep> step = dead_run_step(unit.folder, entry.name)) {
-          dead_flag = entry.name;
-          dead_step = step->source.empty() ? std::nullopt : step;
-          break;
+        std::optional<DeadRun> dead = dead_run(unit, entry.name);
+        if (!dead) continue;
+        if (dead->distrust) {
+          out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
+          if (!planned.empty()) report_.skip_node(address, entry.name, Skip::kBusy);
+          return;
         }
+        dead_flag = entry.name;
+        dead_step = std::move(dead->step);
+        break;
       }
     }
     // A hidden file without a flag: the mailer took the flag of a run killed long ago for stale.
@@ -470,20 +488,31 @@ class OutboundScan {
     report_.node_changed(change_of(address, done));
   }
 
-  // The step a dead NOVRA's flag (or its claimed flag) recorded; a step with an empty source
-  // for a flag that names none. Nothing when the flag is not such a flag.
-  std::optional<MoveStep> dead_run_step(const OutboundFolder& folder, const std::string& name,
-                                        std::string* bytes = nullptr,
-                                        uint32_t* pid = nullptr) {
-    Look look = look_at(folder, name, true);
+  // What a flag (or a claimed flag) that reads as a NOVRA's of a process that no longer runs
+  // says; nothing when it does not read so. Whoever may write the outbound may write such a
+  // flag: it can be NOVRA's only as a regular file of this run's own user that no other user
+  // may write, whose step names the node's own files (see step_fits_node). Any other is
+  // distrusted, and nothing of it is taken.
+  std::optional<DeadRun> dead_run(const OutboundUnit& unit, const std::string& name) {
+    Look look = look_at(unit.folder, name, true);
     if (look.what != Look::What::kRegular) return std::nullopt;
-    const BusyFlag flag = parse_busy_flag(look.bytes);
+    BusyFlag flag = parse_busy_flag(look.bytes);
     if (!flag.ours || !flag.pid) return std::nullopt;
     // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
     if (*flag.pid != pid_ && processes_.alive(*flag.pid)) return std::nullopt;
-    if (bytes != nullptr) *bytes = std::move(look.bytes);
-    if (pid != nullptr) *pid = *flag.pid;
-    return flag.step ? *flag.step : MoveStep{};
+    DeadRun dead;
+    if (!look.status.owned_by_self) {
+      dead.distrust = texts::FlagDistrust::kOtherOwner;
+    } else if (look.status.others_may_write) {
+      dead.distrust = texts::FlagDistrust::kOthersMayWrite;
+    } else if (flag.step && !step_fits_node(*flag.step, unit.point == 0 ? unit.net : 0,
+                                            unit.point == 0 ? unit.node : unit.point)) {
+      dead.distrust = texts::FlagDistrust::kForeignNames;
+    }
+    dead.step = std::move(flag.step);
+    dead.bytes = std::move(look.bytes);
+    dead.pid = *flag.pid;
+    return dead;
   }
 
   // Every file a change would touch is looked at first: a link, a pipe or a device named like

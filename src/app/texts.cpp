@@ -488,6 +488,18 @@ std::string outbound_folder_passed_over(std::string_view folder, SysErr why) {
          ": its nodes are passed over";
 }
 
+std::string flag_not_taken_over(std::string_view address, std::string_view flag,
+                                FlagDistrust why) {
+  std::string_view reason;
+  switch (why) {
+    case FlagDistrust::kOtherOwner: reason = "another user owns it"; break;
+    case FlagDistrust::kOthersMayWrite: reason = "users other than its owner may write it"; break;
+    case FlagDistrust::kForeignNames: reason = "it names files that are not the node's own"; break;
+  }
+  return std::string(address) + ": " + shown(flag) +
+         " is not taken over as a stopped run's flag: " + std::string(reason);
+}
+
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds) {
   return std::string(address) + " is busy (" + shown(flag) + "): waiting up to " +
          seconds_text(seconds);

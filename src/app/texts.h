@@ -190,6 +190,11 @@ inline constexpr std::string_view kListingPlainFields =
 /// ("tries 0 ok 1 failed: Connection refused", "tries=0/1,last=Connection refused"), or that the
 /// file is not as binkd writes it (no record).
 std::string listing_tries(const TryRecord* record, bool plain);
+/// Why a flag that reads as the flag of a NOVRA that stopped cannot be one.
+enum class FlagDistrust : uint8_t { kOtherOwner, kOthersMayWrite, kForeignNames };
+/// "2:250/2.0: 00fa0002.bsy is not taken over as a stopped run's flag: another user owns it".
+std::string flag_not_taken_over(std::string_view address, std::string_view flag,
+                                FlagDistrust why);
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
 /// Why binkd's configuration cannot be used.
 enum class BinkdConfigFault : uint8_t { kUnreadable, kNoDomain, kZoneTooLarge };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "bso/outbound_name.h"
 
 namespace novra {
 namespace {
@@ -78,6 +79,21 @@ BusyFlag parse_busy_flag(std::string_view bytes) {
   flag.ours = true;
   flag.step = step_of(words);
   return flag;
+}
+
+bool step_fits_node(const MoveStep& step, uint16_t high, uint16_t low) {
+  const std::optional<OutboundName> source = parse_outbound_name(step.source);
+  const std::optional<OutboundName> target = parse_outbound_name(step.target);
+  if (!source || !target) return false;
+  const auto own = [&](const OutboundName& n) { return n.high == high && n.low == low; };
+  if (!own(*source) || !own(*target)) return false;
+  if (source->kind != target->kind || source->flavour == target->flavour) return false;
+  switch (step.kind) {
+    case StepKind::kMove: return has_flavour(source->kind);
+    case StepKind::kMergePacket: return source->kind == FileKind::kPacket;
+    case StepKind::kMergeFlow: return source->kind == FileKind::kFlow;
+  }
+  return false;
 }
 
 std::string busy_flag_text(uint32_t pid, const std::optional<MoveStep>& step) {

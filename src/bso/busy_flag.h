@@ -13,7 +13,8 @@
 namespace novra {
 
 /// One step of a flavour change, as the flag records it before the step begins. Names are
-/// relative to the zone folder ("00fa0002.out", "00fa0002.pnt/00000005.out").
+/// names in the flag's own folder ("00fa0002.out" beside 00fa0002.bsy, "00000005.out" beside a
+/// point's 00000005.bsy), never paths.
 enum class StepKind : uint8_t {
   kMove,         // the source gets the target's name; no target existed
   kMergePacket,  // the source's messages are appended to the target packet, then the source goes
@@ -35,6 +36,14 @@ struct BusyFlag {
   std::optional<MoveStep> step;   // the step NOVRA was in, when the marker names one
 };
 BusyFlag parse_busy_flag(std::string_view bytes);
+
+/// Whether a step read from a flag can be one NOVRA recorded for the flag's node, whose names
+/// begin with the hex words `high` and `low` (net and node; 0 and the point in a point folder):
+/// both names are that node's own, with no folder part, both packets (for a move or a packet
+/// merge) or both flow files (for a move or a flow merge), of two different flavours. Anything
+/// else names files that are not the node's (a path, another node's name, one file twice) and
+/// was written by someone else: a step of it is never taken.
+bool step_fits_node(const MoveStep& step, uint16_t high, uint16_t low);
 
 /// The bytes NOVRA writes into its flag: "PID\n", then "novra\n" or "novra STEP\n".
 std::string busy_flag_text(uint32_t pid, const std::optional<MoveStep>& step);

@@ -85,6 +85,11 @@ struct FileStatus {
   uint64_t device = 0;
   uint64_t identity = 0;
   int64_t modified = 0;  // the last change of its bytes, in seconds since 1970 (UTC)
+  /// Whose file it is: owned by the user this process acts as (its effective user), and
+  /// whether any other user may write it (POSIX: the group or others write bit). A file that
+  /// another user could have made or changed is never taken for one this program wrote.
+  bool owned_by_self = false;
+  bool others_may_write = true;
 };
 
 /// One entry of a folder. The kind is what the listing says of the entry, where it says

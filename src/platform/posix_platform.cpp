@@ -167,7 +167,9 @@ FileStatus stat_of(const struct stat& st) {
           st.st_nlink != 0,
           static_cast<uint64_t>(st.st_dev),
           static_cast<uint64_t>(st.st_ino),
-          static_cast<int64_t>(st.st_mtim.tv_sec)};
+          static_cast<int64_t>(st.st_mtim.tv_sec),
+          st.st_uid == ::geteuid(),
+          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
 
 EntryKind kind_of(unsigned char d_type) {

@@ -4,6 +4,7 @@
 #include "platform/word_swap.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <atomic>
 #include <cstring>
@@ -89,6 +90,33 @@ FileStatus stat_of(const BY_HANDLE_FILE_INFORMATION& info) {
   st.identity = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   st.modified = unix_of(info.ftLastWriteTime);
   return st;
+}
+
+// Whether an open file's owner is the owner this process gives the files it makes: its token's
+// default owner (the user, or the Administrators group for an elevated process). A file whose
+// owner cannot be read counts as another's.
+bool owned_by_self(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool same = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    DWORD size = 0;
+    (void)GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size != 0 && GetTokenInformation(token, TokenOwner, buffer.data(), size, &size)) {
+      TOKEN_OWNER default_owner;
+      std::memcpy(&default_owner, buffer.data(), sizeof default_owner);
+      same = EqualSid(owner, default_owner.Owner) != 0;
+    }
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return same;
 }
 
 std::atomic<bool> g_signals_held{false};
@@ -438,6 +466,11 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   // A device or a pipe is no disk file, whatever its attributes say.
   if (GetFileType(h) != FILE_TYPE_DISK) return FileStatus{EntryKind::kOther, false, 0, true};
   FileStatus st = stat_of(info);
+  st.owned_by_self = owned_by_self(h);
+  // Who else may write a file is its ACL, which a file takes from its folder when it is made:
+  // NOVRA's own flag shares it with every other file of the outbound, so the owner alone tells
+  // a file NOVRA made from one another user made.
+  st.others_may_write = false;
   // A file that is to be deleted has no name left for later opens.
   FILE_STANDARD_INFO standard;
   if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&

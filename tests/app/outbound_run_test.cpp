@@ -694,3 +694,118 @@ TEST(OutboundMasks, EachMaskSelectsWhatItsAllFormSelects) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// A flag or a claimed flag that reads as a stopped NOVRA's is another's input when it cannot be
+// NOVRA's: whoever may write the outbound may write one. It is left alone as another program's
+// flag is, with a line naming it, and none of its names is ever used.
+class ForgedFlagTest : public OutboundTest {
+ protected:
+  const std::string kVictim = "root:x:0:0:root:/root:/bin/sh\n";
+  const std::string kEvil = "evil::0:0::/:/bin/sh\n";
+
+  // The node has its own packet to crash; victims wait outside the outbound, beside its nodes'
+  // files and in a folder of it.
+  void SetUp() override {
+    fs.add_file(kOut, kP1);
+    fs.add_file("victim", kVictim);
+    fs.add_file("victim.pkt", kP1);
+    fs.add_file("outb/victim", kVictim);
+    fs.add_file("outb/sub/victim", kVictim);
+    fs.add_file("outb/00fa0003.cut", kP2);
+  }
+
+  // Every file below the root as it was, but for those the case planted.
+  void expect_untouched(const Files& planted) {
+    Files expected = {{"victim", kVictim},     {"victim.pkt", kP1},
+                      {"outb/victim", kVictim}, {"outb/sub/victim", kVictim},
+                      {kOut, kP1},              {"outb/00fa0003.cut", kP2}};
+    for (const auto& [path, bytes] : planted) expected[path] = bytes;
+    EXPECT_EQ(fs.files(), expected);
+  }
+
+  std::string skipped(const std::string& flag) {
+    return kHeader + "\r\n" +
+           line("\aSkipping 2:250/2.0: " + flag + " says another program works with the node") +
+           end_of_scan() + node_summary(0);
+  }
+};
+
+TEST_F(ForgedFlagTest, AStepNamingFilesThatAreNotTheNodesOwnIsNeverTaken) {
+  const std::string p1 = std::to_string(kP1.size());
+  const std::string victim = std::to_string(kVictim.size());
+  const struct {
+    const char* what;
+    std::string step;
+    Files planted;  // beside the flag
+  } cases[] = {
+      {"a move up, which removed the victim", "move ../victim ../victim", {}},
+      {"a flow merge up, which appended to it", "merge-flow 00fa0002.flo ../victim " + victim,
+       {{"outb/00fa0002.flo.novra", kEvil}}},
+      {"a packet merge up", "merge-packet 00fa0002.out ../victim.pkt " + p1,
+       {{"outb/00fa0002.out.novra", kP2}}},
+      {"absolute names", "move /victim /victim", {}},
+      {"an absolute target", "merge-flow 00fa0002.flo /victim " + victim,
+       {{"outb/00fa0002.flo.novra", kEvil}}},
+      {"names with a folder part", "move sub/victim sub/victim", {}},
+      {"another node's names", "move 00fa0003.cut 00fa0003.cut", {}},
+      {"another node's target", "merge-packet 00fa0002.out 00fa0003.cut " + std::to_string(kP2.size()),
+       {{"outb/00fa0002.out.novra", kP2}}},
+      {"the node's own file twice", "move 00fa0002.out 00fa0002.out", {}},
+  };
+  for (const auto& c : cases) {
+    for (const bool claimed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (claimed ? ", claimed" : ""));
+      SetUp();
+      const std::string flag = claimed ? "00fa0002.bsy.78.claim" : "00fa0002.bsy";
+      Files planted = c.planted;
+      planted["outb/" + flag] = "77\nnovra " + c.step + "\n";
+      for (const auto& [path, bytes] : planted) fs.add_file(path, bytes);
+      const RunResult r = run({"250/2", "/C"});
+      EXPECT_EQ(r.out, skipped(flag));
+      EXPECT_EQ(r.err, "novra: 2:250/2.0: " + flag +
+                           " is not taken over as a stopped run's flag: it names files that are "
+                           "not the node's own\n"
+                           "novra: 1 node was passed over\n");
+      EXPECT_EQ(r.exit_code, 0);
+      expect_untouched(planted);
+      fs = MemoryFileSystem();
+    }
+  }
+}
+
+// A flag NOVRA made is a regular file of its own user that no one else may write: one of
+// another user, or one others may write, was made or changed by someone else.
+TEST_F(ForgedFlagTest, AFlagOfAnotherUserOrThatOthersMayWriteIsLeftAlone) {
+  const struct {
+    const char* what;
+    void (MemoryFileSystem::*mark)(const std::string&);
+    const char* why;
+  } cases[] = {
+      {"another user's", &MemoryFileSystem::owned_by_another, "another user owns it"},
+      {"others may write it", &MemoryFileSystem::writable_by_others,
+       "users other than its owner may write it"},
+  };
+  for (const auto& c : cases) {
+    for (const bool claimed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (claimed ? ", claimed" : ""));
+      fs = MemoryFileSystem();
+      SetUp();
+      // A step that fits the node: taken, it would merge the hidden packet into the .cut.
+      const std::string flag = claimed ? "00fa0002.bsy.78.claim" : "00fa0002.bsy";
+      const Files planted = {{kCut, kP1}, {kOut + ".novra", kP2}, {"outb/" + flag, kDeadMergeFlag}};
+      for (const auto& [path, bytes] : planted) fs.add_file(path, bytes);
+      (fs.*c.mark)("outb/" + flag);
+      const RunResult r = run({"250/2", "/C"});
+      EXPECT_EQ(r.out, skipped(flag));
+      EXPECT_EQ(r.err, "novra: 2:250/2.0: " + flag + " is not taken over as a stopped run's flag: " +
+                           c.why + "\nnovra: 1 node was passed over\n");
+      expect_untouched(planted);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace novra

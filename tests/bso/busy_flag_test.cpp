@@ -67,5 +67,48 @@ TEST(BusyFlag, AStepCutShortIsNoStep) {
   }
 }
 
+// A step is taken only when it names the flag's node's own files: whoever may write the outbound
+// may write a flag, and a flag's names must never lead outside the node.
+TEST(BusyFlag, AStepFitsItsNodeOnlyWithTheNodesOwnNames) {
+  using K = StepKind;
+  const struct {
+    const char* what;
+    MoveStep step;
+    bool fits;
+  } cases[] = {
+      {"a move", {K::kMove, "00fa0002.out", "00fa0002.cut", 0}, true},
+      {"a flow move", {K::kMove, "00fa0002.hlo", "00fa0002.flo", 0}, true},
+      {"any case", {K::kMove, "00FA0002.OUT", "00fa0002.cut", 0}, true},
+      {"a packet merge", {K::kMergePacket, "00fa0002.out", "00fa0002.cut", 60}, true},
+      {"a flow merge", {K::kMergeFlow, "00fa0002.flo", "00fa0002.clo", 3}, true},
+      {"up", {K::kMove, "../victim", "../victim", 0}, false},
+      {"up to a node's name", {K::kMove, "../00fa0002.out", "00fa0002.cut", 0}, false},
+      {"absolute", {K::kMove, "/etc/passwd", "00fa0002.cut", 0}, false},
+      {"absolute target", {K::kMergeFlow, "00fa0002.flo", "/etc/passwd", 0}, false},
+      {"a folder part", {K::kMove, "00fa0002.pnt/00000005.out", "00fa0002.pnt/00000005.cut", 0}, false},
+      {"a backslash", {K::kMove, "x\\00fa0002.out", "00fa0002.cut", 0}, false},
+      {"another node", {K::kMove, "00fa0003.out", "00fa0003.cut", 0}, false},
+      {"another node's target", {K::kMergePacket, "00fa0002.out", "00fa0003.cut", 60}, false},
+      {"another net", {K::kMove, "00fb0002.out", "00fb0002.cut", 0}, false},
+      {"one file twice", {K::kMove, "00fa0002.out", "00fa0002.out", 0}, false},
+      {"one file twice in two cases", {K::kMove, "00fa0002.out", "00FA0002.OUT", 0}, false},
+      {"a packet into a flow file", {K::kMove, "00fa0002.out", "00fa0002.clo", 0}, false},
+      {"a flow merge of packets", {K::kMergeFlow, "00fa0002.out", "00fa0002.cut", 0}, false},
+      {"a packet merge of flow files", {K::kMergePacket, "00fa0002.flo", "00fa0002.clo", 0}, false},
+      {"a flag", {K::kMove, "00fa0002.bsy", "00fa0002.csy", 0}, false},
+      {"a request", {K::kMove, "00fa0002.req", "00fa0002.cut", 0}, false},
+      {"a hidden name", {K::kMergePacket, "00fa0002.out.novra", "00fa0002.cut", 60}, false},
+      {"empty", {K::kMove, "", "", 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(step_fits_node(c.step, 0x00fa, 0x0002), c.fits);
+  }
+  // A point's files in its node's point folder: 0000PPPP.
+  EXPECT_TRUE(step_fits_node({K::kMove, "00000005.out", "00000005.hut", 0}, 0, 5));
+  EXPECT_FALSE(step_fits_node({K::kMove, "00000006.out", "00000006.hut", 0}, 0, 5));
+  EXPECT_FALSE(step_fits_node({K::kMove, "00fa0002.out", "00fa0002.hut", 0}, 0, 5));
+}
+
 }  // namespace
 }  // namespace novra

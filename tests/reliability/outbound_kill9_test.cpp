@@ -207,3 +207,65 @@ TEST(OutboundHostileFolders, APointFolderSwappedForALinkLeavesRootsFilesAlone) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// On a real outbound: a flag in the form of a stopped NOVRA's that another user could have
+// written, or whose step names a file outside the node, is left alone with the busy line; the
+// victim and the node's files stay as they were. A run as root covers another user's flag too.
+TEST(OutboundHostileFiles, AForgedFlagIsLeftAlone) {
+  const std::string p1 = make_packet({"one\r"});
+  const std::string p2 = make_packet({"two\r"});
+  const std::string victim = "root:x:0:0:root:/root:/bin/sh\n";
+  // No process runs with this id: the kernel's ids stop far below it.
+  const std::string dead = "2147483000\nnovra ";
+  const std::string fitting = dead + "merge-packet 00fa0002.out 00fa0002.cut " +
+                              std::to_string(p1.size()) + "\n";
+  const struct {
+    const char* what;
+    std::string flag;
+    mode_t mode;
+    bool other_owner;
+    const char* why;
+  } cases[] = {
+      {"group may write it", fitting, 0664, false, "users other than its owner may write it"},
+      {"others may write it", fitting, 0646, false, "users other than its owner may write it"},
+      {"another user's", fitting, 0644, true, "another user owns it"},
+      {"a step up", dead + "move ../victim ../victim\n", 0644, false,
+       "it names files that are not the node's own"},
+      {"an absolute step", dead + "move " + "/victim /victim\n", 0644, false,
+       "it names files that are not the node's own"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.other_owner && geteuid() != 0) continue;  // only root gives a file away
+    TempDir dir;
+    dir.make_folder("outb");
+    dir.write("victim", victim);
+    dir.write("outb/00fa0002.cut", p1);
+    dir.write("outb/00fa0002.out.novra", p2);
+    dir.write("outb/00fa0002.hut", p2);  // to crash: the node has a change to make
+    dir.write("outb/00fa0002.bsy", c.flag);
+    ASSERT_EQ(chmod(dir.at("outb/00fa0002.bsy").c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(chown(dir.at("outb/00fa0002.bsy").c_str(), 65534, 65534), 0);
+    }
+    const auto before = dir.files();
+    const BoundedRun r = run_bounded(NOVRA_INSTANT_BIN,
+                                     {"--outbound", "outb", "--zone", "2", "--no-pause", "--plain",
+                                      "250/2", "/C"},
+                                     dir.path());
+    EXPECT_NE(r.out.find("Skipping 2:250/2.0: 00fa0002.bsy says another program works with the "
+                         "node"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "novra: 2:250/2.0: 00fa0002.bsy is not taken over as a stopped run's flag: " +
+                         std::string(c.why) + "\nnovra: 1 node was passed over\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(dir.files(), before);
+  }
+}
+
+}  // namespace
+}  // namespace novra

@@ -94,6 +94,11 @@ void MemoryFileSystem::add_file(const std::string& raw, std::string bytes, bool 
   node->modified = now_;
 }
 
+void MemoryFileSystem::add_sparse(const std::string& path, std::string bytes, int64_t size) {
+  add_file(path, std::move(bytes));
+  node_at(normal(path)).sparse_size = size;
+}
+
 void MemoryFileSystem::replace(const std::string& raw, std::string bytes) {
   std::shared_ptr<Node>& node = nodes_.at(normal(raw));
   node->named = false;
@@ -345,11 +350,19 @@ Result<std::size_t> MemoryFileSystem::read_at(int handle, int64_t offset, char* 
   if (h == handles_.end()) return SysErr::kBadHandle;
   if (h->second.node->folder) return SysErr::kIsFolder;
   if (offset < 0) return SysErr::kOther;
-  const std::string& data = h->second.node->data;
-  const auto pos = static_cast<std::size_t>(offset);
-  if (pos >= data.size()) return std::size_t{0};
-  const std::size_t n = std::min(size, data.size() - pos);
-  std::copy_n(data.data() + pos, n, buffer);
+  const Node& node = *h->second.node;
+  const std::string& data = node.data;
+  if (offset >= node.sparse_size || offset < static_cast<int64_t>(data.size())) {
+    const auto pos = static_cast<std::size_t>(offset);
+    if (pos >= data.size()) return std::size_t{0};
+    const std::size_t n = std::min(size, data.size() - pos);
+    std::copy_n(data.data() + pos, n, buffer);
+    return n;
+  }
+  // The hole of a sparse file reads as zeros.
+  const auto n = static_cast<std::size_t>(
+      std::min<int64_t>(static_cast<int64_t>(size), node.sparse_size - offset));
+  std::fill_n(buffer, n, '\0');
   return n;
 }
 
@@ -358,6 +371,7 @@ Result<std::size_t> MemoryFileSystem::write_at(int handle, int64_t offset, const
   const auto h = handles_.find(handle);
   if (h == handles_.end() || h->second.mode == OpenMode::kRead) return SysErr::kBadHandle;
   if (offset < 0) return SysErr::kOther;
+  if (h->second.node->sparse_size > 0) return SysErr::kTooLarge;  // never written by a test
   std::string& bytes = h->second.node->data;
   const auto pos = static_cast<std::size_t>(offset);
   if (bytes.size() < pos + size) bytes.resize(pos + size, '\0');
@@ -456,11 +470,13 @@ SysErr MemoryFileSystem::may_write_in(int /*folder*/, const std::string& folder_
 FileStatus MemoryFileSystem::stat_of(const Node& node) {
   return {node.folder ? EntryKind::kFolder : node.special,
           node.owner_writable,
-          static_cast<int64_t>(node.data.size()),
+          std::max(static_cast<int64_t>(node.data.size()), node.sparse_size),
           node.named,
           1,
           reinterpret_cast<uintptr_t>(&node),
-          node.modified};
+          node.modified,
+          node.owned_by_self,
+          node.others_may_write};
 }
 
 Result<FileStatus> MemoryFileSystem::stat(const std::string& raw) {

@@ -40,6 +40,13 @@ class MemoryFileSystem : public FileSystem {
   /// The file's permissions forbid this process to write it, its owner write bit set (another
   /// user's file): an open for writing is refused (kAccessDenied), one for reading is not.
   void deny_writing(const std::string& path) { node_at(normal(path)).write_denied = true; }
+  /// The file is another user's (its owner is not the user the run acts as), or others than
+  /// its owner may write it (a group or others write bit).
+  void owned_by_another(const std::string& path) { node_at(normal(path)).owned_by_self = false; }
+  void writable_by_others(const std::string& path) { node_at(normal(path)).others_may_write = true; }
+  /// A file of `size` bytes that holds only its `bytes` and zeros after them, as a sparse file
+  /// does, without the zeros taking memory: reads past the bytes give zeros up to the size.
+  void add_sparse(const std::string& path, std::string bytes, int64_t size);
   void append(const std::string& path, std::string_view bytes);
   /// A name that stands for no regular file: a symbolic link (kLink), which an open that follows
   /// no link refuses, or a pipe or device (kOther).
@@ -134,7 +141,10 @@ class MemoryFileSystem : public FileSystem {
     bool owner_writable = true;
     bool write_denied = false;  // see deny_writing
     bool named = true;  // still in a folder
+    bool owned_by_self = true;
+    bool others_may_write = false;
     std::string data;
+    int64_t sparse_size = 0;  // see add_sparse: the size when past the data
     std::vector<std::string> children;  // names, in the order they were made
     int first_byte_holder = 0;          // the handle that locks byte 0, kOther, or 0 for none
   };
