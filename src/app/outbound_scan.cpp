@@ -163,6 +163,16 @@ class HeldFlag {
   // The flag stays for the next run.
   void keep() { file_.reset(); }
 
+  // The node is left to another program: the flag goes, unless it records a step that has
+  // begun and is not over, which the next run finishes.
+  void leave() {
+    if (in_step_) {
+      keep();
+    } else {
+      release();
+    }
+  }
+
   // Removed only while the name still stands for this run's flag: binkd removes a flag it takes
   // for stale and may have made its own under the name since.
   void release() {
@@ -329,31 +339,45 @@ class OutboundScan {
     return planned;
   }
 
-  // The node's own turn.
-  // The node's names as its folder lists them now.
-  bool relist(OutboundUnit& unit) {
+  // The node's names as its folder lists them now; nothing when it cannot be listed.
+  std::optional<std::vector<FolderEntry>> names_now(const OutboundUnit& unit) {
     const Result<std::vector<FolderEntry>> listed = list_again(files_, unit.folder.handle);
-    if (!listed.ok()) return false;
+    if (!listed.ok()) return std::nullopt;
     OutboundUnits fresh;
     for (const FolderEntry& entry : *listed) {
       add_outbound_entry(fresh, unit.folder, unit.zone, unit.net, unit.node, entry,
                          unit.point != 0, nullptr);
     }
     const auto again = fresh.find(unit.key());
-    unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
+    return again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
+  }
+  bool relist(OutboundUnit& unit) {
+    std::optional<std::vector<FolderEntry>> names = names_now(unit);
+    if (!names) return false;
+    unit.names = std::move(*names);
     return true;
   }
 
-  // With --busy-wait: true once every flag of another program the node had is gone, waited for
-  // once a clock tick for at most that long.
-  bool busy_flags_gone(const OutboundUnit& unit, const std::string& address,
-                       const std::string& first_flag) {
-    if (busy_wait_seconds_ <= 0) return false;
+  // The node's busy flags (.bsy, .csy, in any case) among its names, but for `own`.
+  std::vector<std::string> flags_among(const OutboundUnit& unit,
+                                       const std::vector<FolderEntry>& names,
+                                       const std::string& own = "") const {
     std::vector<std::string> flags;
-    for (const FolderEntry& entry : unit.names) {
+    for (const FolderEntry& entry : names) {
       const std::optional<OutboundFileName> n = unit.parse(entry.name);
-      if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
+      if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall) && entry.name != own) {
+        flags.push_back(entry.name);
+      }
     }
+    return flags;
+  }
+
+  // With --busy-wait: true once every one of these flags of another program is gone, waited
+  // for once a clock tick for at most that long.
+  bool busy_flags_gone(const OutboundUnit& unit, const std::string& address,
+                       const std::vector<std::string>& flags) {
+    if (busy_wait_seconds_ <= 0) return false;
+    const std::string& first_flag = flags.front();
     const SysErr waited = wait_for_lock(
         clock_, out_, busy_wait_seconds_,
         [&] {
@@ -395,7 +419,10 @@ class OutboundScan {
       }
       if (planned.empty()) return;
       // The mailer may have sent the node's files meanwhile: it is looked at afresh.
-      if (!waited && busy_flags_gone(unit, address, entry.name) && relist(unit)) {
+      std::vector<std::string> flags = flags_among(unit, unit.names);
+      std::stable_partition(flags.begin(), flags.end(),
+                            [&](const std::string& f) { return f == entry.name; });
+      if (!waited && busy_flags_gone(unit, address, flags) && relist(unit)) {
         take_turn(unit, true);
         return;
       }
@@ -437,7 +464,7 @@ class OutboundScan {
       return;
     }
 
-    const HeldSignals held(signals_, out_);
+    std::optional<HeldSignals> held(std::in_place, signals_, out_);
     HeldFlag flag(files_, pid_);
     if (dead_flag) {
       // The dead run's step is carried on under its flag taken over in place; a claimed flag
@@ -452,6 +479,7 @@ class OutboundScan {
         return;
       }
       if (claimed) (void)files_.remove_in(unit.folder.handle, *dead_flag);
+      if (left_to_another(unit, flag, held, flag_name, address, waited)) return;
       if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
       // What the dead run left is done: look at the node afresh.
       if (!relist(unit)) return;
@@ -474,6 +502,7 @@ class OutboundScan {
         report_.skip_node(address, flag_name, Skip::kWriteFailed);
         return;
       }
+      if (left_to_another(unit, flag, held, flag_name, address, waited)) return;
     }
 
     std::vector<Planned> done;
@@ -486,6 +515,30 @@ class OutboundScan {
     }
     flag.release();
     report_.node_changed(change_of(address, done));
+  }
+
+  // binkd makes a node's .csy when it calls the node, and any program may have made a flag
+  // since the listing: with this run's flag in place, the node's other flags are looked for
+  // again, so that of two programs that each make their flag and then look for the other's,
+  // never both go on. One there: the node is left to it, as one the listing found (waited for
+  // with --busy-wait, the signals let through first), this run's flag gone, or kept where it
+  // records a step not over, for the next run to finish. True when the node was left.
+  bool left_to_another(OutboundUnit& unit, HeldFlag& flag, std::optional<HeldSignals>& held,
+                       const std::string& own, const std::string& address, bool waited) {
+    const std::optional<std::vector<FolderEntry>> names = names_now(unit);
+    const std::vector<std::string> others =
+        names ? flags_among(unit, *names, own) : std::vector<std::string>{};
+    if (names && others.empty()) return false;
+    flag.leave();
+    held.reset();
+    if (!names) {
+      report_.skip_node(address, own, Skip::kWriteFailed);
+    } else if (!waited && busy_flags_gone(unit, address, others) && relist(unit)) {
+      take_turn(unit, true);
+    } else {
+      report_.skip_node(address, others.front(), Skip::kBusy);
+    }
+    return true;
   }
 
   // What a flag (or a claimed flag) that reads as a NOVRA's of a process that no longer runs

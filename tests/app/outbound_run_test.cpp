@@ -809,3 +809,76 @@ TEST_F(ForgedFlagTest, AFlagOfAnotherUserOrThatOthersMayWriteIsLeftAlone) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// binkd makes a .csy while it calls a node, and any program may make a flag after NOVRA listed
+// the outbound: once NOVRA's own flag is there, the node's other flags are looked for again,
+// and one found leaves the node as it was, NOVRA's flag gone.
+TEST_F(OutboundTest, AFlagMadeAfterTheListingIsFoundOnceTheOwnFlagIsThere) {
+  for (const char* late : {"outb/00fa0002.csy", "outb/00FA0002.BSY", "outb/00Fa0002.CsY"}) {
+    SCOPED_TRACE(late);
+    fs = MemoryFileSystem();
+    fs.add_file(kOut, kP1);
+    FaultyFileSystem watched(fs);
+    // Made just before NOVRA's flag gets its name: too late for the listing.
+    watched.add(file_changes_before(FsCall::kLink, 1, "",
+                                    [&](const std::string&) { fs.add_file(late, "16800\n"); }));
+    FakeClock clock;
+    const RunResult r = run_whole(watched, args({"250/2", "/C"}), {.clock = &clock});
+    EXPECT_EQ(r.out, kHeader + "\r\n" +
+                         line("\aSkipping 2:250/2.0: " + std::string(late).substr(5) +
+                              " says another program works with the node") +
+                         end_of_scan() + node_summary(0));
+    EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
+    EXPECT_EQ(r.exit_code, 0);
+    expect_files({{kOut, kP1}, {late, "16800\n"}});
+  }
+}
+
+// A stopped run's flag taken over, then a call begins: the flag stays as the stopped run left it,
+// with its step, for a run after the call to finish.
+TEST_F(OutboundTest, ACallBegunWhileADeadRunsFlagIsTakenOverLeavesTheFlagWithItsStep) {
+  fs.add_file(kCut, kP1);
+  fs.add_file(kOut + ".novra", kP2);
+  fs.add_file(kBsy, kDeadMergeFlag);
+  FaultyFileSystem watched(fs);
+  watched.add(file_changes_before(FsCall::kLockFirstByte, 1, "", [&](const std::string&) {
+    fs.add_file("outb/00fa0002.csy", "16800\n");
+  }));
+  FakeClock clock;
+  const RunResult r = run_whole(watched, args({"250/2", "/C"}), {.clock = &clock});
+  EXPECT_NE(r.out.find("Skipping 2:250/2.0: 00fa0002.csy says another program works with the node"),
+            std::string::npos)
+      << r.out;
+  expect_files({{kCut, kP1}, {kOut + ".novra", kP2}, {kBsy, kDeadMergeFlag},
+                {"outb/00fa0002.csy", "16800\n"}});
+  // Once the call is over, the next run finishes the step.
+  fs.remove("outb/00fa0002.csy");
+  EXPECT_EQ(run({"250/2", "/C"}).err, "");
+  expect_files({{kCut, kP1.substr(0, kP1.size() - 2) + kP2.substr(58)}});
+}
+
+// With --busy-wait a flag made late is waited for as one the listing found.
+TEST(OutboundBusyWait, AFlagMadeAfterTheListingIsWaitedFor) {
+  MemoryFileSystem fs;
+  fs.add_file("outb/00fa0002.out", make_packet({"a\r"}));
+  FaultyFileSystem watched(fs);
+  watched.add(file_changes_before(FsCall::kLink, 1, "", [&](const std::string&) {
+    fs.add_file("outb/00fa0002.csy", "16800\n");
+  }));
+  watched.add(file_changes_before(FsCall::kStat, 3, "00fa0002.csy",
+                                  [&](const std::string&) { fs.remove("outb/00fa0002.csy"); }));
+  FakeClock clock;
+  const RunResult r = run_whole(watched, {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                          "--busy-wait", "5", "250/2", "/C"},
+                                {.clock = &clock});
+  EXPECT_EQ(r.err, "novra: 2:250/2.0 is busy (00fa0002.csy): waiting up to 5 seconds\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(fs.files(), (std::map<std::string, std::string>{
+                            {"outb/00fa0002.cut", make_packet({"a\r"})}}));
+}
+
+}  // namespace
+}  // namespace novra
