@@ -42,20 +42,43 @@ namespace {
 // so that a step recorded over a longer one leaves nothing of it.
 constexpr std::size_t kFlagSize = 256;
 
+// The most of a packet or a flow file NOVRA reads, to merge it or to count a flow file's lines:
+// far more than any netmail packet or list of files to send holds, and a bound on what a file
+// of any size (a sparse one costs its maker nothing) can make the run take. A larger file
+// leaves its node as it is.
+constexpr int64_t kLargestRead = int64_t{64} << 20;
+// The target of a merge a stopped run began may hold a part of the source after its own bytes.
+constexpr int64_t kLargestMergeTarget = 2 * kLargestRead;
+// Files are read in pieces of this size, so that what the run holds is what the file gave.
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+
 // What an open of a name that follows no link found.
 struct Look {
-  enum class What { kRegular, kLink, kNotRegular, kGone, kFailed };
+  enum class What { kRegular, kLink, kNotRegular, kGone, kFailed, kTooLarge };
   What what = What::kFailed;
   FileStatus status;
   std::string bytes;  // the whole file, when asked for
 };
 
-// Reads a whole open file of `size` bytes.
+// Reads a whole open file of `size` bytes, in pieces: kTooLarge past `most`.
 // Fewer bytes where it was cut meanwhile.
-Result<std::string> read_whole(FileSystem& files, int handle, int64_t size) {
+Result<std::string> read_whole(FileSystem& files, int handle, int64_t size,
+                               int64_t most = kLargestRead) {
+  if (size > most) return SysErr::kTooLarge;
+  const auto wanted = static_cast<std::size_t>(size);
   std::string bytes;
-  const Transfer t = read_fully_at(files, handle, 0, static_cast<std::size_t>(size), bytes);
-  if (t.err != SysErr::kNone) return t.err;
+  while (bytes.size() < wanted) {
+    const std::size_t at = bytes.size();
+    const std::size_t piece = std::min(kReadPiece, wanted - at);
+    bytes.resize(at + piece);
+    const Transfer t = transfer(piece, piece, [&](std::size_t done) {
+      return files.read_at(handle, static_cast<int64_t>(at + done), bytes.data() + at + done,
+                           piece - done);
+    });
+    bytes.resize(at + t.total);
+    if (t.err != SysErr::kNone) return t.err;
+    if (t.total < piece) break;
+  }
   return bytes;
 }
 
@@ -301,6 +324,7 @@ class OutboundScan {
     if (read) {
       Result<std::string> bytes = read_whole(files_, *opened, st->size);
       throw_if_critical(bytes.err(), DosCall::kRead, Stage::kScan);
+      if (bytes.err() == SysErr::kTooLarge) look.what = Look::What::kTooLarge;
       if (!bytes.ok()) return look;
       look.bytes = std::move(*bytes);
     }
@@ -600,8 +624,12 @@ class OutboundScan {
       Target& into = target->second;
       if (!packet) {
         // The flow file merged into is read when the merge is made; what its name stands for is
-        // judged here, so that a dry run refuses the node as the change would.
-        if (!into.bytes && !refused(address, into.name, look_entry(unit.folder, into.name))) {
+        // judged here, so that a dry run refuses the node as the change would, and so is its size.
+        if (into.bytes) continue;
+        const Look look = look_entry(unit.folder, into.name);
+        if (!refused(address, into.name, look)) return false;
+        if (look.status.size > kLargestRead) {
+          report_.skip_node(address, into.name, Skip::kTooLarge);
           return false;
         }
         continue;
@@ -646,6 +674,7 @@ class OutboundScan {
       case Look::What::kRegular: return true;
       case Look::What::kLink: report_.skip_node(address, name, Skip::kSymbolicLink); return false;
       case Look::What::kNotRegular: report_.skip_node(address, name, Skip::kNotRegular); return false;
+      case Look::What::kTooLarge: report_.skip_node(address, name, Skip::kTooLarge); return false;
       case Look::What::kGone:
       case Look::What::kFailed: break;
     }
@@ -771,7 +800,10 @@ class OutboundScan {
       return Went::kStopped;
     };
     const Look h = look_at(unit.folder, hidden, true);
-    if (h.what != Look::What::kRegular) return give_back(unit, step, address, Skip::kWriteFailed);
+    if (h.what != Look::What::kRegular) {
+      return give_back(unit, step, address,
+                       h.what == Look::What::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
+    }
     const Result<int> opened = unless_interrupted([&] {
       return files_.open_in(unit.folder.handle, unit.folder.path, step.target, OpenMode::kReadWrite);
     });
@@ -783,9 +815,12 @@ class OutboundScan {
     if (!st.ok() || st->kind != EntryKind::kRegular) {
       return give_back(unit, step, address, Skip::kWriteFailed);
     }
-    const Result<std::string> t = read_whole(files_, *opened, st->size);
+    const Result<std::string> t = read_whole(files_, *opened, st->size, kLargestMergeTarget);
     throw_if_critical(t.err(), DosCall::kRead, Stage::kScan);
-    if (!t.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
+    if (!t.ok()) {
+      return give_back(unit, step, address,
+                       t.err() == SysErr::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
+    }
 
     const auto length = static_cast<std::size_t>(step.target_length);
     if (t->size() < length || (packet && length < kPacketHeaderSize + 2)) {

@@ -34,6 +34,7 @@ std::string_view skip_reason(Skip skip) {
     case Skip::kMalformedPacket: return texts::kMalformedPacket;
     case Skip::kChangedMeanwhile: return texts::kChangedMeanwhile;
     case Skip::kLeftover: return texts::kLeftover;
+    case Skip::kTooLarge: return texts::kTooLarge;
   }
   return {};
 }

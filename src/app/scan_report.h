@@ -66,6 +66,7 @@ enum class Skip : uint8_t {
   kMalformedPacket,   // a packet a merge would take is not well-formed
   kChangedMeanwhile,  // the merge's target changed between the look and the write
   kLeftover,          // a hidden file of a stopped run whose flag is gone
+  kTooLarge,          // a packet or flow file larger than NOVRA reads
 };
 
 /// The reason text of a skip line, after the number.

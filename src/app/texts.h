@@ -67,6 +67,7 @@ inline constexpr std::string_view kMalformedPacket = " is not a well-formed pack
 inline constexpr std::string_view kChangedMeanwhile = " changed meanwhile: not merged";
 inline constexpr std::string_view kLeftover =
     " was left by a stopped run: merge it by hand or give it its name back";
+inline constexpr std::string_view kTooLarge = " is too large (over 64 MiB): left as it is";
 
 /// The mark of a report line and of the count in a dry run.
 inline constexpr std::string_view kDryRun = " (dry run)";

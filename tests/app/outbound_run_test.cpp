@@ -882,3 +882,68 @@ TEST(OutboundBusyWait, AFlagMadeAfterTheListingIsWaitedFor) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// A sparse file costs its maker nothing, whatever size it says: a packet or flow file NOVRA
+// would have to read past 64 MiB leaves its node as it is with a line, and the run goes on with
+// the other nodes.
+TEST_F(OutboundTest, AFileTooLargeToReadLeavesItsNodeAndTheRunGoesOn) {
+  constexpr int64_t k64GiB = int64_t{64} << 30;
+  const struct {
+    const char* what;
+    Files node;          // 250/2's readable files
+    const char* sparse;  // and the huge one
+  } cases[] = {
+      {"a flow file to move", {}, "outb/00fa0002.flo"},
+      {"a flow file to merge", {{kClo, "/f/a\n"}}, "outb/00fa0002.flo"},
+      {"the flow file merged into", {{kFlo, "/f/a\n"}}, "outb/00fa0002.clo"},
+      {"a packet to merge", {{kCut, kP1}}, "outb/00fa0002.out"},
+      {"the packet merged into", {{kOut, kP1}}, "outb/00fa0002.cut"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    for (const auto& [path, bytes] : c.node) fs.add_file(path, bytes);
+    fs.add_sparse(c.sparse, "/f/b\n", k64GiB);
+    fs.add_file("outb/00fa0003.out", kP1);
+    const RunResult r = run({"250/ALL", "/C"});
+    EXPECT_EQ(r.out, kHeader + "\r\n" +
+                         line("\aSkipping 2:250/2.0: " + std::string(c.sparse).substr(5) +
+                              " is too large (over 64 MiB): left as it is") +
+                         line("CRASHing 2:250/3.0 (normal to crash): 1 packet, " +
+                              std::to_string(kP1.size()) + " bytes, 0 listed files") +
+                         end_of_scan() + node_summary(1));
+    EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
+    EXPECT_EQ(r.exit_code, 1);
+    Files after = c.node;
+    after[c.sparse] = "/f/b\n";
+    after["outb/00fa0003.cut"] = kP1;
+    expect_files(after);
+  }
+}
+
+}  // namespace
+}  // namespace novra
+
+namespace novra {
+namespace {
+
+// Files are read a piece at a time: a packet and a flow file of several pieces merge whole.
+TEST_F(OutboundTest, FilesOfManyPiecesMergeWhole) {
+  const std::string big = make_packet({std::string(3 << 20, 'x') + "\r", "last\r"});
+  std::string lines;
+  for (int i = 0; lines.size() < (std::size_t{5} << 19); ++i) lines += "/f/" + std::to_string(i) + "\n";
+  fs.add_file(kOut, big);
+  fs.add_file(kCut, kP1);
+  fs.add_file(kFlo, lines);
+  fs.add_file(kClo, "/f/first\n");
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(r.err, "");
+  expect_files({{kCut, kP1.substr(0, kP1.size() - 2) + big.substr(58)}, {kClo, "/f/first\n" + lines}});
+}
+
+}  // namespace
+}  // namespace novra

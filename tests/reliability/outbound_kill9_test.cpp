@@ -269,3 +269,45 @@ TEST(OutboundHostileFiles, AForgedFlagIsLeftAlone) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// A real sparse flow file of 64 GiB, made in an instant: its node is left with a line, the
+// other nodes change and the run ends as usual.
+TEST(OutboundHostileFiles, AHugeSparseFlowFileLeavesOnlyItsNode) {
+  TempDir dir;
+  dir.make_folder("outb");
+  const std::string p1 = make_packet({"fine\r"});
+  dir.write("outb/00fa0001.out", p1);
+  dir.write("outb/00fa0002.flo", "");
+  ASSERT_EQ(truncate(dir.at("outb/00fa0002.flo").c_str(), int64_t{64} << 30), 0);
+  dir.write("outb/00fa0003.flo", "/f/a\n");
+  const BoundedRun r = run_bounded(NOVRA_INSTANT_BIN,
+                                   {"--outbound", "outb", "--zone", "2", "--no-pause", "--plain",
+                                    "250/ALL", "/C"},
+                                   dir.path());
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out,
+            "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\n\n"
+            "Sets or strips Crash and Hold on packed outbound mail, node by node\n\n"
+            "Scanning outb ...\n\n"
+            "CRASHing 2:250/1.0 (normal to crash): 1 packet, " + std::to_string(p1.size()) +
+                " bytes, 0 listed files\n\n"
+                "Skipping 2:250/2.0: 00fa0002.flo is too large (over 64 MiB): left as it is\n"
+                "CRASHing 2:250/3.0 (normal to crash): 0 packets, 0 bytes, 1 listed file\n"
+                "End of Scan \n\n"
+                "Nodes modified    - 2\n"
+                "Elapsed Time      - 00:00:00\n");
+  EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
+  EXPECT_EQ(r.exit_code, 2);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.at("outb/00fa0002.flo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, int64_t{64} << 30);
+  ASSERT_EQ(unlink(dir.at("outb/00fa0002.flo").c_str()), 0);
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"outb/00fa0001.cut", p1},
+                                                              {"outb/00fa0003.clo", "/f/a\n"}}));
+}
+
+}  // namespace
+}  // namespace novra
