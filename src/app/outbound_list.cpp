@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/outbound_walk.h"
 #include "app/texts.h"
@@ -85,7 +87,8 @@ std::string age_text(int64_t seconds) {
 
 class Lister {
  public:
-  explicit Lister(const Platform& platform) : files_(platform.files) {}
+  Lister(const Platform& platform, std::string outbound)
+      : files_(platform.files), outbound_(std::move(outbound)) {}
 
   // An open for reading that follows no link; the status and, when asked, the bytes of a
   // regular file.
@@ -93,20 +96,22 @@ class Lister {
                                  std::string* bytes) {
     const Result<int> opened = unless_interrupted(
         [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
-    throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
+    critical(opened.err(), DosCall::kOpen, folder.path + name);
     if (!opened.ok()) return std::nullopt;
     const OpenFile file(files_, *opened);
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+    critical(st.err(), DosCall::kRead, folder.path + name);
     if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
-    if (bytes != nullptr) read(*opened, std::min<int64_t>(st->size, kReadAtMost), *bytes);
+    if (bytes != nullptr) {
+      read(*opened, std::min<int64_t>(st->size, kReadAtMost), *bytes, folder.path + name);
+    }
     return *st;
   }
 
   std::optional<FileStatus> entry_status(const OutboundFolder& folder, const std::string& name) {
     const Result<FileStatus> st =
         unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
-    throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
+    critical(st.err(), DosCall::kSearch, folder.path + name);
     if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
     return *st;
   }
@@ -163,9 +168,14 @@ class Lister {
   }
 
  private:
-  void read(int handle, int64_t size, std::string& bytes) {
+  void read(int handle, int64_t size, std::string& bytes, const std::string& path) {
     const Transfer t = read_fully_at(files_, handle, 0, static_cast<std::size_t>(size), bytes);
-    throw_if_critical(t.err, DosCall::kRead, Stage::kScan);
+    critical(t.err, DosCall::kRead, path);
+  }
+
+  // A critical error ends the listing with the report, whose diagnostic names the file.
+  void critical(SysErr err, DosCall call, const std::string& path) const {
+    if (err != SysErr::kNone) throw_if_critical(err, call, Stage::kScan, {outbound_, path});
   }
 
   static std::optional<int64_t> seconds_in(std::string_view bytes) {
@@ -177,6 +187,7 @@ class Lister {
   }
 
   FileSystem& files_;
+  std::string outbound_;  // the zone's folder, as the run names it
 };
 
 std::string flavours_text(const Waiting& w) {
@@ -220,7 +231,8 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
                    const std::vector<std::string>& patterns, bool plain) {
   const OutboundWalk walk(platform.files, place);
   if (walk.folder_error != SysErr::kNone) {
-    throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
+    throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan,
+                      {place.folder, place.folder});
     out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
     return false;
   }
@@ -231,7 +243,7 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
   const AddressPatterns wanted(upper);
   const int64_t now = platform.clock.unix_time();
-  Lister lister(platform);
+  Lister lister(platform, place.folder);
   if (plain) {
     out.line(Say::kListing, std::string(texts::kListingPlainFields));
   } else {

@@ -134,6 +134,7 @@ class HeldFlag {
     if (made_status.ok()) identity_ = {made_status->device, made_status->identity};
     folder_ = folder.handle;
     name_ = name;
+    path_ = folder.path + name;
     in_step_ = step.has_value();
     return SysErr::kNone;
   }
@@ -170,10 +171,13 @@ class HeldFlag {
     identity_ = {st->device, st->identity};
     folder_ = folder.handle;
     name_ = name;
+    path_ = folder.path + name;
     owner_ = dead_pid;
     in_step_ = parse_busy_flag(*now).step.has_value();
     return SysErr::kNone;
   }
+
+  const std::string& path() const { return path_; }
 
   // The step about to begin.
   SysErr record(const MoveStep& step) {
@@ -222,6 +226,7 @@ class HeldFlag {
   std::optional<OpenFile> file_;  // the flag, open while this run holds it
   int folder_ = kNoFolder;        // the flag's folder and name
   std::string name_;
+  std::string path_;              // and its path, for texts
   bool in_step_ = false;  // the flag names a step that has begun and is not over
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
 };
@@ -260,9 +265,10 @@ class OutboundScan {
         pid_(platform.processes.own_id()) {}
 
   ScanResult run(const OutboundPlace& place) {
+    outbound_ = place.folder;
     OutboundWalk walk(files_, place);
     if (walk.folder_error != SysErr::kNone) {
-      throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan);
+      critical(walk.folder_error, DosCall::kSearch, place.folder);
       out_.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
       report_.no_files();
       return report_.finish(ScanResult::End::kCompleted, true);
@@ -302,7 +308,7 @@ class OutboundScan {
     const Result<int> opened = unless_interrupted(
         [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
     if (!opened.ok()) {
-      throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
+      critical(opened.err(), DosCall::kOpen, folder, name);
       look.what = opened.err() == SysErr::kLinkLoop  ? Look::What::kLink
                   : opened.err() == SysErr::kNoEntry ? Look::What::kGone
                                                      : Look::What::kFailed;
@@ -310,7 +316,7 @@ class OutboundScan {
     }
     OpenFile file(files_, *opened);
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+    critical(st.err(), DosCall::kRead, folder, name);
     if (!st.ok()) return look;
     look.status = *st;
     if (st->kind == EntryKind::kLink) {
@@ -323,7 +329,7 @@ class OutboundScan {
     }
     if (read) {
       Result<std::string> bytes = read_whole(files_, *opened, st->size);
-      throw_if_critical(bytes.err(), DosCall::kRead, Stage::kScan);
+      critical(bytes.err(), DosCall::kRead, folder, name);
       if (bytes.err() == SysErr::kTooLarge) look.what = Look::What::kTooLarge;
       if (!bytes.ok()) return look;
       look.bytes = std::move(*bytes);
@@ -497,7 +503,7 @@ class OutboundScan {
       const bool claimed = *dead_flag != flag_name;
       const SysErr taken = claimed ? flag.take(unit.folder, flag_name, dead_step)
                                    : flag.take_over(unit.folder, flag_name, dead_bytes, dead_pid);
-      throw_if_critical(taken, DosCall::kWrite, Stage::kScan);
+      critical(taken, DosCall::kWrite, unit.folder, flag_name);
       if (taken != SysErr::kNone) {
         report_.skip_node(address, flag_name, taken == SysErr::kExists ? Skip::kBusy : Skip::kWriteFailed);
         return;
@@ -521,7 +527,7 @@ class OutboundScan {
         report_.skip_node(address, flag_name, Skip::kBusy);
         return;
       }
-      throw_if_critical(taken, DosCall::kWrite, Stage::kScan);
+      critical(taken, DosCall::kWrite, unit.folder, flag_name);
       if (taken != SysErr::kNone) {
         report_.skip_node(address, flag_name, Skip::kWriteFailed);
         return;
@@ -656,7 +662,7 @@ class OutboundScan {
     Look look;
     const Result<FileStatus> st =
         unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
-    throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
+    critical(st.err(), DosCall::kSearch, folder, name);
     if (!st.ok()) {
       look.what = st.err() == SysErr::kNoEntry ? Look::What::kGone : Look::What::kFailed;
       return look;
@@ -719,7 +725,7 @@ class OutboundScan {
       if (moved == SysErr::kExists) {
         went = merge(unit, p.kind, p.source, target, flag, address);
       } else if (moved != SysErr::kNone && moved != SysErr::kNoEntry) {
-        throw_if_critical(moved, DosCall::kWrite, Stage::kScan);
+        critical(moved, DosCall::kWrite, unit.folder, p.source);
         report_.skip_node(address, p.source, Skip::kWriteFailed);
         return Went::kStopped;
       }
@@ -736,7 +742,7 @@ class OutboundScan {
               const std::string& name) {
     const SysErr err = flag.record(step);
     if (err == SysErr::kNone) return true;
-    throw_if_critical(err, DosCall::kWrite, Stage::kScan);
+    critical(err, DosCall::kWrite, flag.path());
     report_.skip_node(address, name, Skip::kWriteFailed);
     return false;
   }
@@ -752,7 +758,7 @@ class OutboundScan {
     const SysErr hidden =
         files_.rename_new_in(unit.folder.handle, source, source + std::string(kOutboundHidden));
     if (hidden != SysErr::kNone) {
-      throw_if_critical(hidden, DosCall::kWrite, Stage::kScan);
+      critical(hidden, DosCall::kWrite, unit.folder, source);
       report_.skip_node(address, source + std::string(kOutboundHidden),
                         hidden == SysErr::kExists ? Skip::kLeftover : Skip::kWriteFailed);
       return Went::kStopped;
@@ -807,16 +813,16 @@ class OutboundScan {
     const Result<int> opened = unless_interrupted([&] {
       return files_.open_in(unit.folder.handle, unit.folder.path, step.target, OpenMode::kReadWrite);
     });
-    throw_if_critical(opened.err(), DosCall::kOpen, Stage::kScan);
+    critical(opened.err(), DosCall::kOpen, unit.folder, step.target);
     if (!opened.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
     OpenFile target(files_, *opened);
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    throw_if_critical(st.err(), DosCall::kRead, Stage::kScan);
+    critical(st.err(), DosCall::kRead, unit.folder, step.target);
     if (!st.ok() || st->kind != EntryKind::kRegular) {
       return give_back(unit, step, address, Skip::kWriteFailed);
     }
     const Result<std::string> t = read_whole(files_, *opened, st->size, kLargestMergeTarget);
-    throw_if_critical(t.err(), DosCall::kRead, Stage::kScan);
+    critical(t.err(), DosCall::kRead, unit.folder, step.target);
     if (!t.ok()) {
       return give_back(unit, step, address,
                        t.err() == SysErr::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
@@ -847,14 +853,14 @@ class OutboundScan {
       if (!untouched && !part) return give_back(unit, step, address, Skip::kChangedMeanwhile);
       if (!untouched && !cut_back(*opened, at, packet)) return stop();
       const SysErr written = write_whole(files_, *opened, static_cast<int64_t>(at), appended);
-      throw_if_critical(written, DosCall::kWrite, Stage::kScan);
+      critical(written, DosCall::kWrite, unit.folder, step.target);
       if (written != SysErr::kNone) {
         if (!cut_back(*opened, at, packet)) return stop();
         return give_back(unit, step, address, Skip::kWriteFailed);
       }
     }
     const SysErr closed = target.close();
-    throw_if_critical(closed, DosCall::kWrite, Stage::kScan);
+    critical(closed, DosCall::kWrite, unit.folder, step.target);
     const SysErr removed = files_.remove_in(unit.folder.handle, hidden);
     if (closed != SysErr::kNone || (removed != SysErr::kNone && removed != SysErr::kNoEntry)) {
       return stop();
@@ -886,8 +892,21 @@ class OutboundScan {
     return Went::kStopped;
   }
 
+  // A critical error of a call on a file of the outbound ends the run, as every store's does;
+  // the report's diagnostic names the outbound and the file.
+  void critical(SysErr err, DosCall call, const std::string& path) const {
+    if (err == SysErr::kNone) return;
+    throw_if_critical(err, call, Stage::kScan, OutboundFile{outbound_, path});
+  }
+  void critical(SysErr err, DosCall call, const OutboundFolder& folder,
+                const std::string& name) const {
+    if (err == SysErr::kNone) return;
+    critical(err, call, folder.path + name);
+  }
+
   Clock& clock_;
   Output& out_;
+  std::string outbound_;  // the zone's folder, as the run names it
   int busy_wait_seconds_;
   FileSystem& files_;
   Signals& signals_;

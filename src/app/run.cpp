@@ -492,7 +492,9 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
   } catch (const Failure& failure) {
     // A signal held while the failure came takes effect only once the report is out.
     print_error_report(out, failure);
-    out.diagnostic(texts::error_report_told(failure.number, failure.stage));
+    out.diagnostic(failure.in_outbound
+                       ? texts::outbound_error_told(failure.number, *failure.in_outbound)
+                       : texts::error_report_told(failure.number, failure.stage));
     out.release_signals();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {

@@ -332,6 +332,28 @@ std::string error_report_told(int16_t number, Stage stage) {
   return "error " + std::to_string(number) + ": the run ended" + (before_scan ? "" : none_after);
 }
 
+std::string outbound_error_told(int16_t number, const OutboundFile& file) {
+  const std::string outbound = "the outbound \"" + shown(file.outbound) + "\"";
+  const std::string at = ", at " + shown(file.path);
+  const std::string none_after = "; no node after the last report line was changed";
+  const std::string check = "; check the disk (dmesg), then run again";
+  switch (number) {
+    case kPermissionDenied:
+      return "error 70: " + outbound + " is on a read-only file system, so " + shown(file.path) +
+             " could not be written" + none_after +
+             "; mount it read-write (--dry-run shows what would change)";
+    case kDeviceIoError:
+      return "error 57: the disk failed (I/O error) while " + outbound + " was read" + at +
+             none_after + check;
+    case kWriteFault:
+      return "error 25: the disk failed (I/O error) while " + outbound + " was written" + at +
+             none_after + ", and the next run completes a change that was under way" + check;
+    default:
+      break;
+  }
+  return "error " + std::to_string(number) + ": the run ended in " + outbound + at + none_after;
+}
+
 std::string late_address(std::string_view token, bool dropped) {
   return "address " + shown(token) + " after the switches " +
          (dropped ? "was dropped" : "is not used as an address") + ": write the addresses first";

@@ -143,6 +143,8 @@ std::string bare_node_first(std::string_view token);
 std::string switch_conflict(const std::vector<std::string_view>& present);
 /// What an error report means and what to do about it.
 std::string error_report_told(int16_t number, Stage stage);
+/// ... for a failure in an outbound, which it names with the file of the failing call.
+std::string outbound_error_told(int16_t number, const OutboundFile& file);
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();
 std::string config_unreadable(std::string_view path, int16_t failure);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace novra {
 
@@ -37,10 +39,18 @@ constexpr int16_t location_of(Stage stage) {
 /// Whether the report begins with the bell: the bell character is set up with the header lines.
 constexpr bool rings_bell(Stage stage) { return stage == Stage::kScan || stage == Stage::kMessage; }
 
+/// Where in an outbound a failure arose: the outbound's folder and the path of the file (or
+/// folder) of the call that failed, for the diagnostic that follows the report.
+struct OutboundFile {
+  std::string outbound;
+  std::string path;
+};
+
 /// Thrown by the run when a step meets a failure that ends it; caught once, in the run's entry.
 struct Failure {
   int16_t number;
   Stage stage;
+  std::optional<OutboundFile> in_outbound = std::nullopt;  // none for the netmail folder, a base
 };
 
 }  // namespace novra

@@ -57,6 +57,12 @@ void throw_if_critical(SysErr err, DosCall call, Stage stage) {
   if (const std::optional<int16_t> number = critical_error(err, call)) throw Failure{*number, stage};
 }
 
+void throw_if_critical(SysErr err, DosCall call, Stage stage, const OutboundFile& file) {
+  if (const std::optional<int16_t> number = critical_error(err, call)) {
+    throw Failure{*number, stage, file};
+  }
+}
+
 int16_t text_file_error(SysErr err) { return meaning(err).text_file; }
 
 }  // namespace novra

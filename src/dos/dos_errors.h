@@ -23,6 +23,8 @@ std::optional<int16_t> critical_error(SysErr err, DosCall call);
 /// the platform error is in the call, at the stage of the run it came in. An ordinary error
 /// returns.
 void throw_if_critical(SysErr err, DosCall call, Stage stage);
+/// The same for a call on a file of an outbound, which the failure names.
+void throw_if_critical(SysErr err, DosCall call, Stage stage, const OutboundFile& file);
 
 /// The run-time error of opening or reading a text file: 53 not found, 70 access denied, 57 a
 /// failing device, 75 anything else.

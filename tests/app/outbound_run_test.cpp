@@ -947,3 +947,71 @@ TEST_F(OutboundTest, FilesOfManyPiecesMergeWhole) {
 
 }  // namespace
 }  // namespace novra
+
+namespace novra {
+namespace {
+
+// An outbound on a read-only file system: the DOS program's report of a write-protected medium
+// ends the run at the first node to change, as for the netmail folder, and the diagnostic says
+// which outbound and which of its files; nothing is written.
+TEST_F(OutboundTest, AReadOnlyOutboundEndsWithTheReportNamingTheOutboundAndItsFile) {
+  fs.add_file(kOut, kP1);
+  fs.add_file("outb/00fa0003.out", kP1);
+  FaultyFileSystem read_only(fs);
+  for (const FsCall call : {FsCall::kCreate, FsCall::kLink, FsCall::kRename, FsCall::kRemove,
+                            FsCall::kTruncate, FsCall::kWrite}) {
+    read_only.add(fails(call, SysErr::kReadOnlyFs));
+  }
+  read_only.add(every_open_for_writing_fails(SysErr::kReadOnlyFs));
+  const auto before = fs.files();
+  for (const bool for_scripts : {false, true}) {
+    SCOPED_TRACE(for_scripts);
+    std::vector<std::string> a = args({"250/ALL", "/C"});
+    if (for_scripts) a.insert(a.begin(), "--exit-status");
+    FakeClock clock;
+    const RunResult r = run_whole(read_only, a, {.clock = &clock});
+    EXPECT_EQ(r.out, kHeader + error_report("70", "2"));
+    EXPECT_EQ(r.err,
+              "novra: error 70: the outbound \"outb\" is on a read-only file system, so "
+              "outb/00fa0002.bsy could not be written; no node after the last report line was "
+              "changed; mount it read-write (--dry-run shows what would change)\n");
+    EXPECT_EQ(r.exit_code, for_scripts ? 74 : 0);
+    EXPECT_EQ(fs.files(), before);
+    EXPECT_EQ(read_only.open_handles(), 0);
+  }
+}
+
+// A failing disk in the outbound: the report's diagnostic names the outbound and the file.
+TEST_F(OutboundTest, ADiskErrorInTheOutboundNamesTheOutboundAndItsFile) {
+  const struct {
+    Fault fault;
+    const char* number;
+    const char* err;
+  } cases[] = {
+      {first_fails(FsCall::kRead, SysErr::kIo, "00fa0002.flo"), "57",
+       "error 57: the disk failed (I/O error) while the outbound \"outb\" was read, at "
+       "outb/00fa0002.flo; no node after the last report line was changed; check the disk "
+       "(dmesg), then run again"},
+      {first_fails(FsCall::kOpenFolder, SysErr::kIo, "outb"), "57",
+       "error 57: the disk failed (I/O error) while the outbound \"outb\" was read, at outb; no "
+       "node after the last report line was changed; check the disk (dmesg), then run again"},
+      {first_fails(FsCall::kRename, SysErr::kIo, "00fa0002.flo"), "25",
+       "error 25: the disk failed (I/O error) while the outbound \"outb\" was written, at "
+       "outb/00fa0002.flo; no node after the last report line was changed, and the next run "
+       "completes a change that was under way; check the disk (dmesg), then run again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    fs = MemoryFileSystem();
+    fs.add_file(kFlo, "/f/a\n");
+    FaultyFileSystem failing(fs);
+    failing.add(c.fault);
+    FakeClock clock;
+    const RunResult r = run_whole(failing, args({"250/2", "/C"}), {.clock = &clock});
+    EXPECT_EQ(r.out, kHeader + error_report(c.number, "2"));
+    EXPECT_EQ(r.err, "novra: " + std::string(c.err) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace novra
