@@ -92,9 +92,18 @@ FileStatus stat_of(const BY_HANDLE_FILE_INFORMATION& info) {
   return st;
 }
 
-// Whether an open file's owner is the owner this process gives the files it makes: its token's
-// default owner (the user, or the Administrators group for an elevated process). A file whose
-// owner cannot be read counts as another's.
+// The token's information of one class, as the bytes the system gives; empty when it gives none.
+std::string token_information(HANDLE token, TOKEN_INFORMATION_CLASS what) {
+  DWORD size = 0;
+  (void)GetTokenInformation(token, what, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (size == 0 || !GetTokenInformation(token, what, buffer.data(), size, &size)) return {};
+  return buffer;
+}
+
+// Whether an open file's owner is this process's: its user, or the owner its token gives the
+// files it makes (the Administrators group for an elevated process). A file whose owner cannot
+// be read counts as another's.
 bool owned_by_self(HANDLE file) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -105,12 +114,16 @@ bool owned_by_self(HANDLE file) {
   bool same = false;
   HANDLE token = nullptr;
   if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    DWORD size = 0;
-    (void)GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
-    std::string buffer(size, '\0');
-    if (size != 0 && GetTokenInformation(token, TokenOwner, buffer.data(), size, &size)) {
+    const std::string user = token_information(token, TokenUser);
+    const std::string made = token_information(token, TokenOwner);
+    if (user.size() >= sizeof(TOKEN_USER)) {
+      TOKEN_USER self;
+      std::memcpy(&self, user.data(), sizeof self);
+      same = EqualSid(owner, self.User.Sid) != 0;
+    }
+    if (!same && made.size() >= sizeof(TOKEN_OWNER)) {
       TOKEN_OWNER default_owner;
-      std::memcpy(&default_owner, buffer.data(), sizeof default_owner);
+      std::memcpy(&default_owner, made.data(), sizeof default_owner);
       same = EqualSid(owner, default_owner.Owner) != 0;
     }
     CloseHandle(token);

@@ -97,6 +97,35 @@ TEST_F(PosixFilesTest, OpeningJudgesWhatWasOpened) {
                                                    {"5.MSG", Outcome::kNotRegular}}));
 }
 
+// A file this process makes is its own user's and no one else may write it, whatever the umask;
+// a group or others write bit, or another owner, is said by the status of the open file.
+TEST_F(PosixFilesTest, TheStatusSaysWhoseFileItIsAndWhetherOthersMayWriteIt) {
+  dir.make_folder("outb");
+  const Result<int> made = posix.create_new_in(kNoFolder, "outb/00fa0002.bsy");
+  ASSERT_TRUE(made.ok());
+  const mode_t before = umask(0);
+  const Result<int> open_mask = posix.create_new_in(kNoFolder, "outb/00fa0003.bsy");
+  umask(before);
+  ASSERT_TRUE(open_mask.ok());
+  for (const int handle : {*made, *open_mask}) {
+    const Result<FileStatus> st = posix.stat_open(handle);
+    ASSERT_TRUE(st.ok());
+    EXPECT_TRUE(st->owned_by_self);
+    EXPECT_FALSE(st->others_may_write);
+  }
+  for (const mode_t mode : {0664, 0646}) {
+    ASSERT_EQ(fchmod(*made, mode), 0);
+    EXPECT_TRUE(posix.stat_open(*made)->others_may_write) << mode;
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(fchown(*made, 65534, 65534), 0);
+    EXPECT_FALSE(posix.stat_open(*made)->owned_by_self);
+    EXPECT_FALSE(posix.stat_in(kNoFolder, "outb/00fa0002.bsy")->owned_by_self);
+  }
+  EXPECT_EQ(posix.close(*made), SysErr::kNone);
+  EXPECT_EQ(posix.close(*open_mask), SysErr::kNone);
+}
+
 TEST_F(PosixFilesTest, ShortReadAndHeaderWriteThroughRealDescriptors) {
   dir.write("1.MSG", std::string(100, 'a'));
   FolderSearch search(posix, "*.MSG");

@@ -84,6 +84,18 @@ TEST_F(Win32FilesTest, ShortReadAndHeaderWriteThroughRealHandles) {
   EXPECT_EQ(dir.read("1.MSG"), "aaZZ" + std::string(96, 'a'));
 }
 
+// A file this process makes is its own: its owner is the one the process gives its files.
+TEST_F(Win32FilesTest, AFileMadeHereIsOwnedBySelf) {
+  dir.make_folder("outb");
+  const Result<int> made = files.create_new_in(kNoFolder, "outb/00fa0002.bsy");
+  ASSERT_TRUE(made.ok());
+  const Result<FileStatus> st = files.stat_open(*made);
+  ASSERT_TRUE(st.ok());
+  EXPECT_TRUE(st->owned_by_self);
+  EXPECT_FALSE(st->others_may_write);
+  EXPECT_EQ(files.close(*made), SysErr::kNone);
+}
+
 TEST_F(Win32FilesTest, WriteOnAReadOnlyHandleFails) {
   dir.write("1.MSG", "abc");
   const Result<int> r = files.open("1.MSG", OpenMode::kRead);
