@@ -156,6 +156,13 @@ Result<int> open_at(int dir_fd, const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// The user this process acts as, asked once: a status call of every file must not cost a
+// second system call.
+uid_t effective_user() {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+
 FileStatus stat_of(const struct stat& st) {
   const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::kRegular
                          : S_ISDIR(st.st_mode) ? EntryKind::kFolder
@@ -168,7 +175,7 @@ FileStatus stat_of(const struct stat& st) {
           static_cast<uint64_t>(st.st_dev),
           static_cast<uint64_t>(st.st_ino),
           static_cast<int64_t>(st.st_mtim.tv_sec),
-          st.st_uid == ::geteuid(),
+          st.st_uid == effective_user(),
           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace novra {
 namespace {
@@ -101,9 +103,38 @@ std::string token_information(HANDLE token, TOKEN_INFORMATION_CLASS what) {
   return buffer;
 }
 
-// Whether an open file's owner is this process's: its user, or the owner its token gives the
-// files it makes (the Administrators group for an elevated process). A file whose owner cannot
-// be read counts as another's.
+// The owners a file made by this process may have: its user, and the owner its token gives the
+// files it makes (the Administrators group for an elevated process), as SIDs' bytes, asked once.
+const std::vector<std::string>& own_owners() {
+  static const std::vector<std::string> owners = [] {
+    std::vector<std::string> sids;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return sids;
+    const auto add = [&](PSID sid) {
+      if (sid != nullptr && IsValidSid(sid)) {
+        sids.emplace_back(static_cast<const char*>(sid), GetLengthSid(sid));
+      }
+    };
+    const std::string user = token_information(token, TokenUser);
+    if (user.size() >= sizeof(TOKEN_USER)) {
+      TOKEN_USER self;
+      std::memcpy(&self, user.data(), sizeof self);
+      add(self.User.Sid);
+    }
+    const std::string made = token_information(token, TokenOwner);
+    if (made.size() >= sizeof(TOKEN_OWNER)) {
+      TOKEN_OWNER default_owner;
+      std::memcpy(&default_owner, made.data(), sizeof default_owner);
+      add(default_owner.Owner);
+    }
+    CloseHandle(token);
+    return sids;
+  }();
+  return owners;
+}
+
+// Whether an open file's owner is one of this process's own. A file whose owner cannot be read
+// counts as another's.
 bool owned_by_self(HANDLE file) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -112,21 +143,9 @@ bool owned_by_self(HANDLE file) {
     return false;
   }
   bool same = false;
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    const std::string user = token_information(token, TokenUser);
-    const std::string made = token_information(token, TokenOwner);
-    if (user.size() >= sizeof(TOKEN_USER)) {
-      TOKEN_USER self;
-      std::memcpy(&self, user.data(), sizeof self);
-      same = EqualSid(owner, self.User.Sid) != 0;
-    }
-    if (!same && made.size() >= sizeof(TOKEN_OWNER)) {
-      TOKEN_OWNER default_owner;
-      std::memcpy(&default_owner, made.data(), sizeof default_owner);
-      same = EqualSid(owner, default_owner.Owner) != 0;
-    }
-    CloseHandle(token);
+  if (owner != nullptr && IsValidSid(owner)) {
+    const std::string sid(static_cast<const char*>(owner), GetLengthSid(owner));
+    for (const std::string& own : own_owners()) same = same || own == sid;
   }
   LocalFree(descriptor);
   return same;
