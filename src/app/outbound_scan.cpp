@@ -26,6 +26,7 @@
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/failure.h"
+#include "base/text.h"
 #include "bso/busy_flag.h"
 #include "bso/flavour_change.h"
 #include "bso/flow_file.h"
@@ -178,6 +179,10 @@ class HeldFlag {
   }
 
   const std::string& path() const { return path_; }
+  // Whether a status is of this run's flag.
+  bool is(const FileStatus& st) const {
+    return identity_ && std::make_pair(st.device, st.identity) == *identity_;
+  }
 
   // The step about to begin.
   SysErr record(const MoveStep& step) {
@@ -230,6 +235,16 @@ class HeldFlag {
   bool in_step_ = false;  // the flag names a step that has begun and is not over
   std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
 };
+
+// The spellings of a node's busy flags (its own `NNNNnnnn.bsy` in lower case given) that other
+// programs write: binkd's .csy in lower case, as it writes every name, and the flags of programs
+// born on DOS in upper case. Where the file system finds names whatever their case, each finds
+// any spelling; elsewhere a flag of another spelling made after the listing is met by the next
+// run's listing.
+std::vector<std::string> flag_spellings(const std::string& own) {
+  const std::string base = own.substr(0, own.find('.'));
+  return {base + ".csy", upper_ascii(base) + ".BSY", upper_ascii(base) + ".CSY"};
+}
 
 // How a node's turn went on.
 enum class Went { kOn, kStopped };
@@ -369,35 +384,26 @@ class OutboundScan {
     return planned;
   }
 
-  // The node's names as its folder lists them now; nothing when it cannot be listed.
-  std::optional<std::vector<FolderEntry>> names_now(const OutboundUnit& unit) {
+  // The node's names as its folder lists them now.
+  bool relist(OutboundUnit& unit) {
     const Result<std::vector<FolderEntry>> listed = list_again(files_, unit.folder.handle);
-    if (!listed.ok()) return std::nullopt;
+    if (!listed.ok()) return false;
     OutboundUnits fresh;
     for (const FolderEntry& entry : *listed) {
       add_outbound_entry(fresh, unit.folder, unit.zone, unit.net, unit.node, entry,
                          unit.point != 0, nullptr);
     }
     const auto again = fresh.find(unit.key());
-    return again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
-  }
-  bool relist(OutboundUnit& unit) {
-    std::optional<std::vector<FolderEntry>> names = names_now(unit);
-    if (!names) return false;
-    unit.names = std::move(*names);
+    unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
     return true;
   }
 
-  // The node's busy flags (.bsy, .csy, in any case) among its names, but for `own`.
-  std::vector<std::string> flags_among(const OutboundUnit& unit,
-                                       const std::vector<FolderEntry>& names,
-                                       const std::string& own = "") const {
+  // The node's busy flags (.bsy, .csy, in any case) among its names.
+  std::vector<std::string> flags_among(const OutboundUnit& unit) const {
     std::vector<std::string> flags;
-    for (const FolderEntry& entry : names) {
+    for (const FolderEntry& entry : unit.names) {
       const std::optional<OutboundFileName> n = unit.parse(entry.name);
-      if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall) && entry.name != own) {
-        flags.push_back(entry.name);
-      }
+      if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
     }
     return flags;
   }
@@ -449,7 +455,7 @@ class OutboundScan {
       }
       if (planned.empty()) return;
       // The mailer may have sent the node's files meanwhile: it is looked at afresh.
-      std::vector<std::string> flags = flags_among(unit, unit.names);
+      std::vector<std::string> flags = flags_among(unit);
       std::stable_partition(flags.begin(), flags.end(),
                             [&](const std::string& f) { return f == entry.name; });
       if (!waited && busy_flags_gone(unit, address, flags) && relist(unit)) {
@@ -550,20 +556,25 @@ class OutboundScan {
   // binkd makes a node's .csy when it calls the node, and any program may have made a flag
   // since the listing: with this run's flag in place, the node's other flags are looked for
   // again, so that of two programs that each make their flag and then look for the other's,
-  // never both go on. One there: the node is left to it, as one the listing found (waited for
+  // never both go on. They are looked up by name, in the spellings programs give them (see
+  // flag_spellings): a listing of the folder for every node would make a run of N nodes take
+  // N times N entries. One there: the node is left to it, as one the listing found (waited for
   // with --busy-wait, the signals let through first), this run's flag gone, or kept where it
   // records a step not over, for the next run to finish. True when the node was left.
   bool left_to_another(OutboundUnit& unit, HeldFlag& flag, std::optional<HeldSignals>& held,
                        const std::string& own, const std::string& address, bool waited) {
-    const std::optional<std::vector<FolderEntry>> names = names_now(unit);
-    const std::vector<std::string> others =
-        names ? flags_among(unit, *names, own) : std::vector<std::string>{};
-    if (names && others.empty()) return false;
+    std::vector<std::string> others;
+    for (const std::string& name : flag_spellings(own)) {
+      const Result<FileStatus> st =
+          unless_interrupted([&] { return files_.stat_in(unit.folder.handle, name); });
+      critical(st.err(), DosCall::kSearch, unit.folder, name);
+      // Where names are found whatever their case, another spelling finds this run's own flag.
+      if (st.ok() ? !flag.is(*st) : st.err() != SysErr::kNoEntry) others.push_back(name);
+    }
+    if (others.empty()) return false;
     flag.leave();
     held.reset();
-    if (!names) {
-      report_.skip_node(address, own, Skip::kWriteFailed);
-    } else if (!waited && busy_flags_gone(unit, address, others) && relist(unit)) {
+    if (!waited && busy_flags_gone(unit, address, others) && relist(unit)) {
       take_turn(unit, true);
     } else {
       report_.skip_node(address, others.front(), Skip::kBusy);

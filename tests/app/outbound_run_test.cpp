@@ -814,10 +814,11 @@ namespace novra {
 namespace {
 
 // binkd makes a .csy while it calls a node, and any program may make a flag after NOVRA listed
-// the outbound: once NOVRA's own flag is there, the node's other flags are looked for again,
-// and one found leaves the node as it was, NOVRA's flag gone.
+// the outbound: once NOVRA's own flag is there, the node's other flags are looked for again
+// (binkd's in lower case, a DOS-born program's in upper case), and one found leaves the node as
+// it was, NOVRA's flag gone.
 TEST_F(OutboundTest, AFlagMadeAfterTheListingIsFoundOnceTheOwnFlagIsThere) {
-  for (const char* late : {"outb/00fa0002.csy", "outb/00FA0002.BSY", "outb/00Fa0002.CsY"}) {
+  for (const char* late : {"outb/00fa0002.csy", "outb/00FA0002.BSY", "outb/00FA0002.CSY"}) {
     SCOPED_TRACE(late);
     fs = MemoryFileSystem();
     fs.add_file(kOut, kP1);
