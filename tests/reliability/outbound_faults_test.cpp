@@ -204,6 +204,41 @@ TEST(OutboundKill, TheTakeOverKilledInItsWriteTheThirdRunCompletes) {
   EXPECT_GT(taken_over, 5);
 }
 
+// binkd begins a call to 250/2, making its .csy, at any call of the run: whatever the run left
+// is safe to send, no flag of the run is left, and once the call is over the next run completes.
+TEST(OutboundFaults, ACallBegunAtAnyMomentLosesNothingAndLeavesNoFlag) {
+  MemoryFileSystem clean;
+  fill(clean);
+  FaultyFileSystem counted(clean);
+  (void)run_whole(counted, kArgs);
+  int calls = 0;
+  for (const FsCall call : {FsCall::kOpen, FsCall::kRead, FsCall::kWrite, FsCall::kClose,
+                            FsCall::kStat, FsCall::kOpenFolder, FsCall::kReadFolder,
+                            FsCall::kCloseFolder, FsCall::kCreate, FsCall::kLink,
+                            FsCall::kRename, FsCall::kRemove, FsCall::kTruncate}) {
+    calls += counted.calls(call);
+  }
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    MemoryFileSystem fs;
+    fill(fs);
+    FaultyFileSystem calling(fs);
+    Fault f;
+    f.call = FsCall::kAny;
+    f.nth = n;
+    f.before = [&](const std::string&) { fs.add_file("outb/00fa0002.csy", "16800\n"); };
+    calling.add(f);
+    (void)run_whole(calling, kArgs);
+    EXPECT_EQ(calling.open_handles(), 0);
+    EXPECT_FALSE(fs.exists("outb/00fa0002.bsy"));
+    EXPECT_FALSE(fs.exists("outb/00fa0003.bsy"));
+    fs.remove("outb/00fa0002.csy");
+    EXPECT_EQ(check_safe(fs.files()), "");
+    run_again(fs, 5000);
+    EXPECT_EQ(check_done(fs.files()), "");
+  }
+}
+
 TEST(OutboundFaults, AnErrorInAnyCallLosesNothingAndTheNextRunCompletes) {
   MemoryFileSystem clean;
   fill(clean);
