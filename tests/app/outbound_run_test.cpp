@@ -758,6 +758,7 @@ TEST_F(ForgedFlagTest, AStepNamingFilesThatAreNotTheNodesOwnIsNeverTaken) {
   for (const auto& c : cases) {
     for (const bool claimed : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (claimed ? ", claimed" : ""));
+      fs = MemoryFileSystem();
       SetUp();
       const std::string flag = claimed ? "00fa0002.bsy.78.claim" : "00fa0002.bsy";
       Files planted = c.planted;
@@ -771,7 +772,6 @@ TEST_F(ForgedFlagTest, AStepNamingFilesThatAreNotTheNodesOwnIsNeverTaken) {
                            "novra: 1 node was passed over\n");
       EXPECT_EQ(r.exit_code, 0);
       expect_untouched(planted);
-      fs = MemoryFileSystem();
     }
   }
 }
