@@ -25,6 +25,7 @@
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
+#include "support/packets.h"
 #include "support/temp_dir.h"
 #include "support/whole_run.h"
 
@@ -102,6 +103,42 @@ TEST(RealFaults, AReadOnlyMountIsFineUntilAHeaderMustBeWritten) {
     const RunResult r = run_whole(posix, {"250/10", "/C"});
     EXPECT_EQ(r.out, header_lines("netmail\\") + progress("17") + error_report("70", "1090"));
     EXPECT_EQ(r.exit_code, 0);
+  }
+  EXPECT_EQ(dir.files(), before);
+}
+
+// An outbound on a read-only mount: a dry run says what would change; a run ends with the DOS
+// report of a write-protected medium at the first node's busy flag, named with its outbound on
+// standard error, and nothing is written.
+TEST(RealFaults, AReadOnlyOutboundEndsAtTheFirstFlagNamingIt) {
+  TempDir dir;
+  ReadOnlyMount mnt(dir.path());
+  if (!mnt.mounted()) GTEST_SKIP() << "no read-only mount could be set up: " << mnt.why_not();
+  const std::string packet = make_packet({"one\r"});
+  dir.write("outb/00fa0002.out", packet);
+  dir.write("outb/00fa0003.out", packet);
+  if (!mnt.make_read_only()) GTEST_SKIP() << "no read-only mount could be set up: " << mnt.why_not();
+  const auto before = dir.files();
+  const std::vector<std::string> args = {"--outbound", "outb", "--zone", "2", "--no-pause",
+                                         "--exit-status", "250/ALL", "/C"};
+  {
+    PosixFileSystem posix(dir.path());
+    std::vector<std::string> dry = args;
+    dry.insert(dry.begin(), "--dry-run");
+    const RunResult r = run_whole(posix, dry);
+    EXPECT_NE(r.out.find("CRASHing 2:250/3.0 (normal to crash): 1 packet"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+  }
+  {
+    PosixFileSystem posix(dir.path());
+    const RunResult r = run_whole(posix, args);
+    EXPECT_EQ(r.out, outbound_header_lines("outb") + error_report("70", "2"));
+    EXPECT_EQ(r.err,
+              "novra: error 70: the outbound \"outb\" is on a read-only file system, so "
+              "outb/00fa0002.bsy could not be written; no node after the last report line was "
+              "changed; mount it read-write (--dry-run shows what would change)\n");
+    EXPECT_EQ(r.exit_code, 74);
   }
   EXPECT_EQ(dir.files(), before);
 }
