@@ -33,4 +33,11 @@ if [ -f "$ci" ]; then
   missing=$(comm -23 "$work/ci" "$work/listed")
   [ -z "$missing" ] || { echo "FAIL: the README's package list lacks:" $missing; exit 1; }
 fi
-echo "ok: README's sample output is what the example prints, its package list what CI installs"
+
+# The README is the operator's guide, read to the end: the reference belongs in the man page.
+lines=$(wc -l <"$readme")
+if [ "$lines" -gt 300 ]; then
+  echo "FAIL: README.md has $lines lines; the operator's guide keeps within 300"
+  exit 1
+fi
+echo "ok: README's sample output is what the example prints, its package list what CI installs, within 300 lines"
