@@ -23,6 +23,8 @@
 
 #include "app/held_signals.h"
 #include "app/lock_wait.h"
+#include "app/busy_flag_hold.h"
+#include "app/outbound_files.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/failure.h"
@@ -39,201 +41,12 @@
 namespace novra {
 namespace {
 
-// The flag is written whole in one write at offset 0, always this long (blanks after the text),
-// so that a step recorded over a longer one leaves nothing of it.
-constexpr std::size_t kFlagSize = 256;
-
-// The most of a packet or a flow file NOVRA reads, to merge it or to count a flow file's lines:
-// far more than any netmail packet or list of files to send holds, and a bound on what a file
-// of any size (a sparse one costs its maker nothing) can make the run take. A larger file
-// leaves its node as it is.
-constexpr int64_t kLargestRead = int64_t{64} << 20;
-// The target of a merge a stopped run began may hold a part of the source after its own bytes.
-constexpr int64_t kLargestMergeTarget = 2 * kLargestRead;
-// Files are read in pieces of this size, so that what the run holds is what the file gave.
-constexpr std::size_t kReadPiece = std::size_t{1} << 20;
-
 // What an open of a name that follows no link found.
 struct Look {
   enum class What { kRegular, kLink, kNotRegular, kGone, kFailed, kTooLarge };
   What what = What::kFailed;
   FileStatus status;
   std::string bytes;  // the whole file, when asked for
-};
-
-// Reads a whole open file of `size` bytes, in pieces: kTooLarge past `most`.
-// Fewer bytes where it was cut meanwhile.
-Result<std::string> read_whole(FileSystem& files, int handle, int64_t size,
-                               int64_t most = kLargestRead) {
-  if (size > most) return SysErr::kTooLarge;
-  const auto wanted = static_cast<std::size_t>(size);
-  std::string bytes;
-  while (bytes.size() < wanted) {
-    const std::size_t at = bytes.size();
-    const std::size_t piece = std::min(kReadPiece, wanted - at);
-    bytes.resize(at + piece);
-    const Transfer t = transfer(piece, piece, [&](std::size_t done) {
-      return files.read_at(handle, static_cast<int64_t>(at + done), bytes.data() + at + done,
-                           piece - done);
-    });
-    bytes.resize(at + t.total);
-    if (t.err != SysErr::kNone) return t.err;
-    if (t.total < piece) break;
-  }
-  return bytes;
-}
-
-// Writes all of `bytes` at `offset`; false when not all of them went.
-SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes) {
-  const Transfer t = write_fully_at(files, handle, offset, bytes);
-  if (t.err != SysErr::kNone) return t.err;
-  return t.total < bytes.size() ? SysErr::kNoSpace : SysErr::kNone;
-}
-
-// The node's busy flag while this run holds it: made complete under a private name and linked
-// to the flag's name, so that it never exists empty or half written (an empty .bsy is what
-// CrashMail makes); each step is written into it whole before the step begins, which also makes
-// its time now, as binkd keeps its own flags fresh (binkd takes a flag older than its
-// kill-old-bsy for stale); a step done needs no write, since a step recorded is safe to finish
-// again; removed when the node is done, unless a step
-// failed halfway and could not be undone: then it stays, so that the next run completes it.
-class HeldFlag {
- public:
-  HeldFlag(FileSystem& files, uint32_t pid)
-      : files_(files), pid_(pid), owner_(pid), failures_(std::uncaught_exceptions()) {}
-  // A failure that ends the run in the middle of a step leaves the flag with the step: the next
-  // run completes it.
-  ~HeldFlag() {
-    if (in_step_ && std::uncaught_exceptions() != failures_) keep();
-    release();
-  }
-  HeldFlag(const HeldFlag&) = delete;
-  HeldFlag& operator=(const HeldFlag&) = delete;
-
-  // kExists when another program holds the name.
-  SysErr take(const OutboundFolder& folder, const std::string& name,
-              const std::optional<MoveStep>& step) {
-    const std::string temp = std::string(kOutboundTempStart) + std::to_string(pid_) +
-                             std::string(kOutboundTempEnd);
-    const auto make = [&] { return files_.create_new_in(folder.handle, temp); };
-    Result<int> made = unless_interrupted(make);
-    if (made.err() == SysErr::kExists) {
-      // Left by a run of this id that was killed: it is this run's now.
-      (void)files_.remove_in(folder.handle, temp);
-      made = unless_interrupted(make);
-    }
-    if (!made.ok()) return made.err();
-    file_.emplace(files_, *made);
-    SysErr err = write_whole(files_, *made, 0, text(step));
-    if (err == SysErr::kNone) err = files_.link_in(folder.handle, temp, name);
-    (void)files_.remove_in(folder.handle, temp);
-    if (err != SysErr::kNone) {
-      file_.reset();
-      return err;
-    }
-    const Result<FileStatus> made_status = files_.stat_open(*made);
-    if (made_status.ok()) identity_ = {made_status->device, made_status->identity};
-    folder_ = folder.handle;
-    name_ = name;
-    path_ = folder.path + name;
-    in_step_ = step.has_value();
-    return SysErr::kNone;
-  }
-
-  // A dead run's flag taken over where it stands, so that the node is flagged at every moment:
-  // claimants are serialized by a lock on the flag's own open file, held until the flag goes
-  // (not waited for: the loser finds the node busy); under it the name must still stand for the
-  // file and the file still hold the dead run's bytes. The flag keeps the dead run's id, and
-  // its steps are written with it: a run that finds the flag judges it dead and finds it locked,
-  // and a step written halfway over it still begins with the same id. Its bytes are written
-  // back unchanged in one write at offset 0, which makes its time now without a moment of other
-  // bytes. Killed at any call, the flag is the dead run's still, with the step the next run
-  // finishes. kExists when another run has it.
-  SysErr take_over(const OutboundFolder& folder, const std::string& name,
-                   const std::string& dead_bytes, uint32_t dead_pid) {
-    const Result<int> opened = unless_interrupted(
-        [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kReadWrite); });
-    if (!opened.ok()) return opened.err() == SysErr::kNoEntry ? SysErr::kExists : opened.err();
-    OpenFile file(files_, *opened);
-    const SysErr locked = files_.try_lock_first_byte(*opened);
-    if (locked != SysErr::kNone) return locked == SysErr::kLocked ? SysErr::kExists : locked;
-    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    if (!st.ok()) return st.err();
-    const Result<FileStatus> named = files_.stat_in(folder.handle, name);
-    if (st->kind != EntryKind::kRegular || !named.ok() || named->device != st->device ||
-        named->identity != st->identity || !st->owned_by_self || st->others_may_write) {
-      return SysErr::kExists;
-    }
-    const Result<std::string> now = read_whole(files_, *opened, st->size);
-    if (!now.ok()) return now.err();
-    if (*now != dead_bytes) return SysErr::kExists;
-    if (const SysErr err = write_whole(files_, *opened, 0, *now); err != SysErr::kNone) return err;
-    file_.emplace(files_, file.release());
-    identity_ = {st->device, st->identity};
-    folder_ = folder.handle;
-    name_ = name;
-    path_ = folder.path + name;
-    owner_ = dead_pid;
-    in_step_ = parse_busy_flag(*now).step.has_value();
-    return SysErr::kNone;
-  }
-
-  const std::string& path() const { return path_; }
-  // Whether a status is of this run's flag.
-  bool is(const FileStatus& st) const {
-    return identity_ && std::make_pair(st.device, st.identity) == *identity_;
-  }
-
-  // The step about to begin.
-  SysErr record(const MoveStep& step) {
-    in_step_ = true;
-    return write_whole(files_, file_->handle(), 0, text(step));
-  }
-  // The step is over: finishing it again would do nothing.
-  void step_done() { in_step_ = false; }
-
-  // The flag stays for the next run.
-  void keep() { file_.reset(); }
-
-  // The node is left to another program: the flag goes, unless it records a step that has
-  // begun and is not over, which the next run finishes.
-  void leave() {
-    if (in_step_) {
-      keep();
-    } else {
-      release();
-    }
-  }
-
-  // Removed only while the name still stands for this run's flag: binkd removes a flag it takes
-  // for stale and may have made its own under the name since.
-  void release() {
-    if (!file_) return;
-    const Result<FileStatus> named = files_.stat_in(folder_, name_);
-    if (identity_ && named.ok() &&
-        std::make_pair(named->device, named->identity) == *identity_) {
-      (void)files_.remove_in(folder_, name_);
-    }
-    file_.reset();
-  }
-
- private:
-  std::string text(const std::optional<MoveStep>& step) const {
-    std::string bytes = busy_flag_text(owner_, step);
-    if (bytes.size() < kFlagSize) bytes.resize(kFlagSize, ' ');
-    return bytes;
-  }
-
-  FileSystem& files_;
-  uint32_t pid_;
-  uint32_t owner_;  // the id the flag names: this run's, or a dead run's taken over
-  int failures_;  // exceptions under way when the flag was made
-  std::optional<OpenFile> file_;  // the flag, open while this run holds it
-  int folder_ = kNoFolder;        // the flag's folder and name
-  std::string name_;
-  std::string path_;              // and its path, for texts
-  bool in_step_ = false;  // the flag names a step that has begun and is not over
-  std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
 };
 
 // The spellings of a node's busy flags (its own `NNNNnnnn.bsy` in lower case given) that other
@@ -501,17 +314,18 @@ class OutboundScan {
     }
 
     std::optional<HeldSignals> held(std::in_place, signals_, out_);
-    HeldFlag flag(files_, pid_);
+    BusyFlagHold flag(files_, pid_);
     if (dead_flag) {
       // The dead run's step is carried on under its flag taken over in place; a claimed flag
       // (an earlier NOVRA took flags over by a rename) left by a run that died gives its step to
       // a flag made anew.
       const bool claimed = *dead_flag != flag_name;
-      const SysErr taken = claimed ? flag.take(unit.folder, flag_name, dead_step)
-                                   : flag.take_over(unit.folder, flag_name, dead_bytes, dead_pid);
-      critical(taken, DosCall::kWrite, unit.folder, flag_name);
-      if (taken != SysErr::kNone) {
-        report_.skip_node(address, flag_name, taken == SysErr::kExists ? Skip::kBusy : Skip::kWriteFailed);
+      const FlagTake taken = claimed ? flag.take(unit.folder, flag_name, dead_step)
+                                     : flag.take_over(unit.folder, flag_name, dead_bytes, dead_pid);
+      critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
+      if (taken.outcome != FlagTake::Outcome::kHeld) {
+        report_.skip_node(address, flag_name,
+                          taken.outcome == FlagTake::Outcome::kBusy ? Skip::kBusy : Skip::kWriteFailed);
         return;
       }
       if (claimed) (void)files_.remove_in(unit.folder.handle, *dead_flag);
@@ -528,13 +342,13 @@ class OutboundScan {
       planned = plan(unit, address);
       if (planned.empty() || !check(unit, planned, address)) return;
     } else {
-      const SysErr taken = flag.take(unit.folder, flag_name, std::nullopt);
-      if (taken == SysErr::kExists) {
+      const FlagTake taken = flag.take(unit.folder, flag_name, std::nullopt);
+      if (taken.outcome == FlagTake::Outcome::kBusy) {
         report_.skip_node(address, flag_name, Skip::kBusy);
         return;
       }
-      critical(taken, DosCall::kWrite, unit.folder, flag_name);
-      if (taken != SysErr::kNone) {
+      critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
+      if (taken.outcome != FlagTake::Outcome::kHeld) {
         report_.skip_node(address, flag_name, Skip::kWriteFailed);
         return;
       }
@@ -561,7 +375,7 @@ class OutboundScan {
   // N times N entries. One there: the node is left to it, as one the listing found (waited for
   // with --busy-wait, the signals let through first), this run's flag gone, or kept where it
   // records a step not over, for the next run to finish. True when the node was left.
-  bool left_to_another(OutboundUnit& unit, HeldFlag& flag, std::optional<HeldSignals>& held,
+  bool left_to_another(OutboundUnit& unit, BusyFlagHold& flag, std::optional<HeldSignals>& held,
                        const std::string& own, const std::string& address, bool waited) {
     std::vector<std::string> others;
     for (const std::string& name : flag_spellings(own)) {
@@ -722,7 +536,7 @@ class OutboundScan {
   }
 
   // One file to its new flavour: a move, or a merge where the target exists.
-  Went change_one(OutboundUnit& unit, const Planned& p, HeldFlag& flag, const std::string& address) {
+  Went change_one(OutboundUnit& unit, const Planned& p, BusyFlagHold& flag, const std::string& address) {
     const std::optional<std::string> present = existing(unit, p.kind, p.to);
     const std::string target = present ? *present : unit.own_name(p.kind, p.to);
     Went went = Went::kOn;
@@ -749,7 +563,7 @@ class OutboundScan {
     return Went::kOn;
   }
 
-  bool record(HeldFlag& flag, const MoveStep& step, const std::string& address,
+  bool record(BusyFlagHold& flag, const MoveStep& step, const std::string& address,
               const std::string& name) {
     const SysErr err = flag.record(step);
     if (err == SysErr::kNone) return true;
@@ -760,7 +574,7 @@ class OutboundScan {
 
   // S into T: recorded with T's length, S hidden, then appended and removed.
   Went merge(const OutboundUnit& unit, FileKind kind, const std::string& source, const std::string& target,
-             HeldFlag& flag, const std::string& address) {
+             BusyFlagHold& flag, const std::string& address) {
     const Look into = look_at(unit.folder, target, false);
     if (!refused(address, target, into)) return Went::kStopped;
     const StepKind step_kind = kind == FileKind::kPacket ? StepKind::kMergePacket : StepKind::kMergeFlow;
@@ -778,7 +592,7 @@ class OutboundScan {
   }
 
   // What a step that a dead run recorded needs to be over.
-  Went finish_step(const OutboundUnit& unit, const MoveStep& step, HeldFlag& flag,
+  Went finish_step(const OutboundUnit& unit, const MoveStep& step, BusyFlagHold& flag,
                    const std::string& address) {
     if (step.kind == StepKind::kMove) {
       // A rename made as a link and a removal may have stopped between them.
@@ -805,7 +619,7 @@ class OutboundScan {
   // The hidden file H appended to the target: done already when the target holds all of it
   // after its length before the merge; cut back to that first when it holds a part. A target
   // that changed otherwise gets nothing, and H its name back.
-  Went complete_merge(const OutboundUnit& unit, const MoveStep& step, HeldFlag& flag,
+  Went complete_merge(const OutboundUnit& unit, const MoveStep& step, BusyFlagHold& flag,
                       const std::string& address) {
     const std::string hidden = step.source + std::string(kOutboundHidden);
     const bool packet = step.kind == StepKind::kMergePacket;

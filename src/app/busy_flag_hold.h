@@ -1,0 +1,101 @@
+// The node's busy flag while this run holds it, and the journal of steps it keeps: made
+// complete under a private name and linked to the flag's name, so that it never exists empty or
+// half written (an empty .bsy is what CrashMail makes); each step is written into it whole
+// before the step begins, which also makes its time now, as binkd keeps its own flags fresh
+// (binkd takes a flag older than its kill-old-bsy for stale); a step done needs no write, since
+// a step recorded is safe to finish again; removed when the node is done, unless a step failed
+// halfway and could not be undone: then it stays, so that the next run completes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/outbound_walk.h"
+#include "bso/busy_flag.h"
+#include "platform/open_file.h"
+#include "platform/platform.h"
+
+namespace novra {
+
+/// The flag is written whole in one write at offset 0, always this long (blanks after the
+/// text), so that a step recorded over a longer one leaves nothing of it.
+inline constexpr std::size_t kFlagSize = 256;
+
+/// How taking a node's flag went: held by this run, or busy (another program or run has the
+/// name), or failed with what the system said.
+struct FlagTake {
+  enum class Outcome : uint8_t { kHeld, kBusy, kFailed };
+  Outcome outcome = Outcome::kFailed;
+  SysErr err = SysErr::kNone;  // for kFailed
+
+  static FlagTake held() { return {Outcome::kHeld, SysErr::kNone}; }
+  static FlagTake busy() { return {Outcome::kBusy, SysErr::kNone}; }
+  static FlagTake failed(SysErr err) { return {Outcome::kFailed, err}; }
+};
+
+class BusyFlagHold {
+ public:
+  BusyFlagHold(FileSystem& files, uint32_t pid);
+  // A failure that ends the run in the middle of a step leaves the flag with the step: the next
+  // run completes it.
+  ~BusyFlagHold();
+  BusyFlagHold(const BusyFlagHold&) = delete;
+  BusyFlagHold& operator=(const BusyFlagHold&) = delete;
+
+  /// The flag made anew under `name`, recording `step` (a claimed flag's) or none.
+  FlagTake take(const OutboundFolder& folder, const std::string& name,
+                const std::optional<MoveStep>& step);
+
+  /// A dead run's flag taken over where it stands, so that the node is flagged at every moment:
+  /// claimants are serialized by a lock on the flag's own open file, held until the flag goes
+  /// (not waited for: the loser finds the node busy); under it the name must still stand for
+  /// the file and the file still hold the dead run's bytes. The flag keeps the dead run's id,
+  /// and its steps are written with it: a run that finds the flag judges it dead and finds it
+  /// locked, and a step written halfway over it still begins with the same id. Its bytes are
+  /// written back unchanged in one write at offset 0, which makes its time now without a moment
+  /// of other bytes. Killed at any call, the flag is the dead run's still, with the step the
+  /// next run finishes.
+  FlagTake take_over(const OutboundFolder& folder, const std::string& name,
+                     const std::string& dead_bytes, uint32_t dead_pid);
+
+  const std::string& path() const { return path_; }
+  /// Whether a status is of this run's flag.
+  bool is(const FileStatus& st) const {
+    return identity_ && std::make_pair(st.device, st.identity) == *identity_;
+  }
+
+  /// The step about to begin, written into the flag.
+  SysErr record(const MoveStep& step);
+  /// The step is over: finishing it again would do nothing.
+  void step_done() { in_step_ = false; }
+
+  /// The flag stays for the next run.
+  void keep() { file_.reset(); }
+
+  /// The node is left to another program: the flag goes, unless it records a step that has
+  /// begun and is not over, which the next run finishes.
+  void leave();
+
+  /// Removed only while the name still stands for this run's flag: binkd removes a flag it
+  /// takes for stale and may have made its own under the name since.
+  void release();
+
+ private:
+  std::string text(const std::optional<MoveStep>& step) const;
+  void held_as(const OutboundFolder& folder, const std::string& name);
+
+  FileSystem& files_;
+  uint32_t pid_;
+  uint32_t owner_;  // the id the flag names: this run's, or a dead run's taken over
+  int failures_;    // exceptions under way when the flag was made
+  std::optional<OpenFile> file_;  // the flag, open while this run holds it
+  int folder_ = kNoFolder;        // the flag's folder and name
+  std::string name_;
+  std::string path_;              // and its path, for texts
+  bool in_step_ = false;  // the flag names a step that has begun and is not over
+  std::optional<std::pair<uint64_t, uint64_t>> identity_;  // the flag's device and file
+};
+
+}  // namespace novra

@@ -1,0 +1,33 @@
+// Reading and writing an open file of the outbound: whole, in bounded pieces, so that what a
+// run holds of a file is what the file gave and a file of any size costs the run no more than
+// the bound.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace novra {
+
+// The most of a packet or a flow file NOVRA reads, to merge it or to count a flow file's lines:
+// far more than any netmail packet or list of files to send holds, and a bound on what a file
+// of any size (a sparse one costs its maker nothing) can make the run take. A larger file
+// leaves its node as it is.
+inline constexpr int64_t kLargestRead = int64_t{64} << 20;
+// The target of a merge a stopped run began may hold a part of the source after its own bytes.
+inline constexpr int64_t kLargestMergeTarget = 2 * kLargestRead;
+// Files are read in pieces of this size, so that what the run holds is what the file gave.
+inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+
+/// Reads a whole open file of `size` bytes, in pieces: kTooLarge past `most`.
+/// Fewer bytes where it was cut meanwhile.
+Result<std::string> read_whole(FileSystem& files, int handle, int64_t size,
+                               int64_t most = kLargestRead);
+
+/// Writes all of `bytes` at `offset`; kNoSpace when not all of them went.
+SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes);
+
+}  // namespace novra
