@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "app/held_signals.h"
@@ -32,6 +33,7 @@
 #include "bso/busy_flag.h"
 #include "bso/flavour_change.h"
 #include "bso/flow_file.h"
+#include "bso/merge.h"
 #include "bso/outbound_name.h"
 #include "bso/packet.h"
 #include "dos/dos_errors.h"
@@ -470,14 +472,15 @@ class OutboundScan {
         if (!refused(address, into.name, look)) return false;
         into.bytes = look.bytes;
       }
-      const PacketMergePlan plan = plan_packet_merge(*into.bytes, source.bytes);
-      if (plan.refused) {
-        report_.skip_node(address, *plan.refused == MergeRefusal::kTarget ? into.name : p.source,
+      const std::variant<MergePlan, MergeRefusal> plan = plan_packet_merge(*into.bytes, source.bytes);
+      if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&plan)) {
+        report_.skip_node(address, *refused == MergeRefusal::kTarget ? into.name : p.source,
                           Skip::kMalformedPacket);
         return false;
       }
-      into.bytes->resize(plan.merge->target_length);
-      into.bytes->append(plan.merge->appended);
+      const MergePlan& merged = std::get<MergePlan>(plan);
+      into.bytes->resize(merged.at);
+      into.bytes->append(merged.appended);
     }
     return true;
   }
@@ -653,34 +656,28 @@ class OutboundScan {
                        t.err() == SysErr::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
     }
 
-    const auto length = static_cast<std::size_t>(step.target_length);
-    if (t->size() < length || (packet && length < kPacketHeaderSize + 2)) {
+    const uint64_t length = step.target_length;
+    if (t->size() < length) return give_back(unit, step, address, Skip::kChangedMeanwhile);
+    const std::variant<MergePlan, MergeRefusal> planned =
+        packet ? plan_packet_merge_into(length, h.bytes)
+               : plan_flow_merge_into(std::string_view(*t).substr(0, length), h.bytes);
+    if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&planned)) {
+      return give_back(unit, step, address,
+                       *refused == MergeRefusal::kTarget ? Skip::kChangedMeanwhile
+                                                         : Skip::kMalformedPacket);
+    }
+    const MergePlan& plan = std::get<MergePlan>(planned);
+    const MergeProgress progress = merge_progress(plan, *t);
+    if (progress == MergeProgress::kChanged) {
       return give_back(unit, step, address, Skip::kChangedMeanwhile);
     }
-    std::string appended;
-    std::size_t at = length;
-    if (packet) {
-      if (packet_shape(h.bytes) != PacketShape::kMergeable) {
-        return give_back(unit, step, address, Skip::kMalformedPacket);
-      }
-      appended = h.bytes.substr(kPacketHeaderSize);
-      at = length - 2;
-    } else {
-      appended = plan_flow_merge(std::string_view(*t).substr(0, length), h.bytes).appended;
-    }
-    const std::string_view after = std::string_view(*t).substr(at);
-    const bool whole = after.substr(0, appended.size()) == appended && after.size() >= appended.size();
-    const bool untouched = packet ? t->size() == length && after == std::string_view("\0\0", 2)
-                                  : t->size() == length;
-    const bool part = after.size() < appended.size() &&
-                      std::string_view(appended).substr(0, after.size()) == after;
-    if (!whole) {
-      if (!untouched && !part) return give_back(unit, step, address, Skip::kChangedMeanwhile);
-      if (!untouched && !cut_back(*opened, at, packet)) return stop();
-      const SysErr written = write_whole(files_, *opened, static_cast<int64_t>(at), appended);
+    if (progress != MergeProgress::kWhole) {
+      if (progress == MergeProgress::kPart && !cut_back(*opened, plan)) return stop();
+      const SysErr written =
+          write_whole(files_, *opened, static_cast<int64_t>(plan.at), plan.appended);
       critical(written, DosCall::kWrite, unit.folder, step.target);
       if (written != SysErr::kNone) {
-        if (!cut_back(*opened, at, packet)) return stop();
+        if (!cut_back(*opened, plan)) return stop();
         return give_back(unit, step, address, Skip::kWriteFailed);
       }
     }
@@ -700,11 +697,12 @@ class OutboundScan {
   // bytes: killed between the two or halfway through the write, the target is still the
   // recorded length and holds a part of the append (a message begins 0x0002), which the next
   // run cuts back again.
-  bool cut_back(int handle, std::size_t at, bool packet) {
-    const std::size_t length = packet ? at + 2 : at;
-    if (files_.truncate(handle, static_cast<int64_t>(length)) != SysErr::kNone) return false;
-    if (!packet) return true;
-    return write_whole(files_, handle, static_cast<int64_t>(at), std::string_view("\0\0", 2)) ==
+  bool cut_back(int handle, const MergePlan& plan) {
+    if (files_.truncate(handle, static_cast<int64_t>(plan.target_length())) != SysErr::kNone) {
+      return false;
+    }
+    if (plan.replaced.empty()) return true;
+    return write_whole(files_, handle, static_cast<int64_t>(plan.at), plan.replaced) ==
            SysErr::kNone;
   }
 

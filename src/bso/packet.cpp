@@ -1,4 +1,4 @@
-// FTS-0001 packets: the shape of the whole, the walk over its messages, the merge of two.
+// FTS-0001 packets: the shape of the whole, the walk over its messages.
 #include "bso/packet.h"
 
 namespace novra {
@@ -56,12 +56,6 @@ PacketShape packet_shape(std::string_view bytes) {
 std::optional<uint32_t> count_messages(std::string_view bytes) {
   if (outer_shape(bytes) != PacketShape::kMergeable) return std::nullopt;
   return walk_messages(bytes);
-}
-
-PacketMergePlan plan_packet_merge(std::string_view target, std::string_view source) {
-  if (packet_shape(target) != PacketShape::kMergeable) return {std::nullopt, MergeRefusal::kTarget};
-  if (packet_shape(source) != PacketShape::kMergeable) return {std::nullopt, MergeRefusal::kSource};
-  return {PacketMerge{target.size() - 2, source.substr(kPacketHeaderSize)}, std::nullopt};
 }
 
 }  // namespace novra

@@ -1,7 +1,5 @@
 // FTS-0001 type 2 packets as the outbound holds them: a 58-byte header, packed messages each
-// beginning with the word 0x0002, and the word 0x0000 at the end. Two packets for one node join
-// into one by keeping the first's header, dropping its final 0x0000 and appending the second
-// after its header (CrashMail appends to an existing .out the same way).
+// beginning with the word 0x0002, and the word 0x0000 at the end. Their merge is in merge.h.
 #pragma once
 
 #include <cstdint>
@@ -31,24 +29,5 @@ PacketShape packet_shape(std::string_view bytes);
 /// NUL-ended message text; the walk must end on the final 0x0000 at the very end. Nothing when
 /// it does not: the count is then unknown, however many 0x0002 words the bytes hold.
 std::optional<uint32_t> count_messages(std::string_view bytes);
-
-/// A merge of a source packet into a target packet of the same node: cut the target to
-/// `target_length` (its final 0x0000 off), then append `appended` (the source's messages and
-/// its terminator, a view into the source's bytes).
-struct PacketMerge {
-  uint64_t target_length = 0;
-  std::string_view appended;
-};
-
-enum class MergeRefusal : uint8_t { kTarget, kSource };
-
-/// The merge, or which of the two packets is not well-formed enough to merge.
-struct PacketMergePlan {
-  std::optional<PacketMerge> merge;
-  std::optional<MergeRefusal> refused;
-};
-
-/// Both packets whole: each is walked (see PacketShape).
-PacketMergePlan plan_packet_merge(std::string_view target, std::string_view source);
 
 }  // namespace novra

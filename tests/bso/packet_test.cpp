@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
+#include "bso/merge.h"
 #include "support/packets.h"
 
 namespace novra {
@@ -70,12 +72,15 @@ TEST(Packet, MergeKeepsTheTargetHeaderAndMovesTheTerminatorToTheEnd) {
   const std::string target = packet({"one\r", "two\r"});
   std::string source = packet({"three\r"});
   source[0] = '\x09';  // another origin in the source's header: dropped with it
-  const PacketMergePlan plan = plan_packet_merge(target, source);
-  ASSERT_TRUE(plan.merge.has_value());
-  EXPECT_FALSE(plan.refused.has_value());
-  EXPECT_EQ(plan.merge->target_length, target.size() - 2);
-  EXPECT_EQ(plan.merge->appended, source.substr(kPacketHeaderSize));
-  const std::string merged = target.substr(0, plan.merge->target_length) + std::string(plan.merge->appended);
+  const std::variant<MergePlan, MergeRefusal> planned = plan_packet_merge(target, source);
+  ASSERT_TRUE(std::holds_alternative<MergePlan>(planned));
+  const MergePlan& plan = std::get<MergePlan>(planned);
+  EXPECT_EQ(plan.at, target.size() - 2);
+  EXPECT_EQ(plan.target_length(), target.size());
+  EXPECT_EQ(plan.appended, source.substr(kPacketHeaderSize));
+  // The same plan for a target known only by its length, as a recorded step gives it.
+  EXPECT_EQ(plan_packet_merge_into(target.size(), source), planned);
+  const std::string merged = target.substr(0, plan.at) + plan.appended;
   EXPECT_EQ(merged, packet({"one\r", "two\r", "three\r"}));
   EXPECT_EQ(count_messages(merged), 3u);
 }
@@ -101,10 +106,45 @@ TEST(Packet, MergeRefusesPacketsThatAreNotWellFormed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const PacketMergePlan plan = plan_packet_merge(c.target, c.source);
-    EXPECT_EQ(plan.refused, c.refused);
-    EXPECT_EQ(plan.merge.has_value(), !c.refused.has_value());
+    const std::variant<MergePlan, MergeRefusal> plan = plan_packet_merge(c.target, c.source);
+    const MergeRefusal* refused = std::get_if<MergeRefusal>(&plan);
+    EXPECT_EQ(refused != nullptr ? std::optional<MergeRefusal>(*refused) : std::nullopt, c.refused);
   }
+}
+
+// A merge a stopped run recorded: the target as a kill may leave it at any moment of the write,
+// and before and after it.
+TEST(Packet, MergeProgressTellsEachStateAKillLeaves) {
+  const std::string target = packet({"one\r"});
+  const std::string source = packet({"two\r"});
+  const std::variant<MergePlan, MergeRefusal> planned =
+      plan_packet_merge_into(target.size(), source);
+  ASSERT_TRUE(std::holds_alternative<MergePlan>(planned));
+  const MergePlan& plan = std::get<MergePlan>(planned);
+  const std::string before = target.substr(0, plan.at);
+  const struct {
+    const char* what;
+    std::string now;
+    MergeProgress progress;
+  } cases[] = {
+      {"untouched", target, MergeProgress::kUntouched},
+      {"merged", packet({"one\r", "two\r"}), MergeProgress::kWhole},
+      {"one byte written", before + plan.appended.substr(0, 1), MergeProgress::kPart},
+      {"all but the terminator", before + plan.appended.substr(0, plan.appended.size() - 2),
+       MergeProgress::kPart},
+      {"cut back, terminator not yet written", before + std::string(2, '\x02'),
+       MergeProgress::kChanged},
+      {"another message appended", packet({"one\r", "three\r"}), MergeProgress::kChanged},
+      {"shorter than before", target.substr(0, 40), MergeProgress::kChanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(merge_progress(plan, c.now), c.progress);
+  }
+  EXPECT_EQ(plan_packet_merge_into(kPacketHeaderSize + 1, source),
+            (std::variant<MergePlan, MergeRefusal>(MergeRefusal::kTarget)));
+  EXPECT_EQ(plan_packet_merge_into(target.size(), header()),
+            (std::variant<MergePlan, MergeRefusal>(MergeRefusal::kSource)));
 }
 
 }  // namespace
