@@ -119,8 +119,8 @@ class Lister {
   Waiting waiting(const OutboundUnit& unit) {
     Waiting w;
     w.address = unit.address();
-    for (const FolderEntry& entry : unit.names) {
-      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+    for (const UnitName& entry : unit.names) {
+      const std::optional<OutboundFileName>& n = entry.file;
       if (!n) continue;
       switch (n->kind) {
         case FileKind::kBusy: w.busy = true; continue;

@@ -170,8 +170,8 @@ class OutboundScan {
 
   std::optional<std::string> existing(const OutboundUnit& unit, FileKind kind,
                                       OutboundFlavour flavour) const {
-    for (const FolderEntry& entry : unit.names) {
-      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+    for (const UnitName& entry : unit.names) {
+      const std::optional<OutboundFileName>& n = entry.file;
       if (n && n->kind == kind && n->flavour == flavour) return entry.name;
     }
     return std::nullopt;
@@ -181,8 +181,8 @@ class OutboundScan {
   std::vector<Planned> plan(const OutboundUnit& unit, std::string_view address) {
     std::vector<Planned> planned;
     const Destination to = unit.destination();
-    for (const FolderEntry& entry : unit.names) {
-      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+    for (const UnitName& entry : unit.names) {
+      const std::optional<OutboundFileName>& n = entry.file;
       if (!n) continue;
       const std::optional<MailState> state = mail_state_of(n->kind, n->flavour);
       if (!state) continue;
@@ -209,15 +209,15 @@ class OutboundScan {
                          unit.point != 0, nullptr);
     }
     const auto again = fresh.find(unit.key());
-    unit.names = again == fresh.end() ? std::vector<FolderEntry>{} : again->second.names;
+    unit.names = again == fresh.end() ? std::vector<UnitName>{} : again->second.names;
     return true;
   }
 
   // The node's busy flags (.bsy, .csy, in any case) among its names.
   std::vector<std::string> flags_among(const OutboundUnit& unit) const {
     std::vector<std::string> flags;
-    for (const FolderEntry& entry : unit.names) {
-      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+    for (const UnitName& entry : unit.names) {
+      const std::optional<OutboundFileName>& n = entry.file;
       if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
     }
     return flags;
@@ -252,8 +252,8 @@ class OutboundScan {
     std::string dead_bytes;  // the dead flag's bytes as judged
     uint32_t dead_pid = 0;
     const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
-    for (const FolderEntry& entry : unit.names) {
-      const std::optional<OutboundFileName> n = unit.parse(entry.name);
+    for (const UnitName& entry : unit.names) {
+      const std::optional<OutboundFileName>& n = entry.file;
       if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
       if (n->kind == FileKind::kBusy && entry.name == flag_name) {
         if (std::optional<DeadRun> dead = dead_run(unit, entry.name)) {
@@ -281,7 +281,7 @@ class OutboundScan {
       return;
     }
     if (!dead_flag) {
-      for (const FolderEntry& entry : unit.names) {
+      for (const UnitName& entry : unit.names) {
         const auto claim = claim_of(entry.name);
         if (!claim || claim->first != flag_name ||
             (claim->second != pid_ && processes_.alive(claim->second))) {
@@ -301,7 +301,7 @@ class OutboundScan {
     }
     // A hidden file without a flag: the mailer took the flag of a run killed long ago for stale.
     if (!dead_flag) {
-      for (const FolderEntry& entry : unit.names) {
+      for (const UnitName& entry : unit.names) {
         if (!std::string_view(entry.name).ends_with(kOutboundHidden)) continue;
         report_.skip_node(address, entry.name, Skip::kLeftover);
         return;
@@ -335,7 +335,7 @@ class OutboundScan {
       if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
       // What the dead run left is done: look at the node afresh.
       if (!relist(unit)) return;
-      for (const FolderEntry& entry : unit.names) {
+      for (const UnitName& entry : unit.names) {
         const auto leftover = claim_of(entry.name);
         if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
           (void)files_.remove_in(unit.folder.handle, entry.name);
@@ -435,8 +435,8 @@ class OutboundScan {
       std::optional<std::string> bytes;
     };
     std::map<std::pair<FileKind, OutboundFlavour>, Target> targets;
-    for (const FolderEntry& entry : unit.names) {
-      if (const std::optional<OutboundFileName> n = unit.parse(entry.name)) {
+    for (const UnitName& entry : unit.names) {
+      if (const std::optional<OutboundFileName>& n = entry.file) {
         targets.emplace(std::make_pair(n->kind, n->flavour), Target{entry.name, std::nullopt});
       }
     }
@@ -561,8 +561,8 @@ class OutboundScan {
     if (went == Went::kStopped) return went;
     flag.step_done();
     // The node's names as they are now.
-    std::erase_if(unit.names, [&](const FolderEntry& e) { return e.name == p.source; });
-    if (!present) unit.names.push_back({target, EntryKind::kRegular, false});
+    std::erase_if(unit.names, [&](const UnitName& e) { return e.name == p.source; });
+    if (!present) unit.names.push_back({target, OutboundFileName{p.kind, p.to}});
     return Went::kOn;
   }
 

@@ -29,17 +29,6 @@ std::string OutboundUnit::own_name(FileKind kind, OutboundFlavour flavour) const
                     : outbound_name({0, point, kind, flavour});
 }
 
-std::optional<OutboundFileName> OutboundUnit::parse(std::string_view name) const {
-  if (point == 0) {
-    const std::optional<OutboundName> n = parse_outbound_name(name);
-    if (!n) return std::nullopt;
-    return OutboundFileName{n->kind, n->flavour};
-  }
-  const std::optional<PointFileName> n = parse_point_file_name(name);
-  if (!n) return std::nullopt;
-  return OutboundFileName{n->kind, n->flavour};
-}
-
 Destination OutboundUnit::destination() const {
   return {std::to_string(net), std::to_string(node),
           point == 0 ? "" : "." + std::to_string(point), std::to_string(zone)};
@@ -92,15 +81,18 @@ void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint
   if (name.size() != 12) return;
   uint16_t high = 0;
   uint16_t low = 0;
+  OutboundFileName file;
   if (in_point_folder) {
     const std::optional<PointFileName> p = parse_point_file_name(name);
     if (!p) return;
     low = p->point;
+    file = {p->kind, p->flavour};
   } else {
     const std::optional<OutboundName> n = parse_outbound_name(name);
     if (!n) return;
     high = n->high;
     low = n->low;
+    file = {n->kind, n->flavour};
   }
   OutboundUnit unit;
   unit.zone = zone;
@@ -109,7 +101,9 @@ void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint
   unit.point = in_point_folder ? low : 0;
   unit.folder = folder;
   OutboundUnit& at = units.try_emplace(unit.key(), std::move(unit)).first->second;
-  at.names.push_back(entry);
+  // A hidden file's or a claimed flag's name is the address's, not one of its files.
+  const bool own = name.size() == entry.name.size();
+  at.names.push_back({entry.name, own ? std::optional<OutboundFileName>(file) : std::nullopt});
 }
 
 OutboundWalk::OutboundWalk(FileSystem& files, const OutboundPlace& place) : files_(files) {

@@ -40,6 +40,13 @@ struct OutboundFolder {
   std::string path;
 };
 
+/// A name of an address's folder, read once as the listing gave it: what it is, when it is one
+/// of the address's own files (a hidden file or a claimed flag is none).
+struct UnitName {
+  std::string name;
+  std::optional<OutboundFileName> file;
+};
+
 /// One address of the outbound and the names of its files, as the listing gave them.
 struct OutboundUnit {
   uint16_t zone = 0;
@@ -47,13 +54,11 @@ struct OutboundUnit {
   uint16_t node = 0;
   uint16_t point = 0;
   OutboundFolder folder;
-  std::vector<FolderEntry> names;
+  std::vector<UnitName> names;
 
   auto key() const { return std::make_tuple(zone, net, node, point); }
   /// The name of a file of this address, lower case as binkd writes it.
   std::string own_name(FileKind kind, OutboundFlavour flavour) const;
-  /// What a name of this address's folder is, for this address.
-  std::optional<OutboundFileName> parse(std::string_view name) const;
   Destination destination() const;
   /// "2:250/2.0", "2:250/2.5".
   std::string address() const;
