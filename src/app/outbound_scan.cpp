@@ -82,6 +82,23 @@ struct DeadRun {
   std::optional<texts::FlagDistrust> distrust;  // why it cannot be NOVRA's after all
 };
 
+// Who has a node, as its names say.
+struct Holder {
+  enum class Kind : uint8_t {
+    kFree,        // nobody
+    kBusy,        // another program: its flag
+    kDistrusted,  // a claimed flag in NOVRA's form that cannot be NOVRA's
+    kLeftover,    // a hidden file with no flag: left for the operator
+    kDeadRun,     // a NOVRA that died: its flag or its claimed flag
+  };
+  Kind kind = Kind::kFree;
+  std::string name;  // the flag, claimed flag or hidden file
+  DeadRun dead;      // for kDeadRun
+};
+
+// How a node's turn ends: over, or to be taken again with the node listed afresh.
+enum class TurnEnd : uint8_t { kOver, kAfresh };
+
 class OutboundScan {
  public:
   OutboundScan(const Platform& platform, Output& out, ScanReport& report, int busy_wait_seconds)
@@ -242,121 +259,172 @@ class OutboundScan {
     return waited == SysErr::kNone;
   }
 
-  void take_turn(OutboundUnit& unit, bool waited = false) {
+  // One node's turn; taken once more, the node listed afresh, where another program's flags
+  // went within --busy-wait.
+  void take_turn(OutboundUnit& unit) {
+    bool waited = false;
+    while (one_turn(unit, waited) == TurnEnd::kAfresh) waited = true;
+  }
+
+  // Who has the node, the decision for its files, the look at them, its flag, what a dead run
+  // left, then its files one step each.
+  TurnEnd one_turn(OutboundUnit& unit, bool waited) {
     const std::string address = unit.address();
     std::vector<Planned> planned = plan(unit, address);
+    const Holder holder = holder_of(unit, address);
+    switch (holder.kind) {
+      case Holder::Kind::kBusy:
+        if (planned.empty()) return TurnEnd::kOver;
+        return left_busy(unit, address, flags_first(unit, holder.name), waited);
+      case Holder::Kind::kDistrusted:
+        if (!planned.empty()) report_.skip_node(address, holder.name, Skip::kBusy);
+        return TurnEnd::kOver;
+      case Holder::Kind::kLeftover:
+        report_.skip_node(address, holder.name, Skip::kLeftover);
+        return TurnEnd::kOver;
+      case Holder::Kind::kFree:
+        if (planned.empty()) return TurnEnd::kOver;
+        break;
+      case Holder::Kind::kDeadRun: break;
+    }
+    const bool dead = holder.kind == Holder::Kind::kDeadRun;
+    // A dead run's files are looked at once its step is complete.
+    if ((!dead || report_.dry_run()) && !check(unit, planned, address)) return TurnEnd::kOver;
+    if (report_.dry_run()) {
+      if (!planned.empty()) report_.node_changed(change_of(address, planned));
+      return TurnEnd::kOver;
+    }
 
-    // Busy: a .bsy or .csy in any case, unless it is the flag of a NOVRA that died.
-    std::optional<std::string> dead_flag;
-    std::optional<MoveStep> dead_step;
-    std::string dead_bytes;  // the dead flag's bytes as judged
-    uint32_t dead_pid = 0;
+    std::optional<HeldSignals> held(std::in_place, signals_, out_);
+    BusyFlagHold flag(files_, pid_);
+    if (!take_flag(unit, holder, flag, address)) return TurnEnd::kOver;
+    if (const std::optional<TurnEnd> left = left_to_another(unit, flag, held, address, waited)) {
+      return *left;
+    }
+    if (dead) {
+      if (!complete_dead_run(unit, holder.dead, flag, address)) return TurnEnd::kOver;
+      planned = plan(unit, address);
+      if (planned.empty() || !check(unit, planned, address)) return TurnEnd::kOver;
+    }
+    change_files(unit, planned, flag, address);
+    return TurnEnd::kOver;
+  }
+
+  // Who has the node, by its names: the first flag of another program (a .bsy or .csy in any
+  // case), unless it is the flag of a NOVRA that died; else a claimed flag of a dead run; else a
+  // hidden file with no flag at all (the mailer took the flag of a run killed long ago for
+  // stale).
+  Holder holder_of(const OutboundUnit& unit, const std::string& address) {
     const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
+    Holder holder;
     for (const UnitName& entry : unit.names) {
       const std::optional<OutboundFileName>& n = entry.file;
       if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
       if (n->kind == FileKind::kBusy && entry.name == flag_name) {
         if (std::optional<DeadRun> dead = dead_run(unit, entry.name)) {
           if (!dead->distrust) {
-            dead_flag = entry.name;
-            dead_step = std::move(dead->step);
-            dead_bytes = std::move(dead->bytes);
-            dead_pid = dead->pid;
+            holder = {Holder::Kind::kDeadRun, entry.name, std::move(*dead)};
             continue;
           }
           // Another's flag in NOVRA's form: left alone as any other program's.
           out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
         }
       }
-      if (planned.empty()) return;
-      // The mailer may have sent the node's files meanwhile: it is looked at afresh.
-      std::vector<std::string> flags = flags_among(unit);
-      std::stable_partition(flags.begin(), flags.end(),
-                            [&](const std::string& f) { return f == entry.name; });
-      if (!waited && busy_flags_gone(unit, address, flags) && relist(unit)) {
-        take_turn(unit, true);
-        return;
-      }
-      report_.skip_node(address, entry.name, Skip::kBusy);
-      return;
+      return {Holder::Kind::kBusy, entry.name, {}};
     }
-    if (!dead_flag) {
-      for (const UnitName& entry : unit.names) {
-        const auto claim = claim_of(entry.name);
-        if (!claim || claim->first != flag_name ||
-            (claim->second != pid_ && processes_.alive(claim->second))) {
-          continue;
-        }
-        std::optional<DeadRun> dead = dead_run(unit, entry.name);
-        if (!dead) continue;
-        if (dead->distrust) {
-          out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
-          if (!planned.empty()) report_.skip_node(address, entry.name, Skip::kBusy);
-          return;
-        }
-        dead_flag = entry.name;
-        dead_step = std::move(dead->step);
-        break;
+    if (holder.kind == Holder::Kind::kDeadRun) return holder;
+    for (const UnitName& entry : unit.names) {
+      const auto claim = claim_of(entry.name);
+      if (!claim || claim->first != flag_name ||
+          (claim->second != pid_ && processes_.alive(claim->second))) {
+        continue;
+      }
+      std::optional<DeadRun> dead = dead_run(unit, entry.name);
+      if (!dead) continue;
+      if (dead->distrust) {
+        out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
+        return {Holder::Kind::kDistrusted, entry.name, {}};
+      }
+      return {Holder::Kind::kDeadRun, entry.name, std::move(*dead)};
+    }
+    for (const UnitName& entry : unit.names) {
+      if (std::string_view(entry.name).ends_with(kOutboundHidden)) {
+        return {Holder::Kind::kLeftover, entry.name, {}};
       }
     }
-    // A hidden file without a flag: the mailer took the flag of a run killed long ago for stale.
-    if (!dead_flag) {
-      for (const UnitName& entry : unit.names) {
-        if (!std::string_view(entry.name).ends_with(kOutboundHidden)) continue;
-        report_.skip_node(address, entry.name, Skip::kLeftover);
-        return;
-      }
-    }
-    if (planned.empty() && !dead_flag) return;
-    // A dead run's files are looked at once its step is complete.
-    if ((!dead_flag || report_.dry_run()) && !check(unit, planned, address)) return;
-    if (report_.dry_run()) {
-      if (!planned.empty()) report_.node_changed(change_of(address, planned));
-      return;
-    }
+    return holder;
+  }
 
-    std::optional<HeldSignals> held(std::in_place, signals_, out_);
-    BusyFlagHold flag(files_, pid_);
-    if (dead_flag) {
-      // The dead run's step is carried on under its flag taken over in place; a claimed flag
-      // (an earlier NOVRA took flags over by a rename) left by a run that died gives its step to
-      // a flag made anew.
-      const bool claimed = *dead_flag != flag_name;
-      const FlagTake taken = claimed ? flag.take(unit.folder, flag_name, dead_step)
-                                     : flag.take_over(unit.folder, flag_name, dead_bytes, dead_pid);
-      critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
-      if (taken.outcome != FlagTake::Outcome::kHeld) {
-        report_.skip_node(address, flag_name,
-                          taken.outcome == FlagTake::Outcome::kBusy ? Skip::kBusy : Skip::kWriteFailed);
-        return;
-      }
-      if (claimed) (void)files_.remove_in(unit.folder.handle, *dead_flag);
-      if (left_to_another(unit, flag, held, flag_name, address, waited)) return;
-      if (dead_step && finish_step(unit, *dead_step, flag, address) == Went::kStopped) return;
-      // What the dead run left is done: look at the node afresh.
-      if (!relist(unit)) return;
-      for (const UnitName& entry : unit.names) {
-        const auto leftover = claim_of(entry.name);
-        if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
-          (void)files_.remove_in(unit.folder.handle, entry.name);
-        }
-      }
-      planned = plan(unit, address);
-      if (planned.empty() || !check(unit, planned, address)) return;
-    } else {
+  // The node's flags among its names, this one first: the one its skip line names.
+  std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string& first) const {
+    std::vector<std::string> flags = flags_among(unit);
+    std::stable_partition(flags.begin(), flags.end(),
+                          [&](const std::string& f) { return f == first; });
+    return flags;
+  }
+
+  // A node another program has: with --busy-wait, looked at afresh once its flags went (the
+  // mailer may have sent the node's files meanwhile); else its skip line.
+  TurnEnd left_busy(OutboundUnit& unit, const std::string& address,
+                    const std::vector<std::string>& flags, bool waited) {
+    if (!waited && busy_flags_gone(unit, address, flags) && relist(unit)) return TurnEnd::kAfresh;
+    report_.skip_node(address, flags.front(), Skip::kBusy);
+    return TurnEnd::kOver;
+  }
+
+  // The node's flag, held by this run: made anew, or a dead run's carried on. The dead run's
+  // step is carried on under its flag taken over in place; a claimed flag (an earlier NOVRA took
+  // flags over by a rename) left by a run that died gives its step to a flag made anew, and
+  // then goes. False, with the node's skip line, when this run does not hold it.
+  bool take_flag(const OutboundUnit& unit, const Holder& holder, BusyFlagHold& flag,
+                 const std::string& address) {
+    const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
+    if (holder.kind != Holder::Kind::kDeadRun) {
       const FlagTake taken = flag.take(unit.folder, flag_name, std::nullopt);
       if (taken.outcome == FlagTake::Outcome::kBusy) {
         report_.skip_node(address, flag_name, Skip::kBusy);
-        return;
+        return false;
       }
       critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
       if (taken.outcome != FlagTake::Outcome::kHeld) {
         report_.skip_node(address, flag_name, Skip::kWriteFailed);
-        return;
+        return false;
       }
-      if (left_to_another(unit, flag, held, flag_name, address, waited)) return;
+      return true;
     }
+    const bool claimed = holder.name != flag_name;
+    const FlagTake taken =
+        claimed ? flag.take(unit.folder, flag_name, holder.dead.step)
+                : flag.take_over(unit.folder, flag_name, holder.dead.bytes, holder.dead.pid);
+    critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
+    if (taken.outcome != FlagTake::Outcome::kHeld) {
+      report_.skip_node(address, flag_name,
+                        taken.outcome == FlagTake::Outcome::kBusy ? Skip::kBusy : Skip::kWriteFailed);
+      return false;
+    }
+    if (claimed) (void)files_.remove_in(unit.folder.handle, holder.name);
+    return true;
+  }
 
+  // What a dead run left, completed under its flag: its step, then the claimed flags of runs
+  // that no longer run; the node is then listed afresh. False when the turn stops there.
+  bool complete_dead_run(OutboundUnit& unit, const DeadRun& dead, BusyFlagHold& flag,
+                         const std::string& address) {
+    if (dead.step && finish_step(unit, *dead.step, flag, address) == Went::kStopped) return false;
+    if (!relist(unit)) return false;
+    for (const UnitName& entry : unit.names) {
+      const auto leftover = claim_of(entry.name);
+      if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
+        (void)files_.remove_in(unit.folder.handle, entry.name);
+      }
+    }
+    return true;
+  }
+
+  // Each planned file to its new flavour, a recorded step each; the flag removed once all are
+  // done; the node's line for those that were.
+  void change_files(OutboundUnit& unit, const std::vector<Planned>& planned, BusyFlagHold& flag,
+                    const std::string& address) {
     std::vector<Planned> done;
     for (const Planned& p : planned) {
       if (change_one(unit, p, flag, address) == Went::kStopped) {
@@ -376,26 +444,23 @@ class OutboundScan {
   // flag_spellings): a listing of the folder for every node would make a run of N nodes take
   // N times N entries. One there: the node is left to it, as one the listing found (waited for
   // with --busy-wait, the signals let through first), this run's flag gone, or kept where it
-  // records a step not over, for the next run to finish. True when the node was left.
-  bool left_to_another(OutboundUnit& unit, BusyFlagHold& flag, std::optional<HeldSignals>& held,
-                       const std::string& own, const std::string& address, bool waited) {
+  // records a step not over, for the next run to finish. Nothing when the node was not left.
+  std::optional<TurnEnd> left_to_another(OutboundUnit& unit, BusyFlagHold& flag,
+                                         std::optional<HeldSignals>& held,
+                                         const std::string& address, bool waited) {
     std::vector<std::string> others;
-    for (const std::string& name : flag_spellings(own)) {
+    for (const std::string& name :
+         flag_spellings(unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal))) {
       const Result<FileStatus> st =
           unless_interrupted([&] { return files_.stat_in(unit.folder.handle, name); });
       critical(st.err(), DosCall::kSearch, unit.folder, name);
       // Where names are found whatever their case, another spelling finds this run's own flag.
       if (st.ok() ? !flag.is(*st) : st.err() != SysErr::kNoEntry) others.push_back(name);
     }
-    if (others.empty()) return false;
+    if (others.empty()) return std::nullopt;
     flag.leave();
     held.reset();
-    if (!waited && busy_flags_gone(unit, address, others) && relist(unit)) {
-      take_turn(unit, true);
-    } else {
-      report_.skip_node(address, others.front(), Skip::kBusy);
-    }
-    return true;
+    return left_busy(unit, address, others, waited);
   }
 
   // What a flag (or a claimed flag) that reads as a NOVRA's of a process that no longer runs
