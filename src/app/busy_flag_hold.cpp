@@ -30,13 +30,15 @@ FlagTake BusyFlagHold::take(const OutboundFolder& folder, const std::string& nam
     return made.err() == SysErr::kExists ? FlagTake::busy() : FlagTake::failed(made.err());
   }
   file_.emplace(files_, *made);
-  SysErr err = write_whole(files_, *made, 0, text(step));
-  if (err == SysErr::kNone) err = files_.link_in(folder.handle, temp, name);
+  const Written written = write_whole(files_, *made, 0, text(step));
+  const SysErr linked =
+      written.whole ? files_.link_in(folder.handle, temp, name) : SysErr::kNone;
   (void)files_.remove_in(folder.handle, temp);
-  if (err != SysErr::kNone) {
+  if (!written.whole || linked != SysErr::kNone) {
     file_.reset();
     // The name exists: another program holds the node.
-    return err == SysErr::kExists ? FlagTake::busy() : FlagTake::failed(err);
+    if (linked == SysErr::kExists) return FlagTake::busy();
+    return FlagTake::failed(written.whole ? linked : written.err);
   }
   const Result<FileStatus> made_status = files_.stat_open(*made);
   if (made_status.ok()) identity_ = {made_status->device, made_status->identity};
@@ -64,11 +66,13 @@ FlagTake BusyFlagHold::take_over(const OutboundFolder& folder, const std::string
       named->identity != st->identity || !st->owned_by_self || st->others_may_write) {
     return FlagTake::busy();
   }
+  // Past the bound of every read, it is no flag that was judged: not taken, as a failed read.
+  if (st->size > kLargestRead) return FlagTake::failed(SysErr::kNone);
   const Result<std::string> now = read_whole(files_, *opened, st->size);
   if (!now.ok()) return FlagTake::failed(now.err());
   if (*now != dead_bytes) return FlagTake::busy();
-  if (const SysErr err = write_whole(files_, *opened, 0, *now); err != SysErr::kNone) {
-    return FlagTake::failed(err);
+  if (const Written written = write_whole(files_, *opened, 0, *now); !written.whole) {
+    return FlagTake::failed(written.err);
   }
   file_.emplace(files_, file.release());
   identity_ = {st->device, st->identity};
@@ -78,7 +82,7 @@ FlagTake BusyFlagHold::take_over(const OutboundFolder& folder, const std::string
   return FlagTake::held();
 }
 
-SysErr BusyFlagHold::record(const MoveStep& step) {
+Written BusyFlagHold::record(const MoveStep& step) {
   in_step_ = true;
   return write_whole(files_, file_->handle(), 0, text(step));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "app/outbound_files.h"
 #include "app/outbound_walk.h"
 #include "bso/busy_flag.h"
 #include "platform/open_file.h"
@@ -28,7 +29,7 @@ inline constexpr std::size_t kFlagSize = 256;
 struct FlagTake {
   enum class Outcome : uint8_t { kHeld, kBusy, kFailed };
   Outcome outcome = Outcome::kFailed;
-  SysErr err = SysErr::kNone;  // for kFailed
+  SysErr err = SysErr::kNone;  // for kFailed: what the system said, kNone where it said nothing
 
   static FlagTake held() { return {Outcome::kHeld, SysErr::kNone}; }
   static FlagTake busy() { return {Outcome::kBusy, SysErr::kNone}; }
@@ -67,7 +68,7 @@ class BusyFlagHold {
   }
 
   /// The step about to begin, written into the flag.
-  SysErr record(const MoveStep& step);
+  Written record(const MoveStep& step);
   /// The step is over: finishing it again would do nothing.
   void step_done() { in_step_ = false; }
 

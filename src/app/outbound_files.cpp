@@ -7,11 +7,7 @@
 
 namespace novra {
 
-// Reads a whole open file of `size` bytes, in pieces: kTooLarge past `most`.
-// Fewer bytes where it was cut meanwhile.
-Result<std::string> read_whole(FileSystem& files, int handle, int64_t size,
-                               int64_t most) {
-  if (size > most) return SysErr::kTooLarge;
+Result<std::string> read_whole(FileSystem& files, int handle, int64_t size) {
   const auto wanted = static_cast<std::size_t>(size);
   std::string bytes;
   while (bytes.size() < wanted) {
@@ -29,11 +25,9 @@ Result<std::string> read_whole(FileSystem& files, int handle, int64_t size,
   return bytes;
 }
 
-// Writes all of `bytes` at `offset`; false when not all of them went.
-SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes) {
+Written write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes) {
   const Transfer t = write_fully_at(files, handle, offset, bytes);
-  if (t.err != SysErr::kNone) return t.err;
-  return t.total < bytes.size() ? SysErr::kNoSpace : SysErr::kNone;
+  return {t.err == SysErr::kNone && t.total == bytes.size(), t.err};
 }
 
 }  // namespace novra

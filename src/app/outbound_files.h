@@ -22,12 +22,18 @@ inline constexpr int64_t kLargestMergeTarget = 2 * kLargestRead;
 // Files are read in pieces of this size, so that what the run holds is what the file gave.
 inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
-/// Reads a whole open file of `size` bytes, in pieces: kTooLarge past `most`.
-/// Fewer bytes where it was cut meanwhile.
-Result<std::string> read_whole(FileSystem& files, int handle, int64_t size,
-                               int64_t most = kLargestRead);
+/// Reads a whole open file of `size` bytes (no more than kLargestMergeTarget: the callers judge
+/// the size first), in pieces. Fewer bytes where it was cut meanwhile.
+Result<std::string> read_whole(FileSystem& files, int handle, int64_t size);
 
-/// Writes all of `bytes` at `offset`; kNoSpace when not all of them went.
-SysErr write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes);
+/// How a whole write went: whether every byte went, and what the system said when a call
+/// failed (kNone where it only wrote fewer bytes than asked).
+struct Written {
+  bool whole = false;
+  SysErr err = SysErr::kNone;
+};
+
+/// Writes all of `bytes` at `offset`.
+Written write_whole(FileSystem& files, int handle, int64_t offset, std::string_view bytes);
 
 }  // namespace novra

@@ -175,9 +175,12 @@ class OutboundScan {
       return look;
     }
     if (read) {
+      if (st->size > kLargestRead) {
+        look.what = Look::What::kTooLarge;
+        return look;
+      }
       Result<std::string> bytes = read_whole(files_, *opened, st->size);
       critical(bytes.err(), DosCall::kRead, folder, name);
-      if (bytes.err() == SysErr::kTooLarge) look.what = Look::What::kTooLarge;
       if (!bytes.ok()) return look;
       look.bytes = std::move(*bytes);
     }
@@ -633,9 +636,9 @@ class OutboundScan {
 
   bool record(BusyFlagHold& flag, const MoveStep& step, const std::string& address,
               const std::string& name) {
-    const SysErr err = flag.record(step);
-    if (err == SysErr::kNone) return true;
-    critical(err, DosCall::kWrite, flag.path());
+    const Written written = flag.record(step);
+    if (written.whole) return true;
+    critical(written.err, DosCall::kWrite, flag.path());
     report_.skip_node(address, name, Skip::kWriteFailed);
     return false;
   }
@@ -714,12 +717,10 @@ class OutboundScan {
     if (!st.ok() || st->kind != EntryKind::kRegular) {
       return give_back(unit, step, address, Skip::kWriteFailed);
     }
-    const Result<std::string> t = read_whole(files_, *opened, st->size, kLargestMergeTarget);
+    if (st->size > kLargestMergeTarget) return give_back(unit, step, address, Skip::kTooLarge);
+    const Result<std::string> t = read_whole(files_, *opened, st->size);
     critical(t.err(), DosCall::kRead, unit.folder, step.target);
-    if (!t.ok()) {
-      return give_back(unit, step, address,
-                       t.err() == SysErr::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
-    }
+    if (!t.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
 
     const uint64_t length = step.target_length;
     if (t->size() < length) return give_back(unit, step, address, Skip::kChangedMeanwhile);
@@ -738,10 +739,10 @@ class OutboundScan {
     }
     if (progress != MergeProgress::kWhole) {
       if (progress == MergeProgress::kPart && !cut_back(*opened, plan)) return stop();
-      const SysErr written =
+      const Written written =
           write_whole(files_, *opened, static_cast<int64_t>(plan.at), plan.appended);
-      critical(written, DosCall::kWrite, unit.folder, step.target);
-      if (written != SysErr::kNone) {
+      critical(written.err, DosCall::kWrite, unit.folder, step.target);
+      if (!written.whole) {
         if (!cut_back(*opened, plan)) return stop();
         return give_back(unit, step, address, Skip::kWriteFailed);
       }
@@ -767,8 +768,7 @@ class OutboundScan {
       return false;
     }
     if (plan.replaced.empty()) return true;
-    return write_whole(files_, handle, static_cast<int64_t>(plan.at), plan.replaced) ==
-           SysErr::kNone;
+    return write_whole(files_, handle, static_cast<int64_t>(plan.at), plan.replaced).whole;
   }
 
   // The hidden file gets its name back; the node's skip line says why the merge did not happen.
