@@ -90,10 +90,14 @@ class Lister {
   Lister(const Platform& platform, std::string outbound)
       : files_(platform.files), outbound_(std::move(outbound)) {}
 
-  // An open for reading that follows no link; the status and, when asked, the bytes of a
-  // regular file.
-  std::optional<FileStatus> look(const OutboundFolder& folder, const std::string& name,
-                                 std::string* bytes) {
+  // A regular file's status and, when asked, its bytes (up to kReadAtMost).
+  struct Looked {
+    FileStatus status;
+    std::string bytes;
+  };
+
+  // An open for reading that follows no link: what a regular file is and holds.
+  std::optional<Looked> look(const OutboundFolder& folder, const std::string& name, bool read) {
     const Result<int> opened = unless_interrupted(
         [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
     critical(opened.err(), DosCall::kOpen, folder.path + name);
@@ -102,10 +106,12 @@ class Lister {
     const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
     critical(st.err(), DosCall::kRead, folder.path + name);
     if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
-    if (bytes != nullptr) {
-      read(*opened, std::min<int64_t>(st->size, kReadAtMost), *bytes, folder.path + name);
+    Looked looked{*st, {}};
+    if (read) {
+      looked.bytes =
+          read_start(*opened, std::min<int64_t>(st->size, kReadAtMost), folder.path + name);
     }
-    return *st;
+    return looked;
   }
 
   std::optional<FileStatus> entry_status(const OutboundFolder& folder, const std::string& name) {
@@ -126,27 +132,33 @@ class Lister {
         case FileKind::kBusy: w.busy = true; continue;
         case FileKind::kCall: w.call = true; continue;
         case FileKind::kHoldUntil: {
-          std::string bytes;
-          if (look(unit.folder, entry.name, &bytes)) w.hold_until = seconds_in(bytes);
+          if (const std::optional<Looked> hld = look(unit.folder, entry.name, true)) {
+            w.hold_until = seconds_in(hld->bytes);
+          }
           continue;
         }
         case FileKind::kTry: {
-          std::string bytes;
-          if (!look(unit.folder, entry.name, &bytes)) continue;
+          const std::optional<Looked> tried = look(unit.folder, entry.name, true);
+          if (!tried) continue;
           w.has_try = true;
-          w.tries = parse_try_file(bytes);
+          w.tries = parse_try_file(tried->bytes);
           continue;
         }
         case FileKind::kPacket:
         case FileKind::kFlow: break;
         case FileKind::kRequest: continue;
       }
-      std::string bytes;
       const bool flow = n->kind == FileKind::kFlow;
       // A packet is only counted: its name's own status tells its size, a link is no packet.
-      const std::optional<FileStatus> st =
-          flow ? look(unit.folder, entry.name, &bytes) : entry_status(unit.folder, entry.name);
-      if (!st) continue;
+      std::optional<Looked> looked;
+      if (flow) {
+        looked = look(unit.folder, entry.name, true);
+      } else if (const std::optional<FileStatus> named = entry_status(unit.folder, entry.name)) {
+        looked = Looked{*named, {}};
+      }
+      if (!looked) continue;
+      const FileStatus* st = &looked->status;
+      const std::string& bytes = looked->bytes;
       if (std::find(w.flavours.begin(), w.flavours.end(), n->flavour) == w.flavours.end()) {
         w.flavours.push_back(n->flavour);
       }
@@ -168,9 +180,12 @@ class Lister {
   }
 
  private:
-  void read(int handle, int64_t size, std::string& bytes, const std::string& path) {
+  // The file's first `size` bytes, or fewer where it is shorter.
+  std::string read_start(int handle, int64_t size, const std::string& path) {
+    std::string bytes;
     const Transfer t = read_fully_at(files_, handle, 0, static_cast<std::size_t>(size), bytes);
     critical(t.err, DosCall::kRead, path);
+    return bytes;
   }
 
   // A critical error ends the listing with the report, whose diagnostic names the file.
