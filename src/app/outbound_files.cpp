@@ -7,6 +7,33 @@
 
 namespace novra {
 
+Opened open_judged(FileSystem& files, const OutboundFolder& folder, const std::string& name,
+                   OpenMode mode) {
+  Opened opened;
+  const Result<int> handle = unless_interrupted(
+      [&] { return files.open_in(folder.handle, folder.path, name, mode); });
+  if (!handle.ok()) {
+    opened.err = handle.err();
+    opened.what = handle.err() == SysErr::kLinkLoop  ? Opened::What::kLink
+                  : handle.err() == SysErr::kNoEntry ? Opened::What::kGone
+                                                     : Opened::What::kFailed;
+    return opened;
+  }
+  OpenFile file(files, *handle);
+  const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(*handle); });
+  if (!st.ok()) {
+    opened.err = st.err();
+    opened.call = DosCall::kRead;
+    return opened;
+  }
+  opened.status = *st;
+  opened.what = st->kind == EntryKind::kRegular ? Opened::What::kRegular
+                : st->kind == EntryKind::kLink  ? Opened::What::kLink
+                                                : Opened::What::kNotRegular;
+  if (opened.what == Opened::What::kRegular) opened.file.emplace(files, file.release());
+  return opened;
+}
+
 Result<std::string> read_whole(FileSystem& files, int handle, int64_t size) {
   const auto wanted = static_cast<std::size_t>(size);
   std::string bytes;

@@ -5,9 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/outbound_walk.h"
+#include "dos/dos_errors.h"
+#include "platform/open_file.h"
 #include "platform/platform.h"
 
 namespace novra {
@@ -21,6 +25,19 @@ inline constexpr int64_t kLargestRead = int64_t{64} << 20;
 inline constexpr int64_t kLargestMergeTarget = 2 * kLargestRead;
 // Files are read in pieces of this size, so that what the run holds is what the file gave.
 inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+
+/// A name of an outbound folder, opened through the folder's handle without following a link
+/// and without blocking, and judged by the status of what was opened.
+struct Opened {
+  enum class What : uint8_t { kRegular, kLink, kNotRegular, kGone, kFailed };
+  What what = What::kFailed;
+  SysErr err = SysErr::kNone;         // what the system said, where a call failed
+  DosCall call = DosCall::kOpen;      // and which: the open, or the status of what it opened
+  FileStatus status;                  // once opened
+  std::optional<OpenFile> file;       // open while the caller holds it: a regular file only
+};
+Opened open_judged(FileSystem& files, const OutboundFolder& folder, const std::string& name,
+                   OpenMode mode);
 
 /// Reads a whole open file of `size` bytes (no more than kLargestMergeTarget: the callers judge
 /// the size first), in pieces. Fewer bytes where it was cut meanwhile.

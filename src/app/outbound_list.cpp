@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/outbound_files.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/text.h"
@@ -98,18 +99,14 @@ class Lister {
 
   // An open for reading that follows no link: what a regular file is and holds.
   std::optional<Looked> look(const OutboundFolder& folder, const std::string& name, bool read) {
-    const Result<int> opened = unless_interrupted(
-        [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
-    critical(opened.err(), DosCall::kOpen, folder.path + name);
-    if (!opened.ok()) return std::nullopt;
-    const OpenFile file(files_, *opened);
-    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    critical(st.err(), DosCall::kRead, folder.path + name);
-    if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
-    Looked looked{*st, {}};
+    const Opened opened = open_judged(files_, folder, name, OpenMode::kRead);
+    critical(opened.err, opened.call, folder.path + name);
+    if (opened.what != Opened::What::kRegular) return std::nullopt;
+    Looked looked{opened.status, {}};
     if (read) {
-      looked.bytes =
-          read_start(*opened, std::min<int64_t>(st->size, kReadAtMost), folder.path + name);
+      looked.bytes = read_start(opened.file->handle(),
+                                std::min<int64_t>(opened.status.size, kReadAtMost),
+                                folder.path + name);
     }
     return looked;
   }

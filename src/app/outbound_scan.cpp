@@ -152,34 +152,22 @@ class OutboundScan {
   // bytes read when asked for.
   Look look_at(const OutboundFolder& folder, const std::string& name, bool read) {
     Look look;
-    const Result<int> opened = unless_interrupted(
-        [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kRead); });
-    if (!opened.ok()) {
-      critical(opened.err(), DosCall::kOpen, folder, name);
-      look.what = opened.err() == SysErr::kLinkLoop  ? Look::What::kLink
-                  : opened.err() == SysErr::kNoEntry ? Look::What::kGone
-                                                     : Look::What::kFailed;
-      return look;
-    }
-    OpenFile file(files_, *opened);
-    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    critical(st.err(), DosCall::kRead, folder, name);
-    if (!st.ok()) return look;
-    look.status = *st;
-    if (st->kind == EntryKind::kLink) {
-      look.what = Look::What::kLink;
-      return look;
-    }
-    if (st->kind != EntryKind::kRegular) {
-      look.what = Look::What::kNotRegular;
-      return look;
+    Opened opened = open_judged(files_, folder, name, OpenMode::kRead);
+    critical(opened.err, opened.call, folder, name);
+    look.status = opened.status;
+    switch (opened.what) {
+      case Opened::What::kRegular: break;
+      case Opened::What::kLink: look.what = Look::What::kLink; return look;
+      case Opened::What::kNotRegular: look.what = Look::What::kNotRegular; return look;
+      case Opened::What::kGone: look.what = Look::What::kGone; return look;
+      case Opened::What::kFailed: return look;
     }
     if (read) {
-      if (st->size > kLargestRead) {
+      if (opened.status.size > kLargestRead) {
         look.what = Look::What::kTooLarge;
         return look;
       }
-      Result<std::string> bytes = read_whole(files_, *opened, st->size);
+      Result<std::string> bytes = read_whole(files_, opened.file->handle(), opened.status.size);
       critical(bytes.err(), DosCall::kRead, folder, name);
       if (!bytes.ok()) return look;
       look.bytes = std::move(*bytes);
@@ -706,19 +694,16 @@ class OutboundScan {
       return give_back(unit, step, address,
                        h.what == Look::What::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
     }
-    const Result<int> opened = unless_interrupted([&] {
-      return files_.open_in(unit.folder.handle, unit.folder.path, step.target, OpenMode::kReadWrite);
-    });
-    critical(opened.err(), DosCall::kOpen, unit.folder, step.target);
-    if (!opened.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
-    OpenFile target(files_, *opened);
-    const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
-    critical(st.err(), DosCall::kRead, unit.folder, step.target);
-    if (!st.ok() || st->kind != EntryKind::kRegular) {
+    Opened into = open_judged(files_, unit.folder, step.target, OpenMode::kReadWrite);
+    critical(into.err, into.call, unit.folder, step.target);
+    if (into.what != Opened::What::kRegular) {
       return give_back(unit, step, address, Skip::kWriteFailed);
     }
-    if (st->size > kLargestMergeTarget) return give_back(unit, step, address, Skip::kTooLarge);
-    const Result<std::string> t = read_whole(files_, *opened, st->size);
+    OpenFile& target = *into.file;
+    if (into.status.size > kLargestMergeTarget) {
+      return give_back(unit, step, address, Skip::kTooLarge);
+    }
+    const Result<std::string> t = read_whole(files_, target.handle(), into.status.size);
     critical(t.err(), DosCall::kRead, unit.folder, step.target);
     if (!t.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
 
@@ -738,12 +723,12 @@ class OutboundScan {
       return give_back(unit, step, address, Skip::kChangedMeanwhile);
     }
     if (progress != MergeProgress::kWhole) {
-      if (progress == MergeProgress::kPart && !cut_back(*opened, plan)) return stop();
+      if (progress == MergeProgress::kPart && !cut_back(target.handle(), plan)) return stop();
       const Written written =
-          write_whole(files_, *opened, static_cast<int64_t>(plan.at), plan.appended);
+          write_whole(files_, target.handle(), static_cast<int64_t>(plan.at), plan.appended);
       critical(written.err, DosCall::kWrite, unit.folder, step.target);
       if (!written.whole) {
-        if (!cut_back(*opened, plan)) return stop();
+        if (!cut_back(target.handle(), plan)) return stop();
         return give_back(unit, step, address, Skip::kWriteFailed);
       }
     }

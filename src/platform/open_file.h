@@ -14,6 +14,9 @@ class OpenFile {
   }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
+  /// The handle goes with the file moved.
+  OpenFile(OpenFile&& other) noexcept : files_(other.files_), handle_(other.release()) {}
+  OpenFile& operator=(OpenFile&&) = delete;
   int handle() const { return handle_; }
   /// Kept open past the object.
   int release() {
