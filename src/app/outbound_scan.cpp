@@ -14,7 +14,6 @@
 #include "app/outbound_scan.h"
 
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -22,9 +21,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/busy_flag_hold.h"
 #include "app/held_signals.h"
 #include "app/lock_wait.h"
-#include "app/busy_flag_hold.h"
 #include "app/outbound_files.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
@@ -35,10 +34,8 @@
 #include "bso/flow_file.h"
 #include "bso/merge.h"
 #include "bso/outbound_name.h"
-#include "bso/packet.h"
 #include "dos/dos_errors.h"
 #include "platform/open_file.h"
-#include "platform/transfer.h"
 
 namespace novra {
 namespace {

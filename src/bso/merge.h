@@ -1,8 +1,9 @@
 // A merge of one outbound file into another of the same node and kind: two packets (the
-// target keeps its header, its final 0x0000 gives way to the source's messages and terminator)
-// or two flow files (the source's new lines after the target's). The same plan serves the look
-// before a change and the completion of a merge a stopped run recorded with the target's
-// length, so that both agree on where the source's bytes go and what they are.
+// target keeps its header, its final 0x0000 gives way to the source's messages and terminator,
+// as CrashMail appends to an existing .out) or two flow files (the source's new lines after the
+// target's). The same plan serves the look before a change and the completion of a merge a
+// stopped run recorded with the target's length, so that both agree on where the source's
+// bytes go and what they are.
 #pragma once
 
 #include <cstdint>
