@@ -25,9 +25,13 @@
 namespace novra {
 namespace {
 
-// How much of a file one read brings in: the index and the headers are read in windows, never
-// whole, since a base may hold millions of messages.
-constexpr std::size_t kWindow = 64 * 1024;
+// How much of the index one read brings in: it is read in windows, never whole, since a base
+// may hold millions of messages.
+constexpr std::size_t kIndexWindow = 64 * 1024;
+// How much of .jhr one read brings in: a tosser appends each header after the one before, so a
+// walk in the index's order finds a run of headers in one read (a netmail header is about 200
+// bytes), and one with more subfields than that is read again from its start.
+constexpr std::size_t kHeaderWindow = 4 * 1024;
 // No netmail header has subfields near this size; a SubfieldLen past it is a broken or hostile
 // header, which is not read.
 constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
@@ -35,64 +39,53 @@ constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
 // The bytes of a file, read a window at a time from where they are asked for.
 class Window {
  public:
-  explicit Window(MessageFile& file) : file_(file) {}
+  using Read = Result<std::size_t> (MessageFile::*)(int64_t, std::size_t, std::string&);
+  Window(MessageFile& file, Read read, std::size_t size) : file_(file), read_(read), size_(size) {}
 
   /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
   std::string_view at(uint64_t offset, std::size_t want) {
-    const bool inside = offset >= start_ && offset - start_ <= bytes_.size();
+    const bool inside = loaded_ && offset >= start_ && offset - start_ <= bytes_.size();
     if (!inside || (bytes_.size() - (offset - start_) < want && !ended_)) {
-      load(offset, std::max(want, kWindow));
+      load(offset, std::max(want, size_));
     }
     const auto from = static_cast<std::size_t>(offset - start_);
     return std::string_view(bytes_).substr(from, std::min(want, bytes_.size() - from));
   }
 
+  /// Bytes written at `offset` in the file: the copy held keeps telling what the file holds.
+  void written(uint64_t offset, std::string_view bytes) {
+    if (!loaded_ || offset < start_ || offset - start_ >= bytes_.size()) return;
+    const auto from = static_cast<std::size_t>(offset - start_);
+    bytes_.replace(from, std::min(bytes.size(), bytes_.size() - from), bytes);
+  }
+
  private:
   void load(uint64_t offset, std::size_t size) {
-    const Result<std::size_t> read = file_.read_at(static_cast<int64_t>(offset), size, bytes_);
+    const Result<std::size_t> read = (file_.*read_)(static_cast<int64_t>(offset), size, bytes_);
     throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
     start_ = offset;
+    loaded_ = true;
     // What an ordinary error leaves unread counts as past the end.
     ended_ = bytes_.size() < size;
   }
 
   MessageFile& file_;
+  Read read_;
+  std::size_t size_;  // how much one read brings in at least
   uint64_t start_ = 0;
   std::string bytes_;
+  bool loaded_ = false;
   bool ended_ = false;  // the file ends inside the window
 };
 
-// How much of a header one read brings in: its fixed part and as many subfield bytes as a
-// netmail header carries (names, subject, two addresses, a MSGID); a header with more is read
-// again whole.
-constexpr std::size_t kHeaderRead = 256;
+// The index read through copies of its bytes.
+Window index_window(MessageFile& jdx) { return Window(jdx, &MessageFile::read_at, kIndexWindow); }
 
-// The header of one message at a time, read through the file's window for reading in place
-// (no copy of the bytes between headers, no system call for each).
-class Headers {
- public:
-  explicit Headers(MessageFile& file) : file_(file) {}
-
-  /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
-  std::string_view at(uint64_t offset, std::size_t want) {
-    if (offset != offset_ || (bytes_.size() < want && !ended_)) {
-      const std::size_t size = std::max(want, kHeaderRead);
-      const Result<std::size_t> read =
-          file_.read_in_place(static_cast<int64_t>(offset), size, bytes_);
-      throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
-      offset_ = offset;
-      // What an ordinary error leaves unread counts as past the end.
-      ended_ = bytes_.size() < size;
-    }
-    return std::string_view(bytes_).substr(0, std::min(want, bytes_.size()));
-  }
-
- private:
-  MessageFile& file_;
-  uint64_t offset_ = std::numeric_limits<uint64_t>::max();  // where the bytes held came from
-  std::string bytes_;
-  bool ended_ = false;  // the file ends inside them
-};
+// The headers read through the file's window for reading in place (no system call for a run of
+// headers the window holds).
+Window header_window(MessageFile& jhr) {
+  return Window(jhr, &MessageFile::read_in_place, kHeaderWindow);
+}
 
 // A message number in decimal, as its lines name it, without a string made for each message.
 class NumberText {
@@ -257,8 +250,8 @@ class JamScan {
     }
 
     // The walk: every number of the index in turn, decided on what it holds now.
-    Window index(jdx);
-    Headers headers(jhr);
+    Window index = index_window(jdx);
+    Window headers = header_window(jhr);
     // A tosser appends a header to .jhr before its index record: taken after the index's, the
     // size of .jhr holds every header the records counted point at.
     const Result<int64_t> header_size = jhr.current_size();
@@ -317,7 +310,7 @@ class JamScan {
 
   // The fixed part of the header at `offset`; none when the message is passed over: silently
   // when it is DELETED, else with its skip line.
-  std::optional<jam::FixedPart> fixed_part(Headers& headers, uint64_t jhr_size, uint32_t offset,
+  std::optional<jam::FixedPart> fixed_part(Window& headers, uint64_t jhr_size, uint32_t offset,
                                            std::string_view number) {
     if (const auto defect = jam::check_header_offset(offset, jhr_size)) {
       report_.skip(number, texts::jam_defect(jam::reason(*defect), ""));
@@ -334,11 +327,12 @@ class JamScan {
     return fixed;
   }
 
-  // The destination of a message whose fixed part was read, into address_ and to_ (their
-  // strings reused from one message to the next); false, with its skip line, when its subfields
+  // The destination of a message whose fixed part was read, into address_ (pieces of the bytes
+  // the window holds, used before it reads again) and to_ (its strings reused from one message
+  // to the next); false, with its skip line, when its subfields
   // name no destination it can be decided on, or it is not the message its index record stands
   // for.
-  bool read_destination(Headers& headers, uint32_t offset, const jam::FixedPart& fixed,
+  bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
                         uint32_t number, std::string_view number_text, Look look) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {
       report_.skip(number_text, Skip::kSubfieldsTooLong);
@@ -462,8 +456,8 @@ class JamScan {
     const std::size_t records =
         jam::index_records(jdx_size.ok() ? static_cast<uint64_t>(*jdx_size) : 0);
 
-    Window index(jdx);
-    Headers headers(jhr);
+    Window index = index_window(jdx);
+    Window headers = header_window(jhr);
     bool written = false;
     for (const uint32_t number : numbers) {
       // A signal that came ends the run: no more messages are changed, and the ModCounter tells
@@ -488,6 +482,9 @@ class JamScan {
           fixed->attribute, change->flavour.crash, change->flavour.hold);
       const Result<std::size_t> put = jhr.write_in_place(offset + jam::kAttributeOffset, attribute);
       throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
+      // A later header read from the same bytes sees this one's Attribute as the file holds it.
+      headers.written(offset + jam::kAttributeOffset,
+                      std::string_view(attribute).substr(0, put.ok() ? *put : 0));
       if (!put.ok() || *put != attribute.size()) {
         report_.skip(number_text, Skip::kWriteFailed);
         continue;

@@ -1,8 +1,6 @@
 // ZONE:NET/NODE[.POINT][@DOMAIN] into its parts.
 #include "jam/address.h"
 
-#include <algorithm>
-
 namespace novra::jam {
 namespace {
 
@@ -13,7 +11,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits at the front of `rest`, taken off it into `number`; false when they are not a
 // FidoNet number.
-bool take_number(std::string_view& rest, std::string& number) {
+bool take_number(std::string_view& rest, std::string_view& number) {
   std::size_t n = 0;
   unsigned value = 0;
   while (n < rest.size() && is_digit(rest[n])) {
@@ -23,9 +21,9 @@ bool take_number(std::string_view& rest, std::string& number) {
   }
   if (n == 0 || value > kMaxNumber) return false;
   // The value's own text: the digits after any leading zeros, "0" for none.
-  std::string_view digits = rest.substr(0, n);
-  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
-  number.assign(digits);
+  std::size_t zeros = 0;
+  while (zeros + 1 < n && rest[zeros] == '0') ++zeros;
+  number = rest.substr(zeros, n - zeros);
   rest.remove_prefix(n);
   return true;
 }
@@ -42,18 +40,18 @@ bool take(std::string_view& rest, char separator) {
 bool parse_address_into(std::string_view text, Address& address) {
   std::string_view rest = text;
   const std::size_t at = rest.find('@');
-  address.domain.clear();
+  address.domain = {};
   if (at != std::string_view::npos) {
-    address.domain.assign(rest.substr(at + 1));
+    address.domain = rest.substr(at + 1);
     if (address.domain.empty()) return false;
     rest = rest.substr(0, at);
   }
   if (!take_number(rest, address.zone) || !take(rest, ':')) return false;
   if (!take_number(rest, address.net) || !take(rest, '/')) return false;
   if (!take_number(rest, address.node)) return false;
-  address.point.clear();
+  address.point = {};
   if (take(rest, '.') && !take_number(rest, address.point)) return false;
-  if (address.point == "0") address.point.clear();  // the node itself
+  if (address.point == "0") address.point = {};  // the node itself
   return rest.empty();
 }
 

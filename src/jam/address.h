@@ -17,19 +17,20 @@
 
 namespace novra::jam {
 
+// Each part is a piece of the text parsed: no copy is made of it (a walk over a base parses a
+// DADDRESS for every message), so an address is used only while its text is.
 struct Address {
-  std::string zone;
-  std::string net;
-  std::string node;
-  std::string point;   // "" when the text has none
-  std::string domain;  // "" when the text has none
+  std::string_view zone;
+  std::string_view net;
+  std::string_view node;
+  std::string_view point;   // "" when the text has none
+  std::string_view domain;  // "" when the text has none
 
   bool operator==(const Address&) const = default;
 };
 
-/// The address of an address subfield's text into an address whose strings are reused from one
-/// call to the next (a walk over a base parses one per message); false, with `address` in no
-/// particular state, when the text is malformed (see above).
+/// The address of an address subfield's text, its parts pieces of `text`; false, with `address`
+/// in no particular state, when the text is malformed (see above).
 bool parse_address_into(std::string_view text, Address& address);
 
 }  // namespace novra::jam
