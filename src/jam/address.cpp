@@ -38,20 +38,21 @@ bool take(std::string_view& rest, char separator) {
 }  // namespace
 
 bool parse_address_into(std::string_view text, Address& address) {
+  // Read from the front in one pass: no number or separator holds an "@", so the first "@" is
+  // where the numbers end, and the domain is the rest.
   std::string_view rest = text;
-  const std::size_t at = rest.find('@');
-  address.domain = {};
-  if (at != std::string_view::npos) {
-    address.domain = rest.substr(at + 1);
-    if (address.domain.empty()) return false;
-    rest = rest.substr(0, at);
-  }
   if (!take_number(rest, address.zone) || !take(rest, ':')) return false;
   if (!take_number(rest, address.net) || !take(rest, '/')) return false;
   if (!take_number(rest, address.node)) return false;
   address.point = {};
   if (take(rest, '.') && !take_number(rest, address.point)) return false;
   if (address.point == "0") address.point = {};  // the node itself
+  address.domain = {};
+  if (take(rest, '@')) {
+    if (rest.empty()) return false;
+    address.domain = rest;
+    return true;
+  }
   return rest.empty();
 }
 

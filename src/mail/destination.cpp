@@ -14,6 +14,11 @@ namespace {
 // Whether `text` is the pieces one after the other, without building the joined text: this runs
 // for every argument against every message.
 bool is_joined(std::string_view text, std::initializer_list<std::string_view> pieces) {
+  // Most destinations of a run are not the argument's: their lengths, added up first, tell
+  // most of them apart without comparing a byte.
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size != text.size()) return false;
   for (const std::string_view piece : pieces) {
     if (!text.starts_with(piece)) return false;
     text.remove_prefix(piece.size());
