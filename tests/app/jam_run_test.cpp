@@ -358,6 +358,40 @@ TEST_F(JamRunTest, UnderTheLockEachMessageIsReadAndDecidedAgain) {
   }
 }
 
+// Under the lock the headers are read a run at a time, and each Attribute written is seen by a
+// header read afterwards from the same bytes. A hostile base makes it tell: #5's header starts 4
+// bytes into #4's, so that #5's MessageNumber is #4's Attribute word (5 in the walk) and its
+// subfields, a DADDRESS among them, are made of #4's sender name. Once #4 is CRASHed, #5's
+// header says another number: it is passed over as replaced, never decided on the bytes before.
+TEST_F(JamRunTest, AHeaderReadUnderTheLockSeesTheAttributeWrittenBeforeIt) {
+  constexpr uint32_t kUnsent = jam::kAttrLocal | jam::kAttrPrivate;  // 5: #5's number
+  JamBaseFields fields;
+  fields.base_msg_num = 4;
+  fields.messages = {to("2:250/2", kUnsent), to("2:250/2")};
+  // From #5's subfields on (4 bytes into #4's): a subfield of id 19 (the name's DatLen) and no
+  // data, then DADDRESS "2:250/2".
+  fields.messages[0].from = std::string("\0\0\0\0\x01\0\0\0\x07\0\0\0" "2:250/2", 19);
+  const uint32_t four = build_jam_base(fields).header_offsets.at(4);
+  const uint32_t five = four + 4;
+  fields.messages[1].index_offset = five;
+  JamBase hostile = build_jam_base(fields);
+  hostile.jhr.replace(five, 4, std::string("JAM\0", 4));
+  hostile.jhr.replace(five + jam::kSubfieldLenOffset, 4, std::string("\x17\0\0\0", 4));  // 23
+  base = hostile;
+  add_jam_base(fs, "netmail", base);
+  before = fs.files();
+
+  const RunResult r = run({"--no-pause", "250/2", "/C"});
+  EXPECT_EQ(r.out, kHeader + progress_of({4, 5}) +
+                       "CRASHing #4 to 2:250/2.0\r\n"
+                       "\r\n\aSkipping #5 replaced while being updated\r\n" +
+                       end_of_scan() + summary(1));
+  EXPECT_EQ(r.err, "novra: 1 message was passed over\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(fs.files(), changed_base(base, {{4, kUnsent | kCrash}}, before));
+  expect_locked_writes(1);
+}
+
 // A packer writes a new base beside the old one and renames it over the old while NOVRA waits
 // for the old one's lock. Under the lock NOVRA finds the base's names standing for other files:
 // it opens the new base, walks it afresh and writes only there; the old files, open until then,
