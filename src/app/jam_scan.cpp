@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -329,9 +328,8 @@ class JamScan {
 
   // The destination of a message whose fixed part was read, into address_ (pieces of the bytes
   // the window holds, used before it reads again) and to_ (its strings reused from one message
-  // to the next); false, with its skip line, when its subfields
-  // name no destination it can be decided on, or it is not the message its index record stands
-  // for.
+  // to the next); false, with its skip line, when its subfields name no destination it can be
+  // decided on, or it is not the message its index record stands for.
   bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
                         uint32_t number, std::string_view number_text, Look look) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {

@@ -33,6 +33,7 @@ TEST(JamAddress, WhatIsTakenIsFourNumbers) {
       // The domain byte for byte, control bytes and all, for the caller to show escaped.
       {std::string_view("2:250/2@a\x01\x7f\0b", 13), {"2", "250", "2", "", {"a\x01\x7f\0b", 5}}},
       {"2:250/2@x@y", {"2", "250", "2", "", "x@y"}},
+      {"2:250/02.00@x", {"2", "250", "2", "", "x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -77,6 +78,12 @@ TEST(JamAddress, WhatIsRejected) {
       "2.0:250/2",
       "2:250/2.5@",
       "@fidonet",
+      // An "@" before the numbers end: what stands before the first "@" is no address.
+      "2@:250/2",
+      "2:25@0/2",
+      "2:250/@2",
+      "2:250/2.@x",
+      "2:250/2.5x@y",
       "2:250/2,3",
   };
   for (const std::string_view text : cases) {
