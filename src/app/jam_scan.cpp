@@ -215,13 +215,14 @@ class JamScan {
   // byte (Windows), the read waits as a lock does.
   std::optional<jam::BaseHeader> read_base_header(MessageFile& jhr, ScanResult::End& end) {
     std::string bytes;
-    const SysErr err = wait_for_lock(
+    const std::string jhr_path = base_.file(".jhr");
+    const LockWait waited = wait_for_lock(
         clock_, out_, wait_seconds_,
-        [&] { return jhr.read_at(0, jam::kBaseHeaderSize, bytes).err(); },
-        [&] { out_.diagnostic(texts::base_lock_waiting(base_.file(".jhr"), wait_seconds_)); });
-    throw_if_critical(err, DosCall::kRead, Stage::kMessage);
-    if (err == SysErr::kLocked) {
-      out_.diagnostic(texts::lock_busy(base_.file(".jhr"), wait_seconds_));
+        {texts::base_lock_waiting(jhr_path, wait_seconds_), texts::lock_busy(jhr_path, wait_seconds_),
+         std::nullopt},
+        [&] { return jhr.read_at(0, jam::kBaseHeaderSize, bytes).err(); });
+    throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
+    if (waited.outcome == LockWait::Outcome::kBusy) {
       end = ScanResult::End::kLockBusy;
       return std::nullopt;
     }
@@ -377,16 +378,15 @@ class JamScan {
   Locked write_changes(int folder, MessageFile& jhr, MessageFile& jdx,
                        const std::vector<uint32_t>& numbers) {
     const std::string jhr_path = base_.file(".jhr");
-    const SysErr locked = wait_for_lock(
-        clock_, out_, wait_seconds_, [&] { return jhr.try_lock_first_byte(); },
-        [&] { out_.diagnostic(texts::base_lock_waiting(jhr_path, wait_seconds_)); });
-    if (locked == SysErr::kLocked) {
-      out_.diagnostic(texts::lock_busy(jhr_path, wait_seconds_));
-      return Locked::kBusy;
-    }
-    if (locked != SysErr::kNone) {
-      out_.diagnostic(texts::lock_failed(jhr_path, locked));
-      return Locked::kFailed;
+    const LockWait locked = wait_for_lock(
+        clock_, out_, wait_seconds_,
+        {texts::base_lock_waiting(jhr_path, wait_seconds_), texts::lock_busy(jhr_path, wait_seconds_),
+         jhr_path},
+        [&] { return jhr.try_lock_first_byte(); });
+    switch (locked.outcome) {
+      case LockWait::Outcome::kHeld: break;
+      case LockWait::Outcome::kBusy: return Locked::kBusy;
+      case LockWait::Outcome::kFailed: return Locked::kFailed;
     }
     // The lock is of the file open here: while NOVRA waited, the base's name may have come to
     // stand for another file, and a lock of the old one keeps no program out of the new one.

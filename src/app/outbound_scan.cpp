@@ -234,17 +234,16 @@ class OutboundScan {
                        const std::vector<std::string>& flags) {
     if (busy_wait_seconds_ <= 0) return false;
     const std::string& first_flag = flags.front();
-    const SysErr waited = wait_for_lock(
+    const LockWait waited = wait_for_lock(
         clock_, out_, busy_wait_seconds_,
-        [&] {
+        {texts::node_busy_waiting(address, first_flag, busy_wait_seconds_), "", std::nullopt}, [&] {
           for (const std::string& flag : flags) {
             const Result<FileStatus> st = files_.stat_in(unit.folder.handle, flag);
             if (st.ok() || st.err() != SysErr::kNoEntry) return SysErr::kLocked;
           }
           return SysErr::kNone;
-        },
-        [&] { out_.diagnostic(texts::node_busy_waiting(address, first_flag, busy_wait_seconds_)); });
-    return waited == SysErr::kNone;
+        });
+    return waited.outcome == LockWait::Outcome::kHeld;
   }
 
   // One node's turn; taken once more, the node listed afresh, where another program's flags

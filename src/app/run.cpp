@@ -436,23 +436,19 @@ struct LockTaken {
 LockTaken take_lock(const Platform& platform, Output& out, const std::string& path,
                     int wait_seconds) {
   int handle = -1;
-  const SysErr err = wait_for_lock(
+  const LockWait waited = wait_for_lock(
       platform.clock, out, wait_seconds,
-      [&] {
+      {texts::lock_waiting(path, wait_seconds), texts::lock_busy(path, wait_seconds), path}, [&] {
         const Result<int> r = platform.files.try_lock(path);
         if (r.ok()) handle = *r;
         return r.err();
-      },
-      [&] { out.diagnostic(texts::lock_waiting(path, wait_seconds)); });
-  switch (err) {
-    case SysErr::kNone: return {handle, std::nullopt};
-    case SysErr::kLocked:
-      out.diagnostic(texts::lock_busy(path, wait_seconds));
-      return {-1, kStatusLockBusy};
-    default:
-      out.diagnostic(texts::lock_failed(path, err));
-      return {-1, kStatusCannotLock};
+      });
+  switch (waited.outcome) {
+    case LockWait::Outcome::kHeld: return {handle, std::nullopt};
+    case LockWait::Outcome::kBusy: return {-1, kStatusLockBusy};
+    case LockWait::Outcome::kFailed: return {-1, kStatusCannotLock};
   }
+  return {-1, kStatusCannotLock};
 }
 
 }  // namespace

@@ -103,12 +103,12 @@ class FolderScan {
   bool lock_folder(Output& out, const FolderSearch& search, std::string_view folder_named) {
     if (search.folder() < 0) return true;
     const int wait = lock_wait_seconds_;
-    const SysErr err = wait_for_lock(
-        clock_, out, wait, [&] { return files_.try_lock_folder(search.folder()); },
-        [&] { out.diagnostic(texts::folder_lock_waiting(folder_named, wait)); });
-    if (err != SysErr::kLocked) return true;
-    out.diagnostic(texts::folder_lock_busy(folder_named, wait));
-    return false;
+    const LockWait waited = wait_for_lock(
+        clock_, out, wait,
+        {texts::folder_lock_waiting(folder_named, wait), texts::folder_lock_busy(folder_named, wait),
+         std::nullopt},
+        [&] { return files_.try_lock_folder(search.folder()); });
+    return waited.outcome != LockWait::Outcome::kBusy;
   }
 
   static std::optional<FoundEntry> next_entry(FolderSearch& search) {
