@@ -101,16 +101,41 @@ std::string suggestion_for_long(std::string_view name) {
   return meant == nullptr ? "" : ": did you mean " + std::string(meant->name) + "?";
 }
 
-// Where an option that takes a text keeps it.
-std::optional<std::string>& text_option(Options& o, OptionId id) {
+// Where an option that takes a text keeps it; none for an option that takes no text.
+std::optional<std::string>* text_option(Options& o, OptionId id) {
   switch (id) {
-    case OptionId::kConfig: return o.config;
-    case OptionId::kNetmail: return o.netmail;
-    case OptionId::kJam: return o.jam;
-    case OptionId::kOutbound: return o.outbound;
-    case OptionId::kBinkdConfig: return o.binkd_config;
-    default: return o.lock;
+    case OptionId::kConfig: return &o.config;
+    case OptionId::kNetmail: return &o.netmail;
+    case OptionId::kJam: return &o.jam;
+    case OptionId::kOutbound: return &o.outbound;
+    case OptionId::kBinkdConfig: return &o.binkd_config;
+    case OptionId::kLock: return &o.lock;
+    case OptionId::kDryRun:
+    case OptionId::kNoPause:
+    case OptionId::kZone:
+    case OptionId::kLockWait:
+    case OptionId::kList:
+    case OptionId::kBusyWait:
+    case OptionId::kPlain:
+    case OptionId::kQuiet:
+    case OptionId::kExitStatus:
+    case OptionId::kHelp:
+    case OptionId::kVersion: break;
   }
+  return nullptr;
+}
+
+// Why the options of the store group that were given cannot go together (`given` in the order
+// of the table); none when they name one store one way. Two ways of naming one store are said
+// in the table's order, two stores the later one first, as NOVRA has always said them.
+std::optional<std::string> store_conflict(const std::vector<const OptionRow*>& given) {
+  if (given.size() < 2) return std::nullopt;
+  const OptionRow& earlier = *given[0];
+  const OptionRow& later = *given[1];
+  if (later.store == StoreMode::kJam) return "--jam cannot go with --config or --netmail";
+  const bool one_store = later.store == earlier.store;
+  return std::string(one_store ? earlier.name : later.name) + " and " +
+         std::string(one_store ? later.name : earlier.name) + " cannot go together";
 }
 
 // What an option of the table does to the options: none, or what is wrong. `shown` is the
@@ -148,7 +173,7 @@ std::optional<std::string> apply(const OptionRow& row, const std::string& shown,
     case OptionId::kBinkdConfig:
     case OptionId::kLock:
       if (!value || value->empty()) return "option " + shown + " needs a value";
-      text_option(o, row.id) = std::move(value);
+      *text_option(o, row.id) = std::move(value);
       break;
   }
   return std::nullopt;
@@ -218,15 +243,16 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     }
   }
   if (parsed.request != ParsedArguments::Request::kRun) return parsed;
-  const Options& o = parsed.options;
-  if (o.config && o.netmail) return fail("--config and --netmail cannot go together");
-  if (o.jam && (o.config || o.netmail)) return fail("--jam cannot go with --config or --netmail");
-  if ((o.outbound || o.binkd_config) && (o.config || o.netmail || o.jam)) {
-    return fail(std::string(o.outbound ? "--outbound" : "--binkd-config") + " and " +
-                (o.config ? "--config" : o.netmail ? "--netmail" : "--jam") +
-                " cannot go together");
+  // The store options given, each once, in the order of the table.
+  std::vector<const OptionRow*> stores;
+  for (const OptionRow& row : kOptions) {
+    if (row.store != StoreMode::kNone && text_option(parsed.options, row.id)->has_value()) {
+      stores.push_back(&row);
+    }
   }
-  if (o.outbound && o.binkd_config) return fail("--outbound and --binkd-config cannot go together");
+  if (std::optional<std::string> conflict = store_conflict(stores)) return fail(std::move(*conflict));
+  if (!stores.empty()) parsed.options.store = stores.front()->store;
+  const Options& o = parsed.options;
   if (o.binkd_config && o.zone) {
     return fail("--binkd-config and --zone cannot go together: binkd's domain line gives the zone");
   }

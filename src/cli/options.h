@@ -13,6 +13,11 @@
 
 namespace novra {
 
+/// Which store a run scans: the folder of *.MSG files (--netmail DIR, --config FILE, or
+/// NOVRA.CFG), a JAM base (--jam BASE) or an outbound (--outbound DIR, --binkd-config FILE).
+/// The options that choose it are one group: a run takes at most one of them.
+enum class StoreMode : uint8_t { kNone, kFolder, kJam, kOutbound };
+
 struct Options {
   bool dry_run = false;      // --dry-run, -n: no message file is opened for writing
   bool no_pause = false;     // --no-pause: none of the fixed pauses
@@ -29,6 +34,7 @@ struct Options {
   std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
   bool list = false;  // --list: what waits in the outbound for whom, read only
   int busy_wait_seconds = 0;  // --busy-wait SECONDS: for another program's busy flag to go
+  StoreMode store = StoreMode::kFolder;  // the store the option of the store group chose
 };
 
 /// Which option a row of the table is.
@@ -53,46 +59,58 @@ enum class OptionId : uint8_t {
 };
 
 /// One option: its long name, its short form ('\0' for none), the name of its value (empty for
-/// an option that takes none) and its line of --help (a line feed starts another line of it).
+/// an option that takes none), the store it chooses (kNone for an option of no store: the
+/// options that choose one exclude each other) and its line of --help (a line feed starts
+/// another line of it).
 struct OptionRow {
   OptionId id;
   std::string_view name;
   char short_form;
   std::string_view value;
+  StoreMode store;
   std::string_view help;
 };
 
 /// Every option, in the order --help lists them.
 inline constexpr std::array<OptionRow, 17> kOptions{{
-    {OptionId::kDryRun, "--dry-run", 'n', "", "show what would change; open no message for writing"},
-    {OptionId::kNoPause, "--no-pause", '\0', "", "skip the fixed pauses (8 s at start, 1/4 s per message)"},
-    {OptionId::kConfig, "--config", '\0', "FILE", "read FILE instead of NOVRA.CFG in the current folder"},
-    {OptionId::kNetmail, "--netmail", '\0', "DIR", "scan DIR; read no configuration file"},
-    {OptionId::kJam, "--jam", '\0', "BASE", "scan the JAM message base BASE (BASE.jhr and BASE.jdx)"},
-    {OptionId::kZone, "--zone", '\0', "N", "the node's own zone, for messages without an INTL line"},
-    {OptionId::kLock, "--lock", '\0', "FILE", "hold an exclusive lock (flock) on FILE for the run"},
-    {OptionId::kLockWait, "--lock-wait", '\0', "SECS",
+    {OptionId::kDryRun, "--dry-run", 'n', "", StoreMode::kNone,
+     "show what would change; open no message for writing"},
+    {OptionId::kNoPause, "--no-pause", '\0', "", StoreMode::kNone,
+     "skip the fixed pauses (8 s at start, 1/4 s per message)"},
+    {OptionId::kConfig, "--config", '\0', "FILE", StoreMode::kFolder,
+     "read FILE instead of NOVRA.CFG in the current folder"},
+    {OptionId::kNetmail, "--netmail", '\0', "DIR", StoreMode::kFolder,
+     "scan DIR; read no configuration file"},
+    {OptionId::kJam, "--jam", '\0', "BASE", StoreMode::kJam,
+     "scan the JAM message base BASE (BASE.jhr and BASE.jdx)"},
+    {OptionId::kZone, "--zone", '\0', "N", StoreMode::kNone,
+     "the node's own zone, for messages without an INTL line"},
+    {OptionId::kLock, "--lock", '\0', "FILE", StoreMode::kNone,
+     "hold an exclusive lock (flock) on FILE for the run"},
+    {OptionId::kLockWait, "--lock-wait", '\0', "SECS", StoreMode::kNone,
      "wait at most SECS for it, for the netmail folder's lock and\n"
      "for a JAM base's lock (default 60)"},
-    {OptionId::kOutbound, "--outbound", '\0', "DIR",
+    {OptionId::kOutbound, "--outbound", '\0', "DIR", StoreMode::kOutbound,
      "change packed mail in the outbound DIR of the --zone N (other\n"
      "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
-    {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE",
+    {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE", StoreMode::kOutbound,
      "the same with the outbound and zone of binkd's first domain line"},
-    {OptionId::kBusyWait, "--busy-wait", '\0', "SECS",
+    {OptionId::kBusyWait, "--busy-wait", '\0', "SECS", StoreMode::kNone,
      "wait at most SECS for a busy node's flag to go (default 0)"},
-    {OptionId::kList, "--list", '\0', "",
+    {OptionId::kList, "--list", '\0', "", StoreMode::kNone,
      "list what waits in that outbound for whom (ADDRESS patterns\n"
      "optional, no switches); change nothing"},
-    {OptionId::kPlain, "--plain", '\0', "", "output for logs: LF line ends, no bells, backspaces, progress"},
-    {OptionId::kQuiet, "--quiet", 'q', "", "only report lines, errors and the summary"},
-    {OptionId::kExitStatus, "--exit-status", '\0', "",
+    {OptionId::kPlain, "--plain", '\0', "", StoreMode::kNone,
+     "output for logs: LF line ends, no bells, backspaces, progress"},
+    {OptionId::kQuiet, "--quiet", 'q', "", StoreMode::kNone,
+     "only report lines, errors and the summary"},
+    {OptionId::kExitStatus, "--exit-status", '\0', "", StoreMode::kNone,
      "exit 0 done, 1 messages passed over, 64 command line error,\n"
      "74 run ended by an error or a write error, 78 configuration\n"
      "or folder error; 73 a lock (of the --lock file, the netmail\n"
      "folder or a JAM base) cannot be taken, 75 not had in time"},
-    {OptionId::kHelp, "--help", 'h', "", "this text"},
-    {OptionId::kVersion, "--version", 'V', "", "the name and version"},
+    {OptionId::kHelp, "--help", 'h', "", StoreMode::kNone, "this text"},
+    {OptionId::kVersion, "--version", 'V', "", StoreMode::kNone, "the name and version"},
 }};
 
 struct ParsedArguments {

@@ -86,6 +86,39 @@ TEST(Options, HelpVersionAndOptionErrors) {
   });
 }
 
+// The options that choose the store exclude each other, in any order and any number: the line
+// names two of them, the same two whatever order they were given in.
+TEST(Options, StoreOptionsExcludeEachOther) {
+  MemoryFileSystem fs = folder();
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--netmail", "b", "--config", "a"}, "--config and --netmail cannot go together"},
+      {{"--jam", "j", "--config", "a"}, "--jam cannot go with --config or --netmail"},
+      {{"--netmail", "b", "--jam", "j"}, "--jam cannot go with --config or --netmail"},
+      {{"--config", "a", "--outbound", "o"}, "--outbound and --config cannot go together"},
+      {{"--jam", "j", "--binkd-config", "k"}, "--binkd-config and --jam cannot go together"},
+      {{"--outbound", "o", "--binkd-config", "k"},
+       "--outbound and --binkd-config cannot go together"},
+      {{"--jam", "j", "--netmail", "b", "--config", "a"},
+       "--config and --netmail cannot go together"},
+      {{"--binkd-config", "k", "--outbound", "o", "--jam", "j"},
+       "--outbound and --jam cannot go together"},
+      {{"--outbound", "o", "--jam", "j", "--config", "a"},
+       "--jam cannot go with --config or --netmail"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--zone", "2", "250/10", "/C"});
+    const RunResult r = run_whole(fs, args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "novra: " + std::string(c.err) + " (see novra --help)\n");
+    EXPECT_EQ(r.exit_code, 64);
+  }
+}
+
 // Every option's text in --help starts in one column, at least two blanks after its name: a
 // name too long for that stands on a line of its own, its text under it.
 TEST(Options, HelpTextsStartInOneColumn) {
