@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/lock_wait.h"
+#include "app/folder_scan.h"
 #include "app/jam_scan.h"
+#include "app/lock_wait.h"
 #include "app/outbound_list.h"
 #include "app/outbound_scan.h"
 #include "app/output.h"
-#include "app/scan.h"
 #include "app/summary.h"
 #include "app/texts.h"
 #include "app/titles.h"
@@ -50,13 +50,6 @@ struct RunEnd {
   bool folder_error = false;        // the netmail folder does not exist, is no folder or cannot
                                     // be read
   bool write_error = false;         // changes were made but a write telling of them failed
-};
-
-// The folder to scan: its path as the scan takes it (empty, or ending in a backslash), and as
-// the operator named it.
-struct NetmailFolder {
-  std::string path;
-  std::string named;
 };
 
 // Where the run's messages are: a folder, a JAM base and its files, or an outbound. For a base
@@ -173,14 +166,13 @@ class Run {
     settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
     if (store->outbound) settings.own_zone = std::to_string(store->outbound->zone);
-    settings.folder_named = store->folder.named;
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
     settings.busy_wait_seconds = options_.busy_wait_seconds;
     const ScanResult scan =
         store->outbound ? scan_outbound(platform_, out_, *store->outbound, selection, settings)
         : store->base   ? scan_jam_base(platform_, out_, *store->base, selection, settings)
-                        : scan_folder(platform_, out_, store->folder.path, selection, settings);
+                        : scan_folder(platform_, out_, store->folder, selection, settings);
     end.totals = scan.totals;
     end.folder_error = scan.folder_missing;
     end.write_error = scan.write_error;

@@ -26,7 +26,6 @@ struct ScanSettings {
   bool dry_run = false;                 // decide and report, but open nothing for writing
   bool pauses = true;                   // the fixed pauses of the store
   std::optional<std::string> own_zone;  // for messages whose zone the store does not know
-  std::string folder_named;             // the store's folder as the operator named it
   bool name_passed_over = false;        // the count of messages passed over names them (the
                                         // skip lines are not shown: --quiet)
   int lock_wait_seconds = 60;           // how long a store waits for the lock of its files
