@@ -9,10 +9,12 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/held_signals.h"
 #include "app/lock_wait.h"
+#include "app/scan.h"
 #include "app/texts.h"
 #include "base/failure.h"
 #include "dos/dos_errors.h"
@@ -124,12 +126,9 @@ std::string report_address(const jam::Address& to) {
 // renamed over at every try is given up, with nothing written.
 constexpr int kOpensOfABase = 3;
 
-// Which of the two looks a header is read for.
-enum class Look { kWalk, kUnderLock };
-
-// How the writes under the base's lock ended: done, the lock not had (nothing written), or the
-// base found replaced once the lock was had (nothing written, the lock let go).
-enum class Locked { kDone, kBusy, kFailed, kReplaced };
+// Which of the two passes over the base a header is read for: the walk without the lock, or
+// the writes under it.
+enum class Pass { kWalk, kUnderLock };
 
 // The base's folder, open for the whole scan: the base's names are looked up in it again under
 // the lock.
@@ -146,7 +145,7 @@ class HeldFolder {
   int handle_;
 };
 
-class JamScan {
+class JamScan : public Store {
  public:
   JamScan(const Platform& platform, Output& out, const JamBasePath& base, ScanReport& report,
           const ScanSettings& settings)
@@ -158,36 +157,121 @@ class JamScan {
         report_(report),
         wait_seconds_(settings.lock_wait_seconds) {}
 
-  ScanResult run() {
-    const std::string folder = base_.folder.empty() ? "." : base_.folder;
-    const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
-    if (!opened.ok()) {
-      throw_if_critical(opened.err(), DosCall::kSearch, Stage::kScan);
-      say_unusable(base_.file(".jhr"), texts::why_not_opened({MessageOpen::Outcome::kFailed,
-                                                              std::nullopt, opened.err()}));
-      return report_.finish(ScanResult::End::kCompleted, true);
-    }
-    const HeldFolder held(files_, *opened);
-    // A packer writes a new base beside the old one and renames it over the old: a base found
-    // so under the lock is opened afresh and walked again, a few times at most.
-    for (int opening = 1;; ++opening) {
-      std::optional<MessageFile> jhr = open_file(held.handle(), ".jhr", !report_.dry_run());
-      std::optional<MessageFile> jdx =
-          jhr ? open_file(held.handle(), ".jdx", false) : std::nullopt;
-      if (!jhr || !jdx) return report_.finish(ScanResult::End::kCompleted, true);
-      std::optional<ScanResult> scanned = scan(held.handle(), *jhr, *jdx);
-      if (scanned) return *scanned;
-      report_.abandon();
-      if (opening == kOpensOfABase) {
-        out_.diagnostic(texts::base_kept_being_replaced(base_.file(".jhr"), kOpensOfABase));
-        return report_.finish(ScanResult::End::kLockBusy, false);
+  // The base's folder, once; its two files and its header, at each opening. A packer writes a
+  // new base beside the old one and renames it over the old: a base found so under the lock is
+  // opened afresh and walked again, a few times at most.
+  Opening open() override {
+    if (!folder_) {
+      const std::string folder = base_.folder.empty() ? "." : base_.folder;
+      const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
+      if (!opened.ok()) {
+        throw_if_critical(opened.err(), DosCall::kSearch, Stage::kScan);
+        say_unusable(base_.file(".jhr"), texts::why_not_opened({MessageOpen::Outcome::kFailed,
+                                                                std::nullopt, opened.err()}));
+        return Opening::kUnusable;
       }
-      out_.diagnostic(texts::base_replaced(base_.file(".jhr")));
-      report_.start_again();
+      folder_.emplace(files_, *opened);
+    }
+    walk_.reset();
+    jdx_.reset();
+    jhr_.reset();
+    jhr_ = open_file(folder_->handle(), ".jhr", !report_.dry_run());
+    if (jhr_) jdx_ = open_file(folder_->handle(), ".jdx", false);
+    if (!jhr_ || !jdx_) return Opening::kUnusable;
+    const std::variant<jam::BaseHeader, Opening> header = read_base_header(*jhr_);
+    if (const Opening* failed = std::get_if<Opening>(&header)) return *failed;
+    walk_.emplace(std::get<jam::BaseHeader>(header), *jhr_, *jdx_);
+    if (walk_->records == 0) return Opening::kOpened;
+    // A tosser appends a header to .jhr before its index record: taken after the index's, the
+    // size of .jhr holds every header the records counted point at.
+    const Result<int64_t> header_size = jhr_->current_size();
+    throw_if_critical(header_size.err(), DosCall::kRead, Stage::kMessage);
+    walk_->jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size)
+                                       : static_cast<uint64_t>(jhr_->size());
+    return Opening::kOpened;
+  }
+
+  // The walk: every position of the index in turn, decided on what it holds now.
+  bool find() override { return !walk_->ended && walk_->position < walk_->records; }
+
+  bool read() override {
+    Walk& walk = *walk_;
+    const std::size_t position = walk.position++;
+    const std::optional<uint32_t> number = jam::message_number_at(walk.header, position);
+    const std::optional<jam::IndexRecord> record =
+        number ? index_record(walk.index, position) : std::nullopt;
+    if (!record) {
+      walk.ended = true;
+      return false;
+    }
+    if (!record->has_message()) return false;
+    walk.number = *number;
+    walk.number_text = NumberText(*number);
+    walk.offset = record->header_offset;
+    report_.progress(walk.number_text);
+    walk.fixed = fixed_part(walk.headers, walk.jhr_size, walk.offset, walk.number_text);
+    return walk.fixed.has_value();
+  }
+
+  void decide() override {
+    Walk& walk = *walk_;
+    if (!read_destination(walk.headers, walk.offset, *walk.fixed, walk.number, walk.number_text,
+                          Pass::kWalk)) {
+      return;
+    }
+    if (report_.dry_run()) {
+      if (const std::optional<Change> change = decide(walk.number_text, walk.fixed->attribute)) {
+        report_.changed(walk.number_text, *change);
+      }
+    } else if (report_.flavour(walk.number_text, to_, mail_state(walk.fixed->attribute))) {
+      // The walk keeps only the number; the address of a report line is made once it is
+      // written.
+      walk.to_change.push_back(walk.number);
     }
   }
 
+  Writes write_kept() override {
+    if (walk_->to_change.empty()) return Writes::kDone;
+    return write_changes(folder_->handle(), *jhr_, *jdx_, walk_->to_change);
+  }
+
+  bool open_again() override {
+    if (opening_ == kOpensOfABase) {
+      out_.diagnostic(texts::base_kept_being_replaced(base_.file(".jhr"), kOpensOfABase));
+      return false;
+    }
+    out_.diagnostic(texts::base_replaced(base_.file(".jhr")));
+    ++opening_;
+    return true;
+  }
+
+  bool files_missing() const override { return base_changed_; }
+  bool write_failed() const override { return counter_failed_; }
+
  private:
+  // One walk over the index: the base header it follows, where it stands, the message read
+  // last, and the numbers it found to change.
+  struct Walk {
+    Walk(const jam::BaseHeader& base, MessageFile& jhr, MessageFile& jdx)
+        : header(base),
+          records(jam::index_records(static_cast<uint64_t>(jdx.size()))),
+          index(index_window(jdx)),
+          headers(header_window(jhr)) {}
+
+    jam::BaseHeader header;
+    std::size_t records;
+    Window index;
+    Window headers;
+    uint64_t jhr_size = 0;
+    std::size_t position = 0;
+    bool ended = false;  // a position past the numbers or the records that can be read
+    uint32_t number = 0;
+    NumberText number_text{0};
+    uint32_t offset = 0;
+    std::optional<jam::FixedPart> fixed;
+    std::vector<uint32_t> to_change;
+  };
+
   // One of the base's files, opened from its folder as a message is; none, said, when it cannot
   // be used. A read-only file serves a run that writes nothing.
   std::optional<MessageFile> open_file(int folder, std::string_view extension, bool for_update) {
@@ -205,15 +289,16 @@ class JamScan {
     return std::nullopt;
   }
 
-  // A base that cannot be scanned: one line on standard error, and no message found.
+  // A base that cannot be scanned: one line on standard error (the scan finds no message).
   void say_unusable(std::string_view path, std::string_view why) {
     out_.diagnostic(texts::base_unusable(path, why));
-    report_.no_files();
   }
 
   // The base header, read without the lock. Where a held lock keeps others from reading its
   // byte (Windows), the read waits as a lock does.
-  std::optional<jam::BaseHeader> read_base_header(MessageFile& jhr, ScanResult::End& end) {
+  // How the opening ends instead when the header cannot be had: kLockBusy, said, when the lock
+  // kept it from being read for all of the wait; kUnusable, said, when it is broken.
+  std::variant<jam::BaseHeader, Opening> read_base_header(MessageFile& jhr) {
     std::string bytes;
     const std::string jhr_path = base_.file(".jhr");
     const LockWait waited = wait_for_lock(
@@ -222,85 +307,13 @@ class JamScan {
          std::nullopt},
         [&] { return jhr.read_at(0, jam::kBaseHeaderSize, bytes).err(); });
     throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
-    if (waited.outcome == LockWait::Outcome::kBusy) {
-      end = ScanResult::End::kLockBusy;
-      return std::nullopt;
-    }
+    if (waited.outcome == LockWait::Outcome::kBusy) return Opening::kLockBusy;
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
       say_unusable(base_.file(".jhr"), jam::reason(*defect));
-      return std::nullopt;
+      return Opening::kUnusable;
     }
     return std::get<jam::BaseHeader>(parsed);
-  }
-
-  // The walk and the writes; none when the base was found replaced once its lock was had
-  // (nothing written).
-  std::optional<ScanResult> scan(int folder, MessageFile& jhr, MessageFile& jdx) {
-    ScanResult::End end = ScanResult::End::kCompleted;
-    const std::optional<jam::BaseHeader> base = read_base_header(jhr, end);
-    if (!base) {
-      if (end != ScanResult::End::kCompleted) return report_.finish(end, false);
-      return report_.finish(end, true);
-    }
-    const std::size_t records = jam::index_records(static_cast<uint64_t>(jdx.size()));
-    if (records == 0) {
-      report_.no_files();
-      return report_.finish(ScanResult::End::kCompleted, false);
-    }
-
-    // The walk: every number of the index in turn, decided on what it holds now.
-    Window index = index_window(jdx);
-    Window headers = header_window(jhr);
-    // A tosser appends a header to .jhr before its index record: taken after the index's, the
-    // size of .jhr holds every header the records counted point at.
-    const Result<int64_t> header_size = jhr.current_size();
-    throw_if_critical(header_size.err(), DosCall::kRead, Stage::kMessage);
-    const uint64_t jhr_size =
-        header_size.ok() ? static_cast<uint64_t>(*header_size) : static_cast<uint64_t>(jhr.size());
-    std::vector<uint32_t> to_change;
-    for (std::size_t position = 0; position < records; ++position) {
-      const std::optional<uint32_t> number = jam::message_number_at(*base, position);
-      if (!number) break;
-      const std::optional<jam::IndexRecord> record = index_record(index, position);
-      if (!record) break;
-      if (!record->has_message()) continue;
-      const NumberText number_text(*number);
-      report_.progress(number_text);
-      const std::optional<jam::FixedPart> fixed =
-          fixed_part(headers, jhr_size, record->header_offset, number_text);
-      if (!fixed) continue;
-      if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
-      if (!read_destination(headers, record->header_offset, *fixed, *number, number_text,
-                            Look::kWalk)) {
-        continue;
-      }
-      if (report_.dry_run()) {
-        if (const std::optional<Change> change = decide(number_text, fixed->attribute)) {
-          report_.changed(number_text, *change);
-        }
-      } else if (report_.flavour(number_text, to_, mail_state(fixed->attribute))) {
-        // The walk keeps only the number; the address of a report line is made once it is
-        // written.
-        to_change.push_back(*number);
-      }
-    }
-    if (!to_change.empty()) {
-      switch (write_changes(folder, jhr, jdx, to_change)) {
-        case Locked::kDone: break;
-        case Locked::kReplaced: return std::nullopt;
-        case Locked::kBusy:
-          report_.abandon();
-          return report_.finish(ScanResult::End::kLockBusy, false);
-        case Locked::kFailed:
-          report_.abandon();
-          return report_.finish(ScanResult::End::kLockFailed, false);
-      }
-    }
-    report_.end_of_scan();
-    ScanResult result = report_.finish(ScanResult::End::kCompleted, base_changed_);
-    result.write_error = counter_failed_;
-    return result;
   }
 
   static std::optional<jam::IndexRecord> index_record(Window& index, std::size_t position) {
@@ -332,7 +345,7 @@ class JamScan {
   // to the next); false, with its skip line, when its subfields name no destination it can be
   // decided on, or it is not the message its index record stands for.
   bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
-                        uint32_t number, std::string_view number_text, Look look) {
+                        uint32_t number, std::string_view number_text, Pass pass) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {
       report_.skip(number_text, Skip::kSubfieldsTooLong);
       return false;
@@ -354,7 +367,7 @@ class JamScan {
     }
     if (fixed.message_number != number) {
       // Under the lock a number that moved means the base was rewritten since the walk.
-      report_.skip(number_text, look == Look::kWalk ? Skip::kNumberMismatch : Skip::kReplaced);
+      report_.skip(number_text, pass == Pass::kWalk ? Skip::kNumberMismatch : Skip::kReplaced);
       return false;
     }
     to_.net.assign(address_.net);
@@ -375,7 +388,7 @@ class JamScan {
 
   // Under the base's lock: each message found again by its number, decided again on what it
   // holds now, its four Attribute bytes written and its line reported; then ModCounter, once.
-  Locked write_changes(int folder, MessageFile& jhr, MessageFile& jdx,
+  Writes write_changes(int folder, MessageFile& jhr, MessageFile& jdx,
                        const std::vector<uint32_t>& numbers) {
     const std::string jhr_path = base_.file(".jhr");
     const LockWait locked = wait_for_lock(
@@ -385,14 +398,14 @@ class JamScan {
         [&] { return jhr.try_lock_first_byte(); });
     switch (locked.outcome) {
       case LockWait::Outcome::kHeld: break;
-      case LockWait::Outcome::kBusy: return Locked::kBusy;
-      case LockWait::Outcome::kFailed: return Locked::kFailed;
+      case LockWait::Outcome::kBusy: return Writes::kLockBusy;
+      case LockWait::Outcome::kFailed: return Writes::kLockFailed;
     }
     // The lock is of the file open here: while NOVRA waited, the base's name may have come to
     // stand for another file, and a lock of the old one keeps no program out of the new one.
     if (!still_the_base(folder, jhr, jdx)) {
       (void)jhr.unlock_first_byte();
-      return Locked::kReplaced;
+      return Writes::kReplaced;
     }
     // From here until the lock is let go, a signal waits: the changes made and the ModCounter
     // that tells other programs of them are written together, and then the run ends. Report
@@ -404,7 +417,7 @@ class JamScan {
     out_.keep_report_lines(false);
     out_.flush();
     counter_failed_ = !counter_written;
-    return Locked::kDone;
+    return Writes::kDone;
   }
 
   // Whether the base's names in its folder still stand for the files open here (the same file
@@ -471,7 +484,7 @@ class JamScan {
       const uint32_t offset = record->header_offset;
       const std::optional<jam::FixedPart> fixed = fixed_part(headers, header_end, offset, number_text);
       if (!fixed) continue;
-      if (!read_destination(headers, offset, *fixed, number, number_text, Look::kUnderLock)) {
+      if (!read_destination(headers, offset, *fixed, number, number_text, Pass::kUnderLock)) {
         continue;
       }
       const std::optional<Change> change = decide(number_text, fixed->attribute);
@@ -508,6 +521,11 @@ class JamScan {
   const JamBasePath& base_;
   ScanReport& report_;
   int wait_seconds_;
+  std::optional<HeldFolder> folder_;
+  std::optional<MessageFile> jhr_;
+  std::optional<MessageFile> jdx_;
+  std::optional<Walk> walk_;
+  int opening_ = 1;  // how often the base was opened
   jam::Address address_;  // the destination of the message read last, and as a Destination
   Destination to_;
   bool base_changed_ = false;  // the base header was broken when read again under the lock
@@ -519,7 +537,8 @@ class JamScan {
 ScanResult scan_jam_base(const Platform& platform, Output& out, const JamBasePath& base,
                          const Selection& selection, const ScanSettings& settings) {
   ScanReport report(out, selection, settings);
-  return JamScan(platform, out, base, report, settings).run();
+  JamScan store(platform, out, base, report, settings);
+  return scan(store, report);
 }
 
 }  // namespace novra
