@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/outbound_scan.h"
+#include "app/outbound_walk.h"
 #include "app/output.h"
 #include "platform/platform.h"
 

@@ -26,6 +26,7 @@
 #include "app/lock_wait.h"
 #include "app/outbound_files.h"
 #include "app/outbound_walk.h"
+#include "app/scan.h"
 #include "app/texts.h"
 #include "base/failure.h"
 #include "base/text.h"
@@ -96,52 +97,64 @@ struct Holder {
 // How a node's turn ends: over, or to be taken again with the node listed afresh.
 enum class TurnEnd : uint8_t { kOver, kAfresh };
 
-class OutboundScan {
+class OutboundScan : public Store {
  public:
-  OutboundScan(const Platform& platform, Output& out, ScanReport& report, int busy_wait_seconds)
+  OutboundScan(const Platform& platform, Output& out, ScanReport& report,
+               const OutboundStore& store)
       : clock_(platform.clock),
         out_(out),
-        busy_wait_seconds_(busy_wait_seconds),
+        busy_wait_seconds_(store.busy_wait_seconds),
         files_(platform.files),
         signals_(platform.signals),
         processes_(platform.processes),
         report_(report),
+        place_(store.place),
         pid_(platform.processes.own_id()) {}
 
-  ScanResult run(const OutboundPlace& place) {
-    outbound_ = place.folder;
-    OutboundWalk walk(files_, place);
-    if (walk.folder_error != SysErr::kNone) {
-      critical(walk.folder_error, DosCall::kSearch, place.folder);
-      out_.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
-      report_.no_files();
-      return report_.finish(ScanResult::End::kCompleted, true);
+  Opening open() override {
+    outbound_ = place_.folder;
+    walk_.emplace(files_, place_);
+    if (walk_->folder_error != SysErr::kNone) {
+      critical(walk_->folder_error, DosCall::kSearch, place_.folder);
+      out_.diagnostic(texts::outbound_unreadable(place_.folder, walk_->folder_error));
+      return Opening::kUnusable;
     }
-    for (const auto& [folder, why] : walk.passed_over) {
+    for (const auto& [folder, why] : walk_->passed_over) {
       out_.diagnostic(texts::outbound_folder_passed_over(folder, why));
     }
     // The private files of runs that were killed. This run has made none yet: one of its own id
     // is a predecessor's of the same id.
-    for (const OutboundTemp& temp : walk.temp_files) {
+    for (const OutboundTemp& temp : walk_->temp_files) {
       if (!report_.dry_run() && (temp.owner == pid_ || !processes_.alive(temp.owner))) {
         (void)files_.remove_in(temp.folder, temp.name);
       }
     }
-    OutboundUnits& units = walk.units;
-    if (units.empty()) {
-      report_.no_files();
-      return report_.finish(ScanResult::End::kCompleted, false);
-    }
-    if (!report_.examine_first()) return report_.finish(ScanResult::End::kSwitchConflict, false);
-    // A node's line is kept with the rest rather than written out at once: a console write per
-    // node costs an outbound of many nodes more than its renames. Each line still follows its
-    // node's change, and a run killed loses at most the lines still kept, never a change; a signal
-    // held during a change lets the kept lines out before it ends the run.
+    next_ = walk_->units.begin();
+    return Opening::kOpened;
+  }
+
+  // The nodes in the order of their addresses.
+  bool find() override {
+    if (next_ == walk_->units.end()) return false;
+    unit_ = &(next_++)->second;
+    return true;
+  }
+
+  // A node's names were read with the walk's listing.
+  bool read() override { return true; }
+
+  // A node's line is kept with the rest rather than written out at once: a console write per
+  // node costs an outbound of many nodes more than its renames. Each line still follows its
+  // node's change, and a run killed loses at most the lines still kept, never a change; a signal
+  // held during a change lets the kept lines out before it ends the run.
+  void decide() override {
     out_.keep_report_lines(true);
-    for (auto& [key, unit] : units) take_turn(unit);
+    take_turn(*unit_);
+  }
+
+  Writes write_kept() override {
     out_.keep_report_lines(false);
-    report_.end_of_scan();
-    return report_.finish(ScanResult::End::kCompleted, false);
+    return Writes::kDone;
   }
 
  private:
@@ -781,17 +794,20 @@ class OutboundScan {
   Signals& signals_;
   Processes& processes_;
   ScanReport& report_;
+  const OutboundPlace& place_;
   uint32_t pid_;
+  std::optional<OutboundWalk> walk_;
+  OutboundUnits::iterator next_;  // the node after the one whose turn it is
+  OutboundUnit* unit_ = nullptr;  // the node whose turn it is
 };
 
 }  // namespace
 
-ScanResult scan_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
+ScanResult scan_outbound(const Platform& platform, Output& out, const OutboundStore& outbound,
                          const Selection& selection, const ScanSettings& settings) {
-  ScanSettings for_nodes = settings;
-  for_nodes.nodes = true;
-  ScanReport report(out, selection, for_nodes);
-  return OutboundScan(platform, out, report, settings.busy_wait_seconds).run(place);
+  ScanReport report(out, selection, settings, ScanReport::Units::kNodes);
+  OutboundScan store(platform, out, report, outbound);
+  return scan(store, report);
 }
 
 }  // namespace novra

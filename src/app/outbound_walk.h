@@ -13,12 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/outbound_scan.h"
 #include "bso/outbound_name.h"
 #include "mail/destination.h"
 #include "platform/platform.h"
 
 namespace novra {
+
+/// Where the outbound is: the folder of the node's own zone (its other zones are the folders
+/// FOLDER.ZZZ beside it) and that zone.
+struct OutboundPlace {
+  std::string folder;
+  uint16_t zone = 0;
+};
 
 // Names NOVRA gives files of its own in an outbound; binkd and CrashMail take none of them.
 inline constexpr std::string_view kOutboundHidden = ".novra";      // a file being merged

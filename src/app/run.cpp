@@ -168,9 +168,8 @@ class Run {
     if (store->outbound) settings.own_zone = std::to_string(store->outbound->zone);
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
-    settings.busy_wait_seconds = options_.busy_wait_seconds;
     const ScanResult scan =
-        store->outbound ? scan_outbound(platform_, out_, *store->outbound, selection, settings)
+        store->outbound ? scan_outbound(platform_, out_, {*store->outbound, options_.busy_wait_seconds}, selection, settings)
         : store->base   ? scan_jam_base(platform_, out_, *store->base, selection, settings)
                         : scan_folder(platform_, out_, store->folder, selection, settings);
     end.totals = scan.totals;

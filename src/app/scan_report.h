@@ -29,8 +29,6 @@ struct ScanSettings {
   bool name_passed_over = false;        // the count of messages passed over names them (the
                                         // skip lines are not shown: --quiet)
   int lock_wait_seconds = 60;           // how long a store waits for the lock of its files
-  bool nodes = false;                   // the store's units are nodes (the outbound)
-  int busy_wait_seconds = 0;            // how long an outbound node's busy flag is waited for
 };
 
 struct ScanResult {
@@ -83,10 +81,15 @@ struct Change {
 /// The lines and the totals of one scan, shared by every store.
 class ScanReport {
  public:
-  ScanReport(Output& out, const Selection& selection, const ScanSettings& settings)
+  /// What a store's units are, for the count of those passed over.
+  enum class Units { kMessages, kNodes };
+
+  ScanReport(Output& out, const Selection& selection, const ScanSettings& settings,
+             Units units = Units::kMessages)
       : out_(out),
         selection_(selection),
         settings_(settings),
+        units_(units),
         patterns_(selection.addresses),
         notice_due_(selection.attach_only) {}
 
@@ -141,6 +144,7 @@ class ScanReport {
   Output& out_;
   const Selection& selection_;
   const ScanSettings& settings_;
+  Units units_;
   AddressPatterns patterns_;  // the address arguments, looked at once
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
