@@ -21,6 +21,13 @@ struct JamBasePath {
   std::string file(std::string_view extension) const { return folder + name + std::string(extension); }
 };
 
+/// A base to scan: where its files are, and the base as the "Scanning" line shows it (the path
+/// named, without ".jhr").
+struct JamBase {
+  JamBasePath path;
+  std::string shown;
+};
+
 /// Scans the base for the messages the selection names and writes what they are to become. A
 /// failing device throws the failure that ends the run.
 ScanResult scan_jam_base(const Platform& platform, Output& out, const JamBasePath& base,

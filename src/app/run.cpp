@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/folder_scan.h"
-#include "app/jam_scan.h"
 #include "app/lock_wait.h"
 #include "app/outbound_list.h"
-#include "app/outbound_scan.h"
 #include "app/output.h"
+#include "app/stores.h"
 #include "app/summary.h"
 #include "app/texts.h"
 #include "app/titles.h"
@@ -34,31 +32,14 @@ namespace {
 
 constexpr uint16_t kTitlePauseSeconds = 8;  // 144 ticks
 
-// How a run that did not meet a failure ended.
+// How a run that did not meet a failure ended: as its scan ended (the usage screen and the
+// listing end as a completed scan that found nothing), or at the configuration.
 struct RunEnd {
-  enum class Way {
-    kSummary,         // the scan completed or the usage screen was shown, then the summary
-    kSwitchConflict,  // "Switch conflict", no summary
-    kRefusedConfig,   // the --config FILE named cannot be used; nothing was scanned
-    kLockBusy,        // a store's lock was not had in time; nothing was written
-    kLockFailed,      // a store's lock could not be taken; nothing was written
-  };
-  Way way = Way::kSummary;
-  Totals totals;
+  ScanResult scan;
+  bool refused_config = false;      // the --config FILE named, or binkd's, cannot be used;
+                                    // nothing was scanned
   bool command_line_error = false;  // the usage screen for a bad command line, dropped tokens,
                                     // no action switch, or a switch conflict
-  bool folder_error = false;        // the netmail folder does not exist, is no folder or cannot
-                                    // be read
-  bool write_error = false;         // changes were made but a write telling of them failed
-};
-
-// Where the run's messages are: a folder, a JAM base and its files, or an outbound. For a base
-// or an outbound, `folder` holds what the "Scanning" line shows (for a base the path without
-// ".jhr") and how it was named.
-struct Store {
-  NetmailFolder folder;
-  std::optional<JamBasePath> base;
-  std::optional<OutboundPlace> outbound = std::nullopt;
 };
 
 // Where a base's name ends in a path naming it: before a ".jhr" of any case, if any.
@@ -101,8 +82,8 @@ class Run {
     const LocalTime start = platform_.clock.local_time();
     RunEnd end;
     const auto finish = [&](RunEnd done) {
-      print_summary(out_, platform_.clock, start, done.totals, options_.dry_run,
-                    options_.outbound || options_.binkd_config);
+      print_summary(out_, platform_.clock, start, done.scan.totals, options_.dry_run,
+                    options_.store == StoreMode::kOutbound);
       return done;
     };
 
@@ -110,7 +91,7 @@ class Run {
       // A listing takes address patterns only: no DOS command line, header or summary.
       const std::optional<OutboundPlace> place = outbound_place();
       if (!place) {
-        end.way = RunEnd::Way::kRefusedConfig;
+        end.refused_config = true;
         return end;
       }
       // A listing changes nothing: a switch is said to be ignored rather than passed over
@@ -126,7 +107,7 @@ class Run {
       std::vector<std::string> upper;
       for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
       say_unmatchable(upper);
-      end.folder_error = !list_outbound(platform_, out_, *place, patterns, options_.plain);
+      end.scan.folder_missing = !list_outbound(platform_, out_, *place, patterns, options_.plain);
       return end;
     }
     const std::optional<std::string> tail = command_tail(dos_args);
@@ -146,14 +127,12 @@ class Run {
     if (!split.dropped.empty()) out_.plain_line(Say::kError, texts::kCommandLineError);
     end.command_line_error = say_what_is_odd(split);
 
-    const std::optional<Store> store = netmail_store();
+    const std::optional<ChosenStore> store = chosen_store();
     if (!store) {
-      end.way = RunEnd::Way::kRefusedConfig;
+      end.refused_config = true;
       return end;
     }
-    print_header_lines(store->folder.path, store->outbound ? TitledStore::kOutbound
-                                           : store->base   ? TitledStore::kJam
-                                                           : TitledStore::kFolder);
+    print_header_lines(scanned_name(*store), titled(*store));
     if (selection.tail.empty()) {
       // Only a bare node first leaves nothing: its line has said why.
       show_usage();
@@ -165,31 +144,19 @@ class Run {
     settings.dry_run = options_.dry_run;
     settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
-    if (store->outbound) settings.own_zone = std::to_string(store->outbound->zone);
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
-    const ScanResult scan =
-        store->outbound ? scan_outbound(platform_, out_, {*store->outbound, options_.busy_wait_seconds}, selection, settings)
-        : store->base   ? scan_jam_base(platform_, out_, *store->base, selection, settings)
-                        : scan_folder(platform_, out_, store->folder, selection, settings);
-    end.totals = scan.totals;
-    end.folder_error = scan.folder_missing;
-    end.write_error = scan.write_error;
-    switch (scan.end) {
-      case ScanResult::End::kCompleted: break;
+    end.scan = scan_store(platform_, out_, *store, selection, settings);
+    switch (end.scan.end) {
+      case ScanResult::End::kCompleted: return finish(end);
       case ScanResult::End::kSwitchConflict:
         out_.diagnostic(texts::switch_conflict(conflicting_switches(selection.tail)));
-        end.way = RunEnd::Way::kSwitchConflict;
         end.command_line_error = true;
         return end;
       case ScanResult::End::kLockBusy:
-        end.way = RunEnd::Way::kLockBusy;
-        return end;
-      case ScanResult::End::kLockFailed:
-        end.way = RunEnd::Way::kLockFailed;
-        return end;
+      case ScanResult::End::kLockFailed: return end;
     }
-    return finish(end);
+    return end;
   }
 
  private:
@@ -240,28 +207,31 @@ class Run {
     }
   }
 
-  // What the run scans and the "Scanning" line shows: a JAM base (--jam BASE, or a folder named
-  // by --netmail or NOVRA.CFG that is no folder while BASE.jhr is there), else the folder. None
-  // when the --config FILE cannot be used.
-  std::optional<Store> netmail_store() {
-    if (options_.outbound || options_.binkd_config) {
-      std::optional<OutboundPlace> place = outbound_place();
-      if (!place) return std::nullopt;
-      return Store{{place->folder, place->folder}, std::nullopt, std::move(place)};
-    }
-    if (options_.jam) {
-      const std::string& named = *options_.jam;
-      const std::string base(without_jam_extension(named));
-      if (names_folder_only(platform_path(base))) out_.diagnostic(texts::jam_names_folder(named));
-      return Store{{base, named}, jam_base_path(base)};
+  // The store the options chose, the one the run scans: an outbound (--outbound DIR or
+  // --binkd-config FILE), a JAM base (--jam BASE, or a folder named by --netmail or NOVRA.CFG
+  // that is no folder while BASE.jhr is there), else the folder. None when the --config FILE
+  // or binkd's cannot be used.
+  std::optional<ChosenStore> chosen_store() {
+    switch (options_.store) {
+      case StoreMode::kOutbound: {
+        std::optional<OutboundPlace> place = outbound_place();
+        if (!place) return std::nullopt;
+        return OutboundStore{std::move(*place), options_.busy_wait_seconds};
+      }
+      case StoreMode::kJam: {
+        const std::string& named = *options_.jam;
+        std::string base(without_jam_extension(named));
+        if (names_folder_only(platform_path(base))) out_.diagnostic(texts::jam_names_folder(named));
+        return JamBase{jam_base_path(base), std::move(base)};
+      }
+      case StoreMode::kNone:
+      case StoreMode::kFolder: break;
     }
     std::optional<NetmailFolder> folder = netmail_folder();
     if (!folder) return std::nullopt;
     const std::string& item = folder->named;
-    if (!item.empty() && names_base(platform_path(item))) {
-      return Store{{item, item}, jam_base_path(item)};
-    }
-    return Store{std::move(*folder), std::nullopt};
+    if (!item.empty() && names_base(platform_path(item))) return JamBase{jam_base_path(item), item};
+    return std::move(*folder);
   }
 
   // Whether a path names a folder and no base beside it: PATH.jhr is no regular file.
@@ -393,17 +363,18 @@ void print_error_report(Output& out, const Failure& failure) {
 }
 
 int exit_status(const RunEnd& end, bool for_scripts) {
-  if (end.way == RunEnd::Way::kRefusedConfig) return kStatusConfig;
-  if (end.way == RunEnd::Way::kLockBusy) return kStatusLockBusy;
-  if (end.way == RunEnd::Way::kLockFailed) return kStatusCannotLock;
+  if (end.refused_config) return kStatusConfig;
+  const ScanResult& scan = end.scan;
+  if (scan.end == ScanResult::End::kLockBusy) return kStatusLockBusy;
+  if (scan.end == ScanResult::End::kLockFailed) return kStatusCannotLock;
   if (!for_scripts) {
-    return end.way == RunEnd::Way::kSwitchConflict ? 0 : exit_code_of(end.totals);
+    return scan.end == ScanResult::End::kSwitchConflict ? 0 : exit_code_of(scan.totals);
   }
   // Changes that other programs may not see are an error of the run, whatever else it met.
-  if (end.write_error) return kStatusIoError;
+  if (scan.write_error) return kStatusIoError;
   if (end.command_line_error) return kStatusUsage;
-  if (end.folder_error) return kStatusConfig;
-  return end.totals.skipped > 0 ? kStatusPassedOver : kStatusDone;
+  if (scan.folder_missing) return kStatusConfig;
+  return scan.totals.skipped > 0 ? kStatusPassedOver : kStatusDone;
 }
 
 int exit_status(const Failure& failure, bool for_scripts) {

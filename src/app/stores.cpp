@@ -1,0 +1,51 @@
+// The store chosen, and its scan.
+#include "app/stores.h"
+
+#include <string>
+
+namespace novra {
+namespace {
+
+// A visitor of one function per store.
+template <typename... Each>
+struct PerStore : Each... {
+  using Each::operator()...;
+};
+template <typename... Each>
+PerStore(Each...) -> PerStore<Each...>;
+
+}  // namespace
+
+TitledStore titled(const ChosenStore& store) {
+  return std::visit(PerStore{[](const NetmailFolder&) { return TitledStore::kFolder; },
+                             [](const JamBase&) { return TitledStore::kJam; },
+                             [](const OutboundStore&) { return TitledStore::kOutbound; }},
+                    store);
+}
+
+std::string_view scanned_name(const ChosenStore& store) {
+  return std::visit(
+      PerStore{[](const NetmailFolder& folder) { return std::string_view(folder.path); },
+               [](const JamBase& base) { return std::string_view(base.shown); },
+               [](const OutboundStore& outbound) { return std::string_view(outbound.place.folder); }},
+      store);
+}
+
+ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& store,
+                      const Selection& selection, ScanSettings settings) {
+  return std::visit(
+      PerStore{[&](const NetmailFolder& folder) {
+                 return scan_folder(platform, out, folder, selection, settings);
+               },
+               [&](const JamBase& base) {
+                 return scan_jam_base(platform, out, base.path, selection, settings);
+               },
+               [&](const OutboundStore& outbound) {
+                 // The outbound's folder is of one zone: its nodes' addresses have no other.
+                 settings.own_zone = std::to_string(outbound.place.zone);
+                 return scan_outbound(platform, out, outbound, selection, settings);
+               }},
+      store);
+}
+
+}  // namespace novra
