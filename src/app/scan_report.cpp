@@ -57,26 +57,27 @@ bool ScanReport::examine_first() {
   return false;
 }
 
-std::optional<Flavour> ScanReport::select(std::string_view number, const Destination& to,
-                                          const MailState& state, AddressMatch& match) {
-  match = patterns_.match(to, settings_.own_zone);
-  say_zone_unknown(match.zone_unknown, number);
-  if (!match.selected) return std::nullopt;
-  return decide_flavour(state, selection_.action, selection_.attach_only);
+ScanReport::Selected ScanReport::select(std::string_view number, const Destination& to,
+                                        const MailState& state) {
+  Selected selected{patterns_.match(to, settings_.own_zone), std::nullopt};
+  say_zone_unknown(selected.match.zone_unknown, number);
+  if (selected.match.selected) {
+    selected.flavour = decide_flavour(state, selection_.action, selection_.attach_only);
+  }
+  return selected;
 }
 
 std::optional<Change> ScanReport::decide(std::string_view number, const Destination& to,
                                          const MailState& state) {
-  AddressMatch match;
-  const std::optional<Flavour> flavour = select(number, to, state, match);
-  if (!flavour) return std::nullopt;
-  return Change{*flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
+  const Selected selected = select(number, to, state);
+  if (!selected.flavour) return std::nullopt;
+  const AddressMatch& match = selected.match;
+  return Change{*selected.flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
 }
 
 std::optional<Flavour> ScanReport::flavour(std::string_view number, const Destination& to,
                                            const MailState& state) {
-  AddressMatch match;
-  return select(number, to, state, match);
+  return select(number, to, state).flavour;
 }
 
 void ScanReport::say_zone_unknown(bool zone_unknown, std::string_view number) {

@@ -134,10 +134,13 @@ class ScanReport {
   bool pauses() const { return settings_.pauses; }
 
  private:
-  /// The flavour of a message the address arguments select (the match that did it in `match`);
-  /// none when they leave it alone or it is not to change.
-  std::optional<Flavour> select(std::string_view number, const Destination& to,
-                                const MailState& state, AddressMatch& match);
+  /// The match of a message's destination against the address arguments, and the flavour it
+  /// is to have: none when they leave it alone or it is not to change.
+  struct Selected {
+    AddressMatch match;
+    std::optional<Flavour> flavour;
+  };
+  Selected select(std::string_view number, const Destination& to, const MailState& state);
   void count_passed_over(std::string_view number);
   void say_zone_unknown(bool zone_unknown, std::string_view number);
 
