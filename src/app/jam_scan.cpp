@@ -303,8 +303,8 @@ class JamScan : public Store {
     const std::string jhr_path = base_.file(".jhr");
     const LockWait waited = wait_for_lock(
         clock_, out_, wait_seconds_,
-        {texts::base_lock_waiting(jhr_path, wait_seconds_), texts::lock_busy(jhr_path, wait_seconds_),
-         std::nullopt},
+        {texts::base_lock_waiting(jhr_path, wait_seconds_),
+         texts::lock_busy(jhr_path, wait_seconds_), std::nullopt},
         [&] { return jhr.read_at(0, jam::kBaseHeaderSize, bytes).err(); });
     throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
     if (waited.outcome == LockWait::Outcome::kBusy) return Opening::kLockBusy;
@@ -393,8 +393,8 @@ class JamScan : public Store {
     const std::string jhr_path = base_.file(".jhr");
     const LockWait locked = wait_for_lock(
         clock_, out_, wait_seconds_,
-        {texts::base_lock_waiting(jhr_path, wait_seconds_), texts::lock_busy(jhr_path, wait_seconds_),
-         jhr_path},
+        {texts::base_lock_waiting(jhr_path, wait_seconds_),
+         texts::lock_busy(jhr_path, wait_seconds_), jhr_path},
         [&] { return jhr.try_lock_first_byte(); });
     switch (locked.outcome) {
       case LockWait::Outcome::kHeld: break;

@@ -163,7 +163,9 @@ void ScanReport::start_again() {
 }
 
 ScanResult ScanReport::finish(ScanResult::End end, bool folder_missing) {
-  if (totals_.skipped > 0) out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_, units_ == Units::kNodes));
+  if (totals_.skipped > 0) {
+    out_.diagnostic(texts::skipped_count(totals_.skipped, passed_over_, units_ == Units::kNodes));
+  }
   return {end, totals_, folder_missing};
 }
 

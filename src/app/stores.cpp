@@ -27,7 +27,9 @@ std::string_view scanned_name(const ChosenStore& store) {
   return std::visit(
       PerStore{[](const NetmailFolder& folder) { return std::string_view(folder.path); },
                [](const JamBase& base) { return std::string_view(base.shown); },
-               [](const OutboundStore& outbound) { return std::string_view(outbound.place.folder); }},
+               [](const OutboundStore& outbound) {
+                 return std::string_view(outbound.place.folder);
+               }},
       store);
 }
 

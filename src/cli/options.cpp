@@ -250,7 +250,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
       stores.push_back(&row);
     }
   }
-  if (std::optional<std::string> conflict = store_conflict(stores)) return fail(std::move(*conflict));
+  if (std::optional<std::string> conflict = store_conflict(stores)) {
+    return fail(std::move(*conflict));
+  }
   if (!stores.empty()) parsed.options.store = stores.front()->store;
   const Options& o = parsed.options;
   if (o.binkd_config && o.zone) {
