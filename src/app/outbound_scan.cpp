@@ -41,8 +41,9 @@
 namespace novra {
 namespace {
 
-// What an open of a name that follows no link found.
-struct Look {
+// What a name of a node's folder was judged to be, by an open that follows no link (or by its
+// own status).
+struct Judged {
   enum class What { kRegular, kLink, kNotRegular, kGone, kFailed, kTooLarge };
   What what = What::kFailed;
   FileStatus status;
@@ -59,8 +60,8 @@ std::vector<std::string> flag_spellings(const std::string& own) {
   return {base + ".csy", upper_ascii(base) + ".BSY", upper_ascii(base) + ".CSY"};
 }
 
-// How a node's turn went on.
-enum class Went { kOn, kStopped };
+// Whether a node's turn goes on after a step, or stopped there (its skip line said).
+enum class AfterStep { kGoOn, kStopped };
 
 // One file to change: its name now and the flavour it is to have.
 struct Planned {
@@ -160,30 +161,30 @@ class OutboundScan : public Store {
  private:
   // A name of the node's folder opened without following a link and without blocking; its
   // bytes read when asked for.
-  Look look_at(const OutboundFolder& folder, const std::string& name, bool read) {
-    Look look;
+  Judged judge(const OutboundFolder& folder, const std::string& name, bool read) {
+    Judged judged;
     Opened opened = open_judged(files_, folder, name, OpenMode::kRead);
     critical(opened.err, opened.call, folder, name);
-    look.status = opened.status;
+    judged.status = opened.status;
     switch (opened.what) {
       case Opened::What::kRegular: break;
-      case Opened::What::kLink: look.what = Look::What::kLink; return look;
-      case Opened::What::kNotRegular: look.what = Look::What::kNotRegular; return look;
-      case Opened::What::kGone: look.what = Look::What::kGone; return look;
-      case Opened::What::kFailed: return look;
+      case Opened::What::kLink: judged.what = Judged::What::kLink; return judged;
+      case Opened::What::kNotRegular: judged.what = Judged::What::kNotRegular; return judged;
+      case Opened::What::kGone: judged.what = Judged::What::kGone; return judged;
+      case Opened::What::kFailed: return judged;
     }
     if (read) {
       if (opened.status.size > kLargestRead) {
-        look.what = Look::What::kTooLarge;
-        return look;
+        judged.what = Judged::What::kTooLarge;
+        return judged;
       }
       Result<std::string> bytes = read_whole(files_, opened.file->handle(), opened.status.size);
       critical(bytes.err(), DosCall::kRead, folder, name);
-      if (!bytes.ok()) return look;
-      look.bytes = std::move(*bytes);
+      if (!bytes.ok()) return judged;
+      judged.bytes = std::move(*bytes);
     }
-    look.what = Look::What::kRegular;
-    return look;
+    judged.what = Judged::What::kRegular;
+    return judged;
   }
 
   std::optional<std::string> existing(const OutboundUnit& unit, FileKind kind,
@@ -410,7 +411,7 @@ class OutboundScan : public Store {
   // that no longer run; the node is then listed afresh. False when the turn stops there.
   bool complete_dead_run(OutboundUnit& unit, const DeadRun& dead, BusyFlagHold& flag,
                          const std::string& address) {
-    if (dead.step && finish_step(unit, *dead.step, flag, address) == Went::kStopped) return false;
+    if (dead.step && finish_step(unit, *dead.step, flag, address) == AfterStep::kStopped) return false;
     if (!relist(unit)) return false;
     for (const UnitName& entry : unit.names) {
       const auto leftover = claim_of(entry.name);
@@ -427,7 +428,7 @@ class OutboundScan : public Store {
                     const std::string& address) {
     std::vector<Planned> done;
     for (const Planned& p : planned) {
-      if (change_one(unit, p, flag, address) == Went::kStopped) {
+      if (change_one(unit, p, flag, address) == AfterStep::kStopped) {
         if (!done.empty()) report_.node_changed(change_of(address, done));
         return;
       }
@@ -469,23 +470,23 @@ class OutboundScan : public Store {
   // may write, whose step names the node's own files (see step_fits_node). Any other is
   // distrusted, and nothing of it is taken.
   std::optional<DeadRun> dead_run(const OutboundUnit& unit, const std::string& name) {
-    Look look = look_at(unit.folder, name, true);
-    if (look.what != Look::What::kRegular) return std::nullopt;
-    BusyFlag flag = parse_busy_flag(look.bytes);
+    Judged judged = judge(unit.folder, name, true);
+    if (judged.what != Judged::What::kRegular) return std::nullopt;
+    BusyFlag flag = parse_busy_flag(judged.bytes);
     if (!flag.ours || !flag.pid) return std::nullopt;
     // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
     if (*flag.pid != pid_ && processes_.alive(*flag.pid)) return std::nullopt;
     DeadRun dead;
-    if (!look.status.owned_by_self) {
+    if (!judged.status.owned_by_self) {
       dead.distrust = texts::FlagDistrust::kOtherOwner;
-    } else if (look.status.others_may_write) {
+    } else if (judged.status.others_may_write) {
       dead.distrust = texts::FlagDistrust::kOthersMayWrite;
     } else if (flag.step && !step_fits_node(*flag.step, unit.point == 0 ? unit.net : 0,
                                             unit.point == 0 ? unit.node : unit.point)) {
       dead.distrust = texts::FlagDistrust::kForeignNames;
     }
     dead.step = std::move(flag.step);
-    dead.bytes = std::move(look.bytes);
+    dead.bytes = std::move(judged.bytes);
     dead.pid = *flag.pid;
     return dead;
   }
@@ -510,9 +511,9 @@ class OutboundScan : public Store {
       const auto target = targets.find({p.kind, p.to});
       const bool merge = target != targets.end();
       // A packet that only gets a new name is never opened: what its name is decides.
-      const Look source = merge || !packet ? look_at(unit.folder, p.source, true)
-                                           : look_entry(unit.folder, p.source);
-      if (!refused(address, p.source, source)) return false;
+      const Judged source = merge || !packet ? judge(unit.folder, p.source, true)
+                                             : judge_entry(unit.folder, p.source);
+      if (!usable(address, p.source, source)) return false;
       p.bytes = source.status.size;
       if (!packet) p.listed = static_cast<int64_t>(parse_flow_file(source.bytes).lines.size());
       if (!merge) {
@@ -524,18 +525,18 @@ class OutboundScan : public Store {
         // The flow file merged into is read when the merge is made; what its name stands for is
         // judged here, so that a dry run refuses the node as the change would, and so is its size.
         if (into.bytes) continue;
-        const Look look = look_entry(unit.folder, into.name);
-        if (!refused(address, into.name, look)) return false;
-        if (look.status.size > kLargestRead) {
+        const Judged judged = judge_entry(unit.folder, into.name);
+        if (!usable(address, into.name, judged)) return false;
+        if (judged.status.size > kLargestRead) {
           report_.skip_node(address, into.name, Skip::kTooLarge);
           return false;
         }
         continue;
       }
       if (!into.bytes) {
-        const Look look = look_at(unit.folder, into.name, true);
-        if (!refused(address, into.name, look)) return false;
-        into.bytes = look.bytes;
+        const Judged judged = judge(unit.folder, into.name, true);
+        if (!usable(address, into.name, judged)) return false;
+        into.bytes = judged.bytes;
       }
       const std::variant<MergePlan, MergeRefusal> plan = plan_packet_merge(*into.bytes, source.bytes);
       if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&plan)) {
@@ -551,31 +552,31 @@ class OutboundScan : public Store {
   }
 
   // What a name of the node's folder is, by its own status: for a file that is only renamed.
-  Look look_entry(const OutboundFolder& folder, const std::string& name) {
-    Look look;
+  Judged judge_entry(const OutboundFolder& folder, const std::string& name) {
+    Judged judged;
     const Result<FileStatus> st =
         unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
     critical(st.err(), DosCall::kSearch, folder, name);
     if (!st.ok()) {
-      look.what = st.err() == SysErr::kNoEntry ? Look::What::kGone : Look::What::kFailed;
-      return look;
+      judged.what = st.err() == SysErr::kNoEntry ? Judged::What::kGone : Judged::What::kFailed;
+      return judged;
     }
-    look.status = *st;
-    look.what = st->kind == EntryKind::kRegular ? Look::What::kRegular
-                : st->kind == EntryKind::kLink  ? Look::What::kLink
-                                                : Look::What::kNotRegular;
-    return look;
+    judged.status = *st;
+    judged.what = st->kind == EntryKind::kRegular ? Judged::What::kRegular
+                  : st->kind == EntryKind::kLink  ? Judged::What::kLink
+                                                  : Judged::What::kNotRegular;
+    return judged;
   }
 
-  // True for a regular file; else the node's skip line.
-  bool refused(const std::string& address, const std::string& name, const Look& look) {
-    switch (look.what) {
-      case Look::What::kRegular: return true;
-      case Look::What::kLink: report_.skip_node(address, name, Skip::kSymbolicLink); return false;
-      case Look::What::kNotRegular: report_.skip_node(address, name, Skip::kNotRegular); return false;
-      case Look::What::kTooLarge: report_.skip_node(address, name, Skip::kTooLarge); return false;
-      case Look::What::kGone:
-      case Look::What::kFailed: break;
+  // True for a regular file; else false, with the node's skip line.
+  bool usable(const std::string& address, const std::string& name, const Judged& judged) {
+    switch (judged.what) {
+      case Judged::What::kRegular: return true;
+      case Judged::What::kLink: report_.skip_node(address, name, Skip::kSymbolicLink); return false;
+      case Judged::What::kNotRegular: report_.skip_node(address, name, Skip::kNotRegular); return false;
+      case Judged::What::kTooLarge: report_.skip_node(address, name, Skip::kTooLarge); return false;
+      case Judged::What::kGone:
+      case Judged::What::kFailed: break;
     }
     report_.skip_node(address, name, Skip::kWriteFailed);
     return false;
@@ -604,15 +605,15 @@ class OutboundScan : public Store {
   }
 
   // One file to its new flavour: a move, or a merge where the target exists.
-  Went change_one(OutboundUnit& unit, const Planned& p, BusyFlagHold& flag, const std::string& address) {
+  AfterStep change_one(OutboundUnit& unit, const Planned& p, BusyFlagHold& flag, const std::string& address) {
     const std::optional<std::string> present = existing(unit, p.kind, p.to);
     const std::string target = present ? *present : unit.own_name(p.kind, p.to);
-    Went went = Went::kOn;
+    AfterStep went = AfterStep::kGoOn;
     if (present) {
       went = merge(unit, p.kind, p.source, target, flag, address);
     } else {
       if (!record(flag, MoveStep{StepKind::kMove, p.source, target, 0}, address, p.source)) {
-        return Went::kStopped;
+        return AfterStep::kStopped;
       }
       const SysErr moved = files_.rename_new_in(unit.folder.handle, p.source, target);
       if (moved == SysErr::kExists) {
@@ -620,15 +621,15 @@ class OutboundScan : public Store {
       } else if (moved != SysErr::kNone && moved != SysErr::kNoEntry) {
         critical(moved, DosCall::kWrite, unit.folder, p.source);
         report_.skip_node(address, p.source, Skip::kWriteFailed);
-        return Went::kStopped;
+        return AfterStep::kStopped;
       }
     }
-    if (went == Went::kStopped) return went;
+    if (went == AfterStep::kStopped) return went;
     flag.step_done();
     // The node's names as they are now.
     std::erase_if(unit.names, [&](const UnitName& e) { return e.name == p.source; });
     if (!present) unit.names.push_back({target, OutboundFileName{p.kind, p.to}});
-    return Went::kOn;
+    return AfterStep::kGoOn;
   }
 
   bool record(BusyFlagHold& flag, const MoveStep& step, const std::string& address,
@@ -641,45 +642,45 @@ class OutboundScan : public Store {
   }
 
   // S into T: recorded with T's length, S hidden, then appended and removed.
-  Went merge(const OutboundUnit& unit, FileKind kind, const std::string& source, const std::string& target,
+  AfterStep merge(const OutboundUnit& unit, FileKind kind, const std::string& source, const std::string& target,
              BusyFlagHold& flag, const std::string& address) {
-    const Look into = look_at(unit.folder, target, false);
-    if (!refused(address, target, into)) return Went::kStopped;
+    const Judged into = judge(unit.folder, target, false);
+    if (!usable(address, target, into)) return AfterStep::kStopped;
     const StepKind step_kind = kind == FileKind::kPacket ? StepKind::kMergePacket : StepKind::kMergeFlow;
     const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
-    if (!record(flag, step, address, source)) return Went::kStopped;
+    if (!record(flag, step, address, source)) return AfterStep::kStopped;
     const SysErr hidden =
         files_.rename_new_in(unit.folder.handle, source, source + std::string(kOutboundHidden));
     if (hidden != SysErr::kNone) {
       critical(hidden, DosCall::kWrite, unit.folder, source);
       report_.skip_node(address, source + std::string(kOutboundHidden),
                         hidden == SysErr::kExists ? Skip::kLeftover : Skip::kWriteFailed);
-      return Went::kStopped;
+      return AfterStep::kStopped;
     }
     return complete_merge(unit, step, flag, address);
   }
 
   // What a step that a dead run recorded needs to be over.
-  Went finish_step(const OutboundUnit& unit, const MoveStep& step, BusyFlagHold& flag,
+  AfterStep finish_step(const OutboundUnit& unit, const MoveStep& step, BusyFlagHold& flag,
                    const std::string& address) {
     if (step.kind == StepKind::kMove) {
       // A rename made as a link and a removal may have stopped between them.
-      const Look source = look_at(unit.folder, step.source, false);
-      const Look target = look_at(unit.folder, step.target, false);
-      if (source.what == Look::What::kRegular && target.what == Look::What::kRegular &&
+      const Judged source = judge(unit.folder, step.source, false);
+      const Judged target = judge(unit.folder, step.target, false);
+      if (source.what == Judged::What::kRegular && target.what == Judged::What::kRegular &&
           source.status.device == target.status.device &&
           source.status.identity == target.status.identity) {
         (void)files_.remove_in(unit.folder.handle, step.source);
       }
       flag.step_done();
-      return Went::kOn;
+      return AfterStep::kGoOn;
     }
-    const Look hidden =
-        look_at(unit.folder, step.source + std::string(kOutboundHidden), false);
-    if (hidden.what == Look::What::kGone) {
+    const Judged hidden =
+        judge(unit.folder, step.source + std::string(kOutboundHidden), false);
+    if (hidden.what == Judged::What::kGone) {
       // Never hidden, or merged and removed: nothing of the step is left to do.
       flag.step_done();
-      return Went::kOn;
+      return AfterStep::kGoOn;
     }
     return complete_merge(unit, step, flag, address);
   }
@@ -687,7 +688,7 @@ class OutboundScan : public Store {
   // The hidden file H appended to the target: done already when the target holds all of it
   // after its length before the merge; cut back to that first when it holds a part. A target
   // that changed otherwise gets nothing, and H its name back.
-  Went complete_merge(const OutboundUnit& unit, const MoveStep& step, BusyFlagHold& flag,
+  AfterStep complete_merge(const OutboundUnit& unit, const MoveStep& step, BusyFlagHold& flag,
                       const std::string& address) {
     const std::string hidden = step.source + std::string(kOutboundHidden);
     const bool packet = step.kind == StepKind::kMergePacket;
@@ -696,12 +697,12 @@ class OutboundScan : public Store {
     const auto stop = [&] {
       flag.keep();
       report_.skip_node(address, step.target, Skip::kWriteFailed);
-      return Went::kStopped;
+      return AfterStep::kStopped;
     };
-    const Look h = look_at(unit.folder, hidden, true);
-    if (h.what != Look::What::kRegular) {
+    const Judged h = judge(unit.folder, hidden, true);
+    if (h.what != Judged::What::kRegular) {
       return give_back(unit, step, address,
-                       h.what == Look::What::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
+                       h.what == Judged::What::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
     }
     Opened into = open_judged(files_, unit.folder, step.target, OpenMode::kReadWrite);
     critical(into.err, into.call, unit.folder, step.target);
@@ -748,7 +749,7 @@ class OutboundScan : public Store {
       return stop();
     }
     flag.step_done();
-    return Went::kOn;
+    return AfterStep::kGoOn;
   }
 
   // The target back to its bytes before the merge: a packet with its terminator again. A
@@ -766,12 +767,12 @@ class OutboundScan : public Store {
   }
 
   // The hidden file gets its name back; the node's skip line says why the merge did not happen.
-  Went give_back(const OutboundUnit& unit, const MoveStep& step, const std::string& address, Skip why) {
+  AfterStep give_back(const OutboundUnit& unit, const MoveStep& step, const std::string& address, Skip why) {
     const std::string hidden = step.source + std::string(kOutboundHidden);
     const SysErr back = files_.rename_new_in(unit.folder.handle, hidden, step.source);
     report_.skip_node(address, back == SysErr::kNone ? step.source : hidden,
                       back == SysErr::kNone ? why : Skip::kLeftover);
-    return Went::kStopped;
+    return AfterStep::kStopped;
   }
 
   // A critical error of a call on a file of the outbound ends the run, as every store's does;
