@@ -5,9 +5,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "bso/binkd_config.h"
 #include "bso/flow_file.h"
+#include "bso/merge.h"
 #include "bso/packet.h"
 #include "fuzz_check.h"
 
@@ -22,15 +24,18 @@ std::pair<std::string_view, std::string_view> halves(std::string_view bytes) {
 }
 
 void packets(std::string_view target, std::string_view source) {
-  const PacketMergePlan plan = plan_packet_merge(target, source);
-  check(plan.merge.has_value() != plan.refused.has_value(), "a merge both planned and refused");
-  if (!plan.merge) {
+  const std::variant<MergePlan, MergeRefusal> planned = plan_packet_merge(target, source);
+  if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&planned)) {
     const PacketShape refused_shape =
-        packet_shape(*plan.refused == MergeRefusal::kTarget ? target : source);
+        packet_shape(*refused == MergeRefusal::kTarget ? target : source);
     check(refused_shape != PacketShape::kMergeable, "a mergeable packet refused");
     return;
   }
-  const std::string merged = std::string(target.substr(0, plan.merge->target_length)) + std::string(plan.merge->appended);
+  const MergePlan& plan = std::get<MergePlan>(planned);
+  check(target.substr(plan.at, plan.replaced.size()) == plan.replaced &&
+            plan.target_length() == target.size(),
+        "a merge that does not replace the target's end");
+  const std::string merged = std::string(target.substr(0, plan.at)) + plan.appended;
   check(merged.substr(0, kPacketHeaderSize) == target.substr(0, kPacketHeaderSize), "the target's header changed");
   check(packet_shape(merged) == PacketShape::kMergeable, "the merged packet is not mergeable");
   const std::optional<uint32_t> a = count_messages(target);

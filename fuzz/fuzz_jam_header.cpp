@@ -19,9 +19,10 @@ using namespace novra::jam;
 namespace {
 
 std::string text_of(const Address& a) {
-  std::string text = a.zone + ":" + a.net + "/" + a.node;
-  if (!a.point.empty()) text += "." + a.point;
-  if (!a.domain.empty()) text += "@" + a.domain;
+  std::string text;
+  text.append(a.zone).append(":").append(a.net).append("/").append(a.node);
+  if (!a.point.empty()) text.append(".").append(a.point);
+  if (!a.domain.empty()) text.append("@").append(a.domain);
   return text;
 }
 
@@ -31,17 +32,19 @@ void check_address(std::string_view text) {
   if (!parse_address_into(text, reused)) return;
   const Address* const address = &reused;
   // The numbers as their decimal texts: the same address again from them, and the text itself
-  // once its leading zeros and a point 0 are taken out.
+  // once its leading zeros and a point 0 are taken out. The parts of an address are pieces of
+  // the text it was read from, so that text is kept while `again` is compared.
+  const std::string numbers = text_of(*address);
   Address again;
-  check(parse_address_into(text_of(*address), again) && again == *address,
+  check(parse_address_into(numbers, again) && again == *address,
         "an address does not read back from its numbers");
-  for (const std::string* number : {&address->zone, &address->net, &address->node}) {
+  for (const std::string_view* number : {&address->zone, &address->net, &address->node}) {
     check(!number->empty() && number->size() <= 5 && (number->size() == 1 || number->front() != '0'),
           "a number of no or too many digits, or with a leading zero");
   }
   check(address->point.empty() || (address->point.size() <= 5 && address->point.front() != '0'),
         "a point 0 or a point with a leading zero");
-  check(text.size() >= text_of(*address).size(), "an address longer than its text");
+  check(text.size() >= numbers.size(), "an address longer than its text");
 }
 
 void check_header(std::string_view bytes, uint64_t bytes_to_end) {

@@ -23,7 +23,7 @@ struct JamBasePath {
 
 /// A base to scan: where its files are, and the base as the "Scanning" line shows it (the path
 /// named, without ".jhr").
-struct JamBase {
+struct JamStore {
   JamBasePath path;
   std::string shown;
 };

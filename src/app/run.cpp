@@ -222,7 +222,7 @@ class Run {
         const std::string& named = *options_.jam;
         std::string base(without_jam_extension(named));
         if (names_folder_only(platform_path(base))) out_.diagnostic(texts::jam_names_folder(named));
-        return JamBase{jam_base_path(base), std::move(base)};
+        return JamStore{jam_base_path(base), std::move(base)};
       }
       case StoreMode::kNone:
       case StoreMode::kFolder: break;
@@ -230,7 +230,7 @@ class Run {
     std::optional<NetmailFolder> folder = netmail_folder();
     if (!folder) return std::nullopt;
     const std::string& item = folder->named;
-    if (!item.empty() && names_base(platform_path(item))) return JamBase{jam_base_path(item), item};
+    if (!item.empty() && names_base(platform_path(item))) return JamStore{jam_base_path(item), item};
     return std::move(*folder);
   }
 

@@ -18,7 +18,7 @@ PerStore(Each...) -> PerStore<Each...>;
 
 TitledStore titled(const ChosenStore& store) {
   return std::visit(PerStore{[](const NetmailFolder&) { return TitledStore::kFolder; },
-                             [](const JamBase&) { return TitledStore::kJam; },
+                             [](const JamStore&) { return TitledStore::kJam; },
                              [](const OutboundStore&) { return TitledStore::kOutbound; }},
                     store);
 }
@@ -26,7 +26,7 @@ TitledStore titled(const ChosenStore& store) {
 std::string_view scanned_name(const ChosenStore& store) {
   return std::visit(
       PerStore{[](const NetmailFolder& folder) { return std::string_view(folder.path); },
-               [](const JamBase& base) { return std::string_view(base.shown); },
+               [](const JamStore& base) { return std::string_view(base.shown); },
                [](const OutboundStore& outbound) {
                  return std::string_view(outbound.place.folder);
                }},
@@ -39,7 +39,7 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
       PerStore{[&](const NetmailFolder& folder) {
                  return scan_folder(platform, out, folder, selection, settings);
                },
-               [&](const JamBase& base) {
+               [&](const JamStore& base) {
                  return scan_jam_base(platform, out, base.path, selection, settings);
                },
                [&](const OutboundStore& outbound) {

@@ -18,7 +18,7 @@
 
 namespace novra {
 
-using ChosenStore = std::variant<NetmailFolder, JamBase, OutboundStore>;
+using ChosenStore = std::variant<NetmailFolder, JamStore, OutboundStore>;
 
 /// What the second title line names.
 TitledStore titled(const ChosenStore& store);
