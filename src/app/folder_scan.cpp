@@ -110,7 +110,7 @@ class FolderScan : public Store {
         clock_, out_, wait,
         {texts::folder_lock_waiting(folder_.named, wait),
          texts::folder_lock_busy(folder_.named, wait), std::nullopt},
-        [&] { return files_.try_lock_folder(search_->folder()); });
+        [&] { return lock_try(files_.try_lock_folder(search_->folder())); });
     return waited.outcome != LockWait::Outcome::kBusy;
   }
 

@@ -305,7 +305,7 @@ class JamScan : public Store {
         clock_, out_, wait_seconds_,
         {texts::base_lock_waiting(jhr_path, wait_seconds_),
          texts::lock_busy(jhr_path, wait_seconds_), std::nullopt},
-        [&] { return jhr.read_at(0, jam::kBaseHeaderSize, bytes).err(); });
+        [&] { return lock_try(jhr.read_at(0, jam::kBaseHeaderSize, bytes).err()); });
     throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
     if (waited.outcome == LockWait::Outcome::kBusy) return Opening::kLockBusy;
     const auto parsed = jam::parse_base_header(bytes);
@@ -395,7 +395,7 @@ class JamScan : public Store {
         clock_, out_, wait_seconds_,
         {texts::base_lock_waiting(jhr_path, wait_seconds_),
          texts::lock_busy(jhr_path, wait_seconds_), jhr_path},
-        [&] { return jhr.try_lock_first_byte(); });
+        [&] { return lock_try(jhr.try_lock_first_byte()); });
     switch (locked.outcome) {
       case LockWait::Outcome::kHeld: break;
       case LockWait::Outcome::kBusy: return Writes::kLockBusy;

@@ -22,19 +22,23 @@ struct LockTexts {
   std::optional<std::string> path;
 };
 
-/// How a wait for a lock ended: the lock is held (or the try went through), another program
-/// still held it when the wait was over, or the try failed otherwise with `err`.
+/// How a try at a lock, and a wait made of such tries, ended: the lock is held (or the try went
+/// through), another program holds it (still, when the wait was over), or the try failed
+/// otherwise with `err`. `err` is only ever what a system call said.
 struct LockWait {
   enum class Outcome { kHeld, kBusy, kFailed };
   Outcome outcome = Outcome::kHeld;
   SysErr err = SysErr::kNone;
 };
 
-/// Makes `attempt` (a try that gives kLocked while another program holds the lock) once a clock
-/// tick until it gives anything else or `wait_seconds` have passed. Interrupted tries are made
-/// again. What the console keeps goes out before each tick waited; the lines of `said` are said
-/// as the wait goes and as it ends.
+/// A try made by one system call, by what it said: kNone had the lock, kLocked is another
+/// program's lock, anything else failed.
+LockWait lock_try(SysErr said);
+
+/// Makes `attempt` once a clock tick until it is anything but kBusy or `wait_seconds` have
+/// passed. Tries that failed interrupted are made again. What the console keeps goes out before
+/// each tick waited; the lines of `said` are said as the wait goes and as it ends.
 LockWait wait_for_lock(Clock& clock, Output& out, int wait_seconds, const LockTexts& said,
-                       const std::function<SysErr()>& attempt);
+                       const std::function<LockWait()>& attempt);
 
 }  // namespace novra

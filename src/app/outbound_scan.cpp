@@ -253,9 +253,10 @@ class OutboundScan : public Store {
         {texts::node_busy_waiting(address, first_flag, busy_wait_seconds_), "", std::nullopt}, [&] {
           for (const std::string& flag : flags) {
             const Result<FileStatus> st = files_.stat_in(unit.folder.handle, flag);
-            if (st.ok() || st.err() != SysErr::kNoEntry) return SysErr::kLocked;
+            // A flag still there, or one that cannot be looked at, still stands.
+            if (st.ok() || st.err() != SysErr::kNoEntry) return LockWait{LockWait::Outcome::kBusy};
           }
-          return SysErr::kNone;
+          return LockWait{LockWait::Outcome::kHeld};
         });
     return waited.outcome == LockWait::Outcome::kHeld;
   }

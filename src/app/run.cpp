@@ -403,7 +403,7 @@ LockTaken take_lock(const Platform& platform, Output& out, const std::string& pa
       {texts::lock_waiting(path, wait_seconds), texts::lock_busy(path, wait_seconds), path}, [&] {
         const Result<int> r = platform.files.try_lock(path);
         if (r.ok()) handle = *r;
-        return r.err();
+        return lock_try(r.err());
       });
   switch (waited.outcome) {
     case LockWait::Outcome::kHeld: return {handle, std::nullopt};
