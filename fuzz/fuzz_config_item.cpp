@@ -38,18 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FaultyFileSystem pieces(files);
   pieces.limit_transfers(1 + size % 13);
   pieces.interrupt_every({FsCall::kRead});
-  const ConfigResult config = read_config(pieces);
+  const ConfigRead config = read_config(pieces);
   check(pieces.open_handles() == 0, "NOVRA.CFG left open");
-  if (config.status == ConfigResult::Status::kFailed) {
-    check((config.failure == kInputPastEnd && item.empty()) ||
-              (config.failure == kOutOfTextSpace && item.size() == 32767),
-          "read_config failed with " + std::to_string(config.failure) + " for the item [" + item + "]");
+  if (const ConfigRefusal* refusal = std::get_if<ConfigRefusal>(&config)) {
+    check(refusal->reason != ConfigRefusal::Reason::kMissing, "NOVRA.CFG was not found");
+    check((refusal->failure == kInputPastEnd && item.empty()) ||
+              (refusal->failure == kOutOfTextSpace && item.size() == 32767),
+          "read_config failed with " + std::to_string(refusal->failure) + " for the item [" + item +
+              "]");
     return 0;
   }
-  check(config.status == ConfigResult::Status::kFound, "NOVRA.CFG was not found");
+  const ConfigFolder& found = std::get<ConfigFolder>(config);
   check(!item.empty(), "read_config took an empty item");
-  check(config.folder == item || config.folder == item + "\\",
-        "the folder [" + config.folder + "] for the item [" + item + "]");
-  check(config.folder.back() == '\\', "the folder does not end in a backslash");
+  check(found.folder == item || found.folder == item + "\\",
+        "the folder [" + found.folder + "] for the item [" + item + "]");
+  check(found.folder.back() == '\\', "the folder does not end in a backslash");
   return 0;
 }

@@ -260,23 +260,22 @@ class Run {
       if (!folder) throw Failure{kOutOfTextSpace, Stage::kSetUp};
       return NetmailFolder{std::move(*folder), *options_.netmail};
     }
-    ConfigResult config = options_.config ? read_config_file(platform_.files, *options_.config)
-                                          : read_config(platform_.files);
-    switch (config.status) {
-      case ConfigResult::Status::kFound:
-        return NetmailFolder{std::move(config.folder), std::move(config.item)};
-      case ConfigResult::Status::kMissing:
-        out_.diagnostic(texts::no_config());
-        return NetmailFolder{};
-      case ConfigResult::Status::kFailed:
-        break;
+    ConfigRead config = options_.config ? read_config_file(platform_.files, *options_.config)
+                                        : read_config(platform_.files);
+    if (ConfigFolder* found = std::get_if<ConfigFolder>(&config)) {
+      return NetmailFolder{std::move(found->folder), std::move(found->item)};
+    }
+    const ConfigRefusal refusal = std::get<ConfigRefusal>(config);
+    if (refusal.reason == ConfigRefusal::Reason::kMissing) {
+      out_.diagnostic(texts::no_config());
+      return NetmailFolder{};
     }
     if (options_.config) {
       // The operator named the file: it is an error, never a scan of another folder.
-      out_.diagnostic(texts::config_unreadable(*options_.config, config.failure));
+      out_.diagnostic(texts::config_unreadable(*options_.config, refusal.failure));
       return std::nullopt;
     }
-    throw Failure{config.failure, Stage::kSetUp};
+    throw Failure{refusal.failure, Stage::kSetUp};
   }
 
   // The outbound: --outbound DIR with its --zone N, or the first domain line of binkd's

@@ -81,17 +81,20 @@ std::string FirstItemReader::item() const {
 
 namespace {
 
-ConfigResult failed(int16_t failure) {
-  return {ConfigResult::Status::kFailed, "", "", failure};
+ConfigRefusal not_read(SysErr err) {
+  return {ConfigRefusal::Reason::kNotRead, text_file_error(err)};
 }
 
-ConfigResult read_opened(FileSystem& files, int handle) {
+constexpr ConfigRefusal kTooLong{ConfigRefusal::Reason::kTooLong, kOutOfTextSpace};
+
+ConfigRead read_opened(FileSystem& files, int handle) {
   // Only a regular file is read: a pipe, a device or a folder is refused like a file that
   // cannot be read.
   const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(handle); });
   if (!st.ok() || st->kind != EntryKind::kRegular) {
     (void)files.close(handle);
-    return failed(!st.ok() ? text_file_error(st.err()) : kPathAccessError);
+    if (!st.ok()) return not_read(st.err());
+    return ConfigRefusal{ConfigRefusal::Reason::kNotRead, kPathAccessError};
   }
 
   FirstItemReader reader;
@@ -114,14 +117,14 @@ ConfigResult read_opened(FileSystem& files, int handle) {
   }
   // Only read from: nothing can be lost whatever the close reports.
   (void)files.close(handle);
-  if (reader.too_long()) return failed(kOutOfTextSpace);
-  if (read_error != SysErr::kNone) return failed(text_file_error(read_error));
+  if (reader.too_long()) return kTooLong;
+  if (read_error != SysErr::kNone) return not_read(read_error);
 
   std::string item = reader.item();
-  if (item.empty()) return failed(kInputPastEnd);
+  if (item.empty()) return ConfigRefusal{ConfigRefusal::Reason::kNoItem, kInputPastEnd};
   std::optional<std::string> folder = folder_of_item(item);
-  if (!folder) return failed(kOutOfTextSpace);
-  return {ConfigResult::Status::kFound, std::move(*folder), std::move(item), 0};
+  if (!folder) return kTooLong;
+  return ConfigFolder{std::move(*folder), std::move(item)};
 }
 
 }  // namespace
@@ -132,16 +135,16 @@ std::optional<std::string> folder_of_item(std::string item) {
   return item + '\\';
 }
 
-ConfigResult read_config(FileSystem& files) {
+ConfigRead read_config(FileSystem& files) {
   const Result<int> opened = open_config(files);
-  if (opened.err() == SysErr::kNoEntry) return {ConfigResult::Status::kMissing, "", "", 0};
-  if (!opened.ok()) return failed(text_file_error(opened.err()));
+  if (opened.err() == SysErr::kNoEntry) return ConfigRefusal{ConfigRefusal::Reason::kMissing, 0};
+  if (!opened.ok()) return not_read(opened.err());
   return read_opened(files, *opened);
 }
 
-ConfigResult read_config_file(FileSystem& files, const std::string& path) {
+ConfigRead read_config_file(FileSystem& files, const std::string& path) {
   const Result<int> opened = unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
-  if (!opened.ok()) return failed(text_file_error(opened.err()));
+  if (!opened.ok()) return not_read(opened.err());
   return read_opened(files, *opened);
 }
 

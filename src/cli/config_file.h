@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/platform.h"
 
@@ -35,26 +36,35 @@ class FirstItemReader {
   std::string item_;
 };
 
-struct ConfigResult {
-  enum class Status {
-    kFound,    // `folder` names the netmail folder
-    kMissing,  // there is no NOVRA.CFG
-    kFailed,   // `failure` says why: 62 no item, 70 access denied, 57 a failing device, 75 a
-               // folder or any other failure to open or read, 14 an item past the text limit
-  };
-  Status status = Status::kFound;
+/// The netmail folder a configuration file names.
+struct ConfigFolder {
   std::string folder;  // the first item, ending in one backslash
   std::string item;    // the first item as the file holds it, for what is said of the folder
+};
+
+/// Why a configuration file names no folder, with the DOS run-time error a run reports of it.
+struct ConfigRefusal {
+  enum class Reason : uint8_t {
+    kMissing,   // there is no NOVRA.CFG in the current folder (no error: the folder is scanned)
+    kNoItem,    // the file holds no first item (62)
+    kTooLong,   // the item, or the folder made of it, passes the 32,767-byte text limit (14)
+    kNotRead,   // the file could not be opened or read, or is no regular file: 70 access
+                // denied, 57 a failing device, 53 no such file, 75 a folder or any other failure
+  };
+  Reason reason = Reason::kMissing;
   int16_t failure = 0;
 };
+
+/// What a configuration read gives: the folder, or why not.
+using ConfigRead = std::variant<ConfigFolder, ConfigRefusal>;
 
 /// Reads NOVRA.CFG in the current folder of `files`: its exact name first, then any other
 /// spelling of it; only a regular file, and at most its first MiB. An empty first item names
 /// no folder and is refused like a file without one.
-ConfigResult read_config(FileSystem& files);
+ConfigRead read_config(FileSystem& files);
 
-/// The same for a file the operator named: that path only; a missing file is kFailed (53).
-ConfigResult read_config_file(FileSystem& files, const std::string& path);
+/// The same for a file the operator named: that path only; a missing file is kNotRead (53).
+ConfigRead read_config_file(FileSystem& files, const std::string& path);
 
 /// A folder path as NOVRA.CFG's first item gives it, with the backslash the scan puts names
 /// after; none when that passes the text limit.

@@ -47,14 +47,12 @@ class ReadConfigTest : public ::testing::Test {
  protected:
   // The folder, or the failure's number; 53 for a missing file.
   std::string folder_or_failure() {
-    const ConfigResult r = read_config(fs);
+    const ConfigRead r = read_config(fs);
     EXPECT_EQ(fs.open_handles(), 0);
-    switch (r.status) {
-      case ConfigResult::Status::kFound: return r.folder;
-      case ConfigResult::Status::kMissing: return "53";
-      case ConfigResult::Status::kFailed: return std::to_string(r.failure);
-    }
-    return "";
+    if (const ConfigFolder* found = std::get_if<ConfigFolder>(&r)) return found->folder;
+    const ConfigRefusal refusal = std::get<ConfigRefusal>(r);
+    if (refusal.reason == ConfigRefusal::Reason::kMissing) return "53";
+    return std::to_string(refusal.failure);
   }
 
   MemoryFileSystem fs;
