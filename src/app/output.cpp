@@ -72,15 +72,16 @@ void Output::flush() {
 // the run and its time is up: a pipe that nobody reads would keep the write forever. Once the
 // time is up a write is still tried, but never waited for.
 void Output::write_out(std::string_view bytes) {
-  const SysErr err = write_bytes(console_, bytes, give_up_);
-  if (err == SysErr::kNone) return;
-  if (err == SysErr::kInterrupted) {
-    given_up_ = true;
-    return;
+  const ConsoleWrite written = write_bytes(console_, bytes, give_up_);
+  switch (written.outcome) {
+    case ConsoleWrite::Outcome::kWritten: return;
+    case ConsoleWrite::Outcome::kGivenUp: given_up_ = true; return;
+    case ConsoleWrite::Outcome::kTookNothing:
+    case ConsoleWrite::Outcome::kFailed: break;
   }
-  if (lost_ != SysErr::kNone) return;
-  lost_ = err;
-  print_diagnostic(errors_, texts::output_lost(err), give_up_);
+  if (lost_) return;
+  lost_ = true;
+  print_diagnostic(errors_, texts::output_lost(written), give_up_);
 }
 
 void Output::set_pending(bool pending) {

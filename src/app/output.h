@@ -62,7 +62,7 @@ class Output {
   /// Writes out what is kept: before a pause or a wait, after a report line, at the end.
   void flush();
   /// Whether standard output failed to take some of its bytes (said once on standard error).
-  bool lost_output() const { return lost_ != SysErr::kNone || given_up_; }
+  bool lost_output() const { return lost_ || given_up_; }
   /// The end of a hold: a signal that waits ends the run here, once what is kept is written or
   /// given up; with none waiting the signals are only let through.
   void release_signals();
@@ -102,7 +102,7 @@ class Output {
   std::string kept_;                     // a file or a pipe: what is not written out yet
   std::string pending_;                  // a terminal: the text being written, its buffer kept
   std::optional<uint32_t> progress_tick_;  // the tick of the last progress text shown
-  SysErr lost_ = SysErr::kNone;            // why standard output first failed to take bytes
+  bool lost_ = false;                      // standard output failed to take bytes, and was told
   bool given_up_ = false;                  // bytes not taken before a signal's time was up
   bool pending_told_ = false;              // what the signals were last told of pending bytes
 };

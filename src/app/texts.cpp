@@ -398,13 +398,16 @@ std::string folder_lock_busy(std::string_view folder, int seconds) {
          ": another NOVRA run is scanning it; nothing was changed";
 }
 
-std::string output_lost(SysErr why) {
-  std::string_view what;
-  switch (why) {
-    case SysErr::kNoSpace: what = "the disk is full"; break;
-    case SysErr::kIo: what = "the device failed"; break;
-    case SysErr::kBadHandle: what = "it is closed"; break;
-    default: what = "it refused the write"; break;
+std::string output_lost(const ConsoleWrite& why) {
+  // A write that takes nothing is what a full disk does to a redirected console.
+  std::string_view what = "the disk is full";
+  if (why.outcome != ConsoleWrite::Outcome::kTookNothing) {
+    switch (why.err) {
+      case SysErr::kNoSpace: break;
+      case SysErr::kIo: what = "the device failed"; break;
+      case SysErr::kBadHandle: what = "it is closed"; break;
+      default: what = "it refused the write"; break;
+    }
   }
   return "cannot write to standard output (" + std::string(what) +
          "): the console output is incomplete";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "dos/console.h"
 #include "mail/action.h"
 #include "platform/platform.h"
 
@@ -152,7 +153,8 @@ std::string config_unreadable(std::string_view path, int16_t failure);
 std::string lock_waiting(std::string_view path, int seconds);
 std::string lock_busy(std::string_view path, int seconds);
 std::string lock_failed(std::string_view path, SysErr why);
-std::string output_lost(SysErr why);
+/// Standard output lost bytes: said once, of the first write that failed or took nothing.
+std::string output_lost(const ConsoleWrite& why);
 /// A signal ended the run while standard output took nothing for its last second.
 std::string output_given_up();
 /// Another NOVRA scans the netmail folder: this one waits, or gave up waiting.

@@ -17,19 +17,19 @@ void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule) {
   }
 }
 
-SysErr write_bytes(Console& console, std::string_view bytes,
-                   const std::function<bool()>& give_up) {
+ConsoleWrite write_bytes(Console& console, std::string_view bytes,
+                         const std::function<bool()>& give_up) {
   for (std::size_t done = 0; done < bytes.size();) {
     const Result<std::size_t> r = console.write(bytes.substr(done));
     if (!r.ok()) {
-      if (r.err() != SysErr::kInterrupted) return r.err();
-      if (give_up && give_up()) return SysErr::kInterrupted;
+      if (r.err() != SysErr::kInterrupted) return {ConsoleWrite::Outcome::kFailed, r.err()};
+      if (give_up && give_up()) return {ConsoleWrite::Outcome::kGivenUp};
       continue;
     }
-    if (*r == 0) return SysErr::kNoSpace;
+    if (*r == 0) return {ConsoleWrite::Outcome::kTookNothing};
     done += *r;
   }
-  return SysErr::kNone;
+  return {};
 }
 
 void print_diagnostic(Console& errors, std::string_view text,

@@ -20,11 +20,18 @@ enum class ConsoleRule : uint8_t {
 /// Applies the rule to the bytes of `bytes` from `from` on, in place.
 void apply_rule(std::string& bytes, std::size_t from, ConsoleRule rule);
 
+/// How a console write ended: every byte went out; a write took none of them (as a full disk
+/// does); a write failed with `err`; or, cut short by a signal, it was given up.
+struct ConsoleWrite {
+  enum class Outcome : uint8_t { kWritten, kTookNothing, kFailed, kGivenUp };
+  Outcome outcome = Outcome::kWritten;
+  SysErr err = SysErr::kNone;  // for kFailed
+};
+
 /// Writes the bytes as they are, finishing a partial or interrupted write. A console that cannot
-/// be written to does not stop the run, as on DOS: the error is given back (kNoSpace for a
-/// write that took nothing), kNone when every byte went out. After a write cut short by a
-/// signal, `give_up` (if any) is asked whether to stop there: then kInterrupted.
-SysErr write_bytes(Console& console, std::string_view bytes,
+/// be written to does not stop the run, as on DOS: how the write ended is given back. After a
+/// write cut short by a signal, `give_up` (if any) is asked whether to stop there.
+ConsoleWrite write_bytes(Console& console, std::string_view bytes,
                    const std::function<bool()>& give_up = {});
 
 /// A diagnostic for standard error: "novra: ", the text and a line feed, as Unix tools write.

@@ -42,7 +42,8 @@ TEST(WriteBytes, StopsAtAnInterruptionWhenToldToGiveUp) {
   console.take_at_most(3);
   console.interrupt_every_other(true);
   int asked = 0;
-  EXPECT_EQ(write_bytes(console, "Reading 17", [&] { return ++asked == 2; }), SysErr::kInterrupted);
+  EXPECT_EQ(write_bytes(console, "Reading 17", [&] { return ++asked == 2; }).outcome,
+            ConsoleWrite::Outcome::kGivenUp);
   EXPECT_EQ(console.out(), "Readin");
   EXPECT_EQ(asked, 2);
 }
