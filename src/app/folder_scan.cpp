@@ -79,7 +79,7 @@ class FolderScan : public Store {
 
   // A pause of 5 ticks after each file.
   bool find() override {
-    if (entry_ && report_.pauses()) {
+    if (entry_ && folder_.pauses) {
       out_.flush();
       delay_ticks(clock_, kTicksAfterEachFile);
     }

@@ -16,6 +16,7 @@ namespace novra {
 struct NetmailFolder {
   std::string path;
   std::string named;
+  bool pauses = true;  // the DOS program's pause after each file (none with --no-pause)
 };
 
 /// Scans the folder for the messages the selection names. A failing device throws the failure

@@ -142,7 +142,6 @@ class Run {
 
     ScanSettings settings;
     settings.dry_run = options_.dry_run;
-    settings.pauses = !options_.no_pause;
     if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
@@ -231,6 +230,7 @@ class Run {
     if (!folder) return std::nullopt;
     const std::string& item = folder->named;
     if (!item.empty() && names_base(platform_path(item))) return JamStore{jam_base_path(item), item};
+    folder->pauses = !options_.no_pause;
     return std::move(*folder);
   }
 

@@ -24,7 +24,6 @@ namespace novra {
 /// How a scan goes about its work, beside the DOS command line.
 struct ScanSettings {
   bool dry_run = false;                 // decide and report, but open nothing for writing
-  bool pauses = true;                   // the fixed pauses of the store
   std::optional<std::string> own_zone;  // for messages whose zone the store does not know
   bool name_passed_over = false;        // the count of messages passed over names them (the
                                         // skip lines are not shown: --quiet)
@@ -131,7 +130,6 @@ class ScanReport {
   ScanResult finish(ScanResult::End end, bool folder_missing);
 
   bool dry_run() const { return settings_.dry_run; }
-  bool pauses() const { return settings_.pauses; }
 
  private:
   /// The match of a message's destination against the address arguments, and the flavour it
