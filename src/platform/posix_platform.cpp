@@ -546,6 +546,16 @@ int PosixFileSystem::descriptor_of(int folder) const {
   return open_folder == nullptr ? -1 : dirfd(open_folder);
 }
 
+Result<int> PosixFileSystem::take_folder(int fd) {
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    return from_errno(e);
+  }
+  return folders_.take(d);
+}
+
 Result<int> PosixFileSystem::open_folder_in(int folder, const std::string& name) {
   const int fd = ::openat(descriptor_of(folder), name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -569,13 +579,7 @@ Result<int> PosixFileSystem::open_folder_in(int folder, const std::string& name)
     ::close(fd);
     return from_errno(looked != 0 ? looked : ENOTDIR);
   }
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    const int e = errno;
-    ::close(fd);
-    return from_errno(e);
-  }
-  return folders_.take(d);
+  return take_folder(fd);
 }
 
 Result<FileStatus> PosixFileSystem::stat_in(int folder, const std::string& name) {
@@ -636,13 +640,7 @@ Result<FileStatus> PosixFileSystem::stat_open(int handle) {
 Result<int> PosixFileSystem::open_folder(const std::string& path) {
   const int fd = ::openat(base_fd_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return from_errno(errno);
-  DIR* d = fdopendir(fd);
-  if (d == nullptr) {
-    const int e = errno;
-    ::close(fd);
-    return from_errno(e);
-  }
-  return folders_.take(d);
+  return take_folder(fd);
 }
 
 Result<std::optional<FolderEntry>> PosixFileSystem::read_folder(int folder) {

@@ -117,6 +117,8 @@ class PosixFileSystem final : public FileSystem {
   /// The descriptor names in a folder are taken from: the open folder's, the current folder's
   /// for kNoFolder, -1 (EBADF) for a handle that is not open.
   int descriptor_of(int folder) const;
+  /// A folder descriptor as a folder handle (fdopendir), closed when it cannot be one.
+  Result<int> take_folder(int fd);
 
   int base_fd_;
   Slots<DIR*> folders_;  // a folder handle is a slot of this table
