@@ -204,9 +204,8 @@ TEST(OutboundKill, TheTakeOverKilledInItsWriteTheThirdRunCompletes) {
   EXPECT_GT(taken_over, 5);
 }
 
-// binkd begins a call to 250/2, making its .csy, at any call of the run: whatever the run left
-// is safe to send, no flag of the run is left, and once the call is over the next run completes.
-TEST(OutboundFaults, ACallBegunAtAnyMomentLosesNothingAndLeavesNoFlag) {
+// How many file-system calls a whole run of kArgs on a clean outbound makes, of every kind.
+int calls_of_a_run() {
   MemoryFileSystem clean;
   fill(clean);
   FaultyFileSystem counted(clean);
@@ -218,6 +217,13 @@ TEST(OutboundFaults, ACallBegunAtAnyMomentLosesNothingAndLeavesNoFlag) {
                             FsCall::kRename, FsCall::kRemove, FsCall::kTruncate}) {
     calls += counted.calls(call);
   }
+  return calls;
+}
+
+// binkd begins a call to 250/2, making its .csy, at any call of the run: whatever the run left
+// is safe to send, no flag of the run is left, and once the call is over the next run completes.
+TEST(OutboundFaults, ACallBegunAtAnyMomentLosesNothingAndLeavesNoFlag) {
+  const int calls = calls_of_a_run();
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
     MemoryFileSystem fs;
@@ -240,17 +246,7 @@ TEST(OutboundFaults, ACallBegunAtAnyMomentLosesNothingAndLeavesNoFlag) {
 }
 
 TEST(OutboundFaults, AnErrorInAnyCallLosesNothingAndTheNextRunCompletes) {
-  MemoryFileSystem clean;
-  fill(clean);
-  FaultyFileSystem counted(clean);
-  (void)run_whole(counted, kArgs);
-  int calls = 0;
-  for (const FsCall call : {FsCall::kOpen, FsCall::kRead, FsCall::kWrite, FsCall::kClose,
-                            FsCall::kStat, FsCall::kOpenFolder, FsCall::kReadFolder,
-                            FsCall::kCloseFolder, FsCall::kCreate, FsCall::kLink,
-                            FsCall::kRename, FsCall::kRemove, FsCall::kTruncate}) {
-    calls += counted.calls(call);
-  }
+  const int calls = calls_of_a_run();
   ASSERT_GT(calls, 40);
   for (const SysErr err : {SysErr::kOther, SysErr::kIo, SysErr::kNoSpace}) {
     for (int n = 1; n <= calls; ++n) {
