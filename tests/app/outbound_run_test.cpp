@@ -139,14 +139,19 @@ TEST_F(OutboundTest, EveryFlavourUnderEveryAction) {
   }
 }
 
-TEST_F(OutboundTest, AddressPatternsZonesAndPointsSelectNodesAsForNetmail) {
-  const Files pristine = {
-      {"outb/00fa0002.out", kP1},                    // 2:250/2
-      {"outb/00fa0003.out", kP1},                    // 2:250/3
-      {"outb/00fb0002.out", kP1},                    // 2:251/2
-      {"outb/00fa0002.pnt/00000005.out", kP1},       // 2:250/2.5
-      {"outb.003/00fa0002.out", kP1},                // 3:250/2
+// One packet each for nodes of two nets and two zones and a point: what patterns tell apart.
+Files nodes_of_two_zones() {
+  return {
+      {"outb/00fa0002.out", kP1},               // 2:250/2
+      {"outb/00fa0003.out", kP1},               // 2:250/3
+      {"outb/00fb0002.out", kP1},               // 2:251/2
+      {"outb/00fa0002.pnt/00000005.out", kP1},  // 2:250/2.5
+      {"outb.003/00fa0002.out", kP1},           // 3:250/2
   };
+}
+
+TEST_F(OutboundTest, AddressPatternsZonesAndPointsSelectNodesAsForNetmail) {
+  const Files pristine = nodes_of_two_zones();
   const struct {
     std::vector<std::string> addresses;
     std::vector<std::string> changed;
@@ -652,13 +657,7 @@ TEST(OutboundBusyWait, TheFlagGoneMeanwhileOrTheWaitOver) {
 
 // FTN masks select nodes of the outbound, and in its listing, as their ALL forms do.
 TEST(OutboundMasks, EachMaskSelectsWhatItsAllFormSelects) {
-  const Files pristine = {
-      {"outb/00fa0002.out", kP1},               // 2:250/2
-      {"outb/00fa0003.out", kP1},               // 2:250/3
-      {"outb/00fb0002.out", kP1},               // 2:251/2
-      {"outb/00fa0002.pnt/00000005.out", kP1},  // 2:250/2.5
-      {"outb.003/00fa0002.out", kP1},           // 3:250/2
-  };
+  const Files pristine = nodes_of_two_zones();
   const struct {
     std::vector<std::string> mask;
     std::vector<std::string> all_form;
