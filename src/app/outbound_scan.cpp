@@ -482,8 +482,8 @@ class OutboundScan : public Store {
       dead.distrust = texts::FlagDistrust::kOtherOwner;
     } else if (judged.status.others_may_write) {
       dead.distrust = texts::FlagDistrust::kOthersMayWrite;
-    } else if (flag.step && !step_fits_node(*flag.step, unit.point == 0 ? unit.net : 0,
-                                            unit.point == 0 ? unit.node : unit.point)) {
+    } else if (flag.step && !step_fits_node(*flag.step, unit.name_words().first,
+                                            unit.name_words().second)) {
       dead.distrust = texts::FlagDistrust::kForeignNames;
     }
     dead.step = std::move(flag.step);

@@ -24,9 +24,13 @@ std::optional<uint32_t> temp_owner(std::string_view name) {
 
 }  // namespace
 
+std::pair<uint16_t, uint16_t> OutboundUnit::name_words() const {
+  return point == 0 ? std::make_pair(net, node) : std::make_pair(uint16_t{0}, point);
+}
+
 std::string OutboundUnit::own_name(FileKind kind, OutboundFlavour flavour) const {
-  return point == 0 ? outbound_name({net, node, kind, flavour})
-                    : outbound_name({0, point, kind, flavour});
+  const auto [high, low] = name_words();
+  return outbound_name({high, low, kind, flavour});
 }
 
 Destination OutboundUnit::destination() const {

@@ -63,6 +63,8 @@ struct OutboundUnit {
   std::vector<UnitName> names;
 
   auto key() const { return std::make_tuple(zone, net, node, point); }
+  /// The two hex words its names begin with: net and node, or 0 and the point in a point folder.
+  std::pair<uint16_t, uint16_t> name_words() const;
   /// The name of a file of this address, lower case as binkd writes it.
   std::string own_name(FileKind kind, OutboundFlavour flavour) const;
   Destination destination() const;
