@@ -462,6 +462,24 @@ TEST_F(OutboundTest, ADeadRunsStepIsCompletedAndItsFlagTakenOver) {
   }
 }
 
+// The name a run makes its flag under first is known to anyone who knows its process id: one
+// put there beforehand, a link to a file outside the outbound, is removed as a name and never
+// followed; the flag is made anew and the node changed.
+TEST_F(OutboundTest, AFlagsTemporaryNameMadeALinkBeforehandIsNeverFollowed) {
+  fs.add_file(kOut, kP1);
+  fs.add_file("victim", "root's\n");
+  fs.add_link("outb/novra-4242.tmp", "../victim");
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_EQ(r.out, scan(line("CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
+                             std::to_string(kP1.size()) + " bytes, 0 listed files"),
+                        1));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 1);
+  expect_files({{kCut, kP1}});
+  EXPECT_FALSE(fs.exists("outb/novra-4242.tmp"));
+  EXPECT_EQ(fs.file("victim"), "root's\n");
+}
+
 // A dead run's flag is taken over where it stands: at no moment of the next run is the node
 // without it, until the run removes it when the node is done.
 TEST_F(OutboundTest, ADeadRunsFlagIsNeverAbsentWhileItIsTakenOver) {
