@@ -14,10 +14,7 @@ LockWait tried(Clock& clock, Output& out, int wait_seconds, const std::string& w
                const std::function<LockWait()>& attempt) {
   const uint32_t ticks = static_cast<uint32_t>(wait_seconds) * kTicksPer100Seconds / 100;
   for (uint32_t waited = 0;; ++waited) {
-    LockWait tried = attempt();
-    while (tried.outcome == LockWait::Outcome::kFailed && tried.err == SysErr::kInterrupted) {
-      tried = attempt();
-    }
+    const LockWait tried = unless_interrupted([&] { return attempt(); });
     if (tried.outcome != LockWait::Outcome::kBusy || waited >= ticks) return tried;
     if (waited == 0 && !waiting.empty()) out.diagnostic(waiting);
     out.flush();

@@ -31,6 +31,10 @@ struct LockWait {
   SysErr err = SysErr::kNone;
 };
 
+/// What a try's system call said: kInterrupted only with kFailed, so that unless_interrupted
+/// makes such a try again.
+inline SysErr error_of(const LockWait& tried) { return tried.err; }
+
 /// A try made by one system call, by what it said: kNone had the lock, kLocked is another
 /// program's lock, anything else failed.
 LockWait lock_try(SysErr said);
