@@ -61,6 +61,19 @@ bool is_mask_text(std::string_view argument) {
          (!parts->point || is_mask_part(*parts->point));
 }
 
+// The zone written in front of an argument's net, what stands before a ":" that comes before
+// any "/", taken off `argument`; none when there is no such ":".
+std::optional<std::string_view> take_zone(std::string_view& argument) {
+  const std::size_t colon = argument.find(':');
+  const std::size_t slash = argument.find('/');
+  if (colon == std::string_view::npos || (slash != std::string_view::npos && slash < colon)) {
+    return std::nullopt;
+  }
+  const std::string_view zone = argument.substr(0, colon);
+  argument.remove_prefix(colon + 1);
+  return zone;
+}
+
 }  // namespace
 
 AddressPattern::AddressPattern(std::string_view argument) {
@@ -107,14 +120,11 @@ bool AddressPattern::matches(const Destination& to) const {
 // The argument at `place` taken apart: its zone, what stands before a ":" in front of the net.
 AddressPatterns::Zoned AddressPatterns::zoned_pattern(std::string_view argument,
                                                       std::size_t place) {
-  const std::size_t colon = argument.find(':');
-  const std::size_t slash = argument.find('/');
   Zoned zoned;
-  if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+  if (const std::optional<std::string_view> zone = take_zone(argument)) {
     // "*:" is every zone: the pattern after it as if no zone were written.
-    zoned.zoned = argument.substr(0, colon) != kEvery;
-    if (zoned.zoned) zoned.zone = argument.substr(0, colon);
-    argument.remove_prefix(colon + 1);
+    zoned.zoned = *zone != kEvery;
+    if (zoned.zoned) zoned.zone = *zone;
   }
   zoned.pattern = AddressPattern(argument);
   zoned.every = place == 0 && argument.starts_with('*') && !zoned.pattern.is_mask();
@@ -149,15 +159,11 @@ std::vector<UnmatchableAddress> unmatchable_addresses(const std::vector<std::str
   for (std::size_t place = 0; place < addresses.size(); ++place) {
     std::string_view argument = addresses[place];
     if (!has_star(argument)) continue;
-    const std::size_t colon = argument.find(':');
-    const std::size_t slash = argument.find('/');
     std::string mask;
     bool zone_fault = false;
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-      const std::string_view zone = argument.substr(0, colon);
-      zone_fault = has_star(zone) && zone != kEvery;
-      mask.append(zone_fault ? kEvery : zone).append(":");
-      argument.remove_prefix(colon + 1);
+    if (const std::optional<std::string_view> zone = take_zone(argument)) {
+      zone_fault = has_star(*zone) && *zone != kEvery;
+      mask.append(zone_fault ? kEvery : *zone).append(":");
     }
     const bool every = place == 0 && argument.starts_with('*');
     if (!zone_fault && (!has_star(argument) || is_mask_text(argument) || every)) continue;
