@@ -236,20 +236,19 @@ class Run {
 
   // Whether a path names a folder and no base beside it: PATH.jhr is no regular file.
   bool names_folder_only(const std::string& path) {
-    const Result<FileStatus> as_folder = unless_interrupted([&] { return platform_.files.stat(path); });
-    if (!as_folder.ok() || as_folder->kind != EntryKind::kFolder) return false;
-    const Result<FileStatus> header =
-        unless_interrupted([&] { return platform_.files.stat(path + ".jhr"); });
-    return !header.ok() || header->kind != EntryKind::kRegular;
+    return names_kind(path, EntryKind::kFolder) && !names_kind(path + ".jhr", EntryKind::kRegular);
   }
 
   // Whether a path that names no folder names a base: PATH.jhr is a regular file.
   bool names_base(const std::string& path) {
-    const Result<FileStatus> as_folder = unless_interrupted([&] { return platform_.files.stat(path); });
-    if (as_folder.ok() && as_folder->kind == EntryKind::kFolder) return false;
-    const Result<FileStatus> header =
-        unless_interrupted([&] { return platform_.files.stat(path + ".jhr"); });
-    return header.ok() && header->kind == EntryKind::kRegular;
+    return !names_kind(path, EntryKind::kFolder) && names_kind(path + ".jhr", EntryKind::kRegular);
+  }
+
+  // Whether a path names an entry of that kind.
+  bool names_kind(const std::string& path, EntryKind kind) {
+    const Result<FileStatus> status =
+        unless_interrupted([&] { return platform_.files.stat(path); });
+    return status.ok() && status->kind == kind;
   }
 
   // The folder to scan: --netmail DIR, the --config FILE's, NOVRA.CFG's, or the current one
