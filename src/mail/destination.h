@@ -21,6 +21,9 @@ struct Destination {
   std::string node;
   std::string point;
   std::optional<std::string> zone;  // the destination zone, where the message tells it
+  /// The FTN network (binkd's domain, "fidonet") the destination is in, where the store tells
+  /// it: an outbound folder of a domain of binkd's configuration, a JAM DADDRESS with "@".
+  std::optional<std::string> domain;
 };
 
 /// NET/NODE.POINT as the report lines show it, ".0" for a message to the node itself.
