@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/lock_wait.h"
 #include "app/outbound_list.h"
@@ -32,10 +33,11 @@ namespace {
 
 constexpr uint16_t kTitlePauseSeconds = 8;  // 144 ticks
 
-// How a run that did not meet a failure ended: as its scan ended (the usage screen and the
+// How a run that did not meet a failure ended: as its scans ended (the usage screen and the
 // listing end as a completed scan that found nothing), or at the configuration.
 struct RunEnd {
-  ScanResult scan;
+  ScanResult scan;                 // the scans of the run's stores together (`together`)
+  std::vector<StoreCount> counts;  // what the summary counts of each store, in scan order
   bool refused_config = false;      // the --config FILE named, or binkd's, cannot be used;
                                     // nothing was scanned
   bool command_line_error = false;  // the usage screen for a bad command line, dropped tokens,
@@ -73,6 +75,17 @@ JamBasePath jam_base_path(std::string_view path) {
   return {converted.substr(0, slash + 1), converted.substr(slash + 1)};
 }
 
+// The scans of a run's stores as one, for its exit status: the end of the last one scanned (a
+// scan that does not complete is the last), the totals of all, and what any of them met.
+ScanResult together(const ScanResult& so_far, const ScanResult& next) {
+  ScanResult all = next;
+  all.totals.modified += so_far.totals.modified;
+  all.totals.skipped += so_far.totals.skipped;
+  all.folder_missing = all.folder_missing || so_far.folder_missing;
+  all.write_error = all.write_error || so_far.write_error;
+  return all;
+}
+
 class Run {
  public:
   Run(const Platform& platform, Output& out, const Options& options)
@@ -81,9 +94,12 @@ class Run {
   RunEnd run(const std::vector<std::string>& dos_args) {
     const LocalTime start = platform_.clock.local_time();
     RunEnd end;
+    for (const StoreMode store : options_.stores) {
+      end.counts.push_back(
+          {store == StoreMode::kOutbound ? StoreCount::Of::kNodes : StoreCount::Of::kMessages});
+    }
     const auto finish = [&](RunEnd done) {
-      print_summary(out_, platform_.clock, start, done.scan.totals, options_.dry_run,
-                    options_.store == StoreMode::kOutbound);
+      print_summary(out_, platform_.clock, start, done.counts, options_.dry_run);
       return done;
     };
 
@@ -127,12 +143,13 @@ class Run {
     if (!split.dropped.empty()) out_.plain_line(Say::kError, texts::kCommandLineError);
     end.command_line_error = say_what_is_odd(split);
 
-    const std::optional<ChosenStore> store = chosen_store();
-    if (!store) {
+    const std::optional<ChosenStores> stores = chosen_stores();
+    if (!stores) {
       end.refused_config = true;
       return end;
     }
-    print_header_lines(scanned_name(*store), titled(*store));
+    print_title_lines(titled(*stores));
+    print_scanning_line(scanned_name(stores->front()));
     if (selection.tail.empty()) {
       // Only a bare node first leaves nothing: its line has said why.
       show_usage();
@@ -142,10 +159,27 @@ class Run {
 
     ScanSettings settings;
     settings.dry_run = options_.dry_run;
-    if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
+    // The node's own zone: --zone N, or that of an outbound scanned beside the messages.
+    if (options_.zone) {
+      settings.own_zone = std::to_string(*options_.zone);
+    } else if (const std::optional<uint16_t> zone = outbound_zone(*stores)) {
+      settings.own_zone = std::to_string(*zone);
+    }
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
-    end.scan = scan_store(platform_, out_, *store, selection, settings);
+    // The stores in their order, each with its own "Scanning" line and lines. A scan that does not
+    // complete (a switch conflict, a lock not had) ends the run there: the outbound is left as
+    // it is when the messages that will be packed into it could not be changed.
+    for (std::size_t i = 0; i < stores->size(); ++i) {
+      if (i > 0) {
+        out_.line(Say::kHeader, "");
+        print_scanning_line(scanned_name((*stores)[i]));
+      }
+      const ScanResult scanned = scan_store(platform_, out_, (*stores)[i], selection, settings);
+      end.counts[i].modified = scanned.totals.modified;
+      end.scan = together(end.scan, scanned);
+      if (scanned.end != ScanResult::End::kCompleted) break;
+    }
     switch (end.scan.end) {
       case ScanResult::End::kCompleted: return finish(end);
       case ScanResult::End::kSwitchConflict:
@@ -206,12 +240,23 @@ class Run {
     }
   }
 
-  // The store the options chose, the one the run scans: an outbound (--outbound DIR or
-  // --binkd-config FILE), a JAM base (--jam BASE, or a folder named by --netmail or NOVRA.CFG
-  // that is no folder while BASE.jhr is there), else the folder. None when the --config FILE
-  // or binkd's cannot be used.
-  std::optional<ChosenStore> chosen_store() {
-    switch (options_.store) {
+  // The stores the options chose, in the order the run scans them. None when the --config FILE
+  // or binkd's cannot be used: then nothing is scanned.
+  std::optional<ChosenStores> chosen_stores() {
+    ChosenStores stores;
+    for (const StoreMode mode : options_.stores) {
+      std::optional<ChosenStore> store = chosen_store(mode);
+      if (!store) return std::nullopt;
+      stores.push_back(std::move(*store));
+    }
+    return stores;
+  }
+
+  // The store an option chose: an outbound (--outbound DIR or --binkd-config FILE), a JAM base
+  // (--jam BASE, or a folder named by --netmail or NOVRA.CFG that is no folder while BASE.jhr
+  // is there), else the folder. None when the --config FILE or binkd's cannot be used.
+  std::optional<ChosenStore> chosen_store(StoreMode mode) {
+    switch (mode) {
       case StoreMode::kOutbound: {
         std::optional<OutboundPlace> place = outbound_place();
         if (!place) return std::nullopt;
@@ -326,7 +371,7 @@ class Run {
     return text;
   }
 
-  void print_header_lines(std::string_view folder, TitledStore store) {
+  void print_title_lines(TitledStore store) {
     const TitleLines titles = title_lines(store);
     out_.line(Say::kHeader, titles.first);
     if (!options_.no_pause) {
@@ -336,6 +381,10 @@ class Run {
     out_.line(Say::kHeader, "");
     out_.line(Say::kHeader, titles.second);
     out_.line(Say::kHeader, "");
+  }
+
+  // The line that begins a store's scan (and the usage screen, after the first store's).
+  void print_scanning_line(std::string_view folder) {
     // The line and its CR LF must fit a DOS text.
     const std::optional<std::string> scanning =
         join_within_limit({texts::kScanning, texts::shown(folder), texts::kScanningEnd, "\r\n"});

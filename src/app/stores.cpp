@@ -16,11 +16,24 @@ PerStore(Each...) -> PerStore<Each...>;
 
 }  // namespace
 
-TitledStore titled(const ChosenStore& store) {
-  return std::visit(PerStore{[](const NetmailFolder&) { return TitledStore::kFolder; },
-                             [](const JamStore&) { return TitledStore::kJam; },
-                             [](const OutboundStore&) { return TitledStore::kOutbound; }},
-                    store);
+TitledStore titled(const ChosenStores& stores) {
+  const bool with_outbound = stores.size() > 1;
+  return std::visit(
+      PerStore{[&](const NetmailFolder&) {
+                 return with_outbound ? TitledStore::kFolderAndOutbound : TitledStore::kFolder;
+               },
+               [&](const JamStore&) {
+                 return with_outbound ? TitledStore::kJamAndOutbound : TitledStore::kJam;
+               },
+               [](const OutboundStore&) { return TitledStore::kOutbound; }},
+      stores.front());
+}
+
+std::optional<uint16_t> outbound_zone(const ChosenStores& stores) {
+  for (const ChosenStore& store : stores) {
+    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound->place.zone;
+  }
+  return std::nullopt;
 }
 
 std::string_view scanned_name(const ChosenStore& store) {

@@ -1,11 +1,14 @@
 // The stores a run can scan, as one value: a folder of *.MSG files, a JAM base or an outbound.
-// The run chooses one from its options; what the header lines name and the scan follow from the
-// choice. A store of another kind is a room of its own beside these, an alternative here and a
+// The run chooses one from its options, or a netmail store (a folder or a base) and an outbound;
+// what the header lines name and the scans follow from the choice. A store of another kind is a room of its own beside these, an alternative here and a
 // row of the options table.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "app/folder_scan.h"
 #include "app/jam_scan.h"
@@ -19,9 +22,16 @@
 namespace novra {
 
 using ChosenStore = std::variant<NetmailFolder, JamStore, OutboundStore>;
+/// The stores of a run in the order it scans them: one store, or a netmail store (a folder or a
+/// base) and then an outbound, so that the messages a tosser packs next are of the flavour the
+/// mail already packed was given.
+using ChosenStores = std::vector<ChosenStore>;
 
-/// What the second title line names.
-TitledStore titled(const ChosenStore& store);
+/// What the second title line names: the store, or a netmail store and the outbound.
+TitledStore titled(const ChosenStores& stores);
+/// The node's own zone where the run's stores tell it: the zone of the outbound's own folder,
+/// for the messages of a netmail store scanned with it that name no zone.
+std::optional<uint16_t> outbound_zone(const ChosenStores& stores);
 /// What the "Scanning" line shows: the folder, the base without ".jhr", the outbound's folder.
 std::string_view scanned_name(const ChosenStore& store);
 

@@ -15,13 +15,15 @@ std::string elapsed(const LocalTime& start, const LocalTime& end) {
 
 int exit_code_of(const Totals& totals) { return totals.modified > 255 ? 255 : totals.modified; }
 
-void print_summary(Output& out, Clock& clock, const LocalTime& start, const Totals& totals,
-                   bool dry_run, bool nodes) {
+void print_summary(Output& out, Clock& clock, const LocalTime& start,
+                   const std::vector<StoreCount>& counts, bool dry_run) {
   const LocalTime end = clock.local_time();
   out.line(Say::kSummary, "");
-  out.line(Say::kSummary,
-           (nodes ? texts::nodes_modified(totals.modified) : texts::modified(totals.modified)) +
-               std::string(dry_run ? texts::kDryRun : ""));
+  for (const StoreCount& count : counts) {
+    out.line(Say::kSummary, (count.of == StoreCount::Of::kNodes ? texts::nodes_modified(count.modified)
+                                                                 : texts::modified(count.modified)) +
+                                std::string(dry_run ? texts::kDryRun : ""));
+  }
   out.line(Say::kSummary, texts::elapsed_time(elapsed(start, end)));
 }
 

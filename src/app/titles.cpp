@@ -40,6 +40,10 @@ constexpr auto kTitle2 = encode("Sets or strips Crash and Hold on unsent *.MSG m
 constexpr auto kTitle2Jam = encode("Sets or strips Crash and Hold on unsent JAM messages");
 constexpr auto kTitle2Outbound =
     encode("Sets or strips Crash and Hold on packed outbound mail, node by node");
+constexpr auto kTitle2FolderAndOutbound =
+    encode("Sets or strips Crash and Hold on unsent *.MSG messages and packed mail");
+constexpr auto kTitle2JamAndOutbound =
+    encode("Sets or strips Crash and Hold on unsent JAM messages and packed mail");
 
 }  // namespace
 
@@ -47,6 +51,9 @@ TitleLines title_lines(TitledStore store) {
   switch (store) {
     case TitledStore::kJam: return {decode(kTitle1), decode(kTitle2Jam)};
     case TitledStore::kOutbound: return {decode(kTitle1), decode(kTitle2Outbound)};
+    case TitledStore::kFolderAndOutbound:
+      return {decode(kTitle1), decode(kTitle2FolderAndOutbound)};
+    case TitledStore::kJamAndOutbound: return {decode(kTitle1), decode(kTitle2JamAndOutbound)};
     case TitledStore::kFolder: break;
   }
   return {decode(kTitle1), decode(kTitle2)};

@@ -16,6 +16,8 @@ enum class TitledStore : uint8_t {
   kFolder,    // *.MSG messages: the DOS program's line
   kJam,       // the messages of a JAM base
   kOutbound,  // the outbound's packed mail, node by node
+  kFolderAndOutbound,  // *.MSG messages, then the outbound's packed mail
+  kJamAndOutbound,     // a JAM base's messages, then the outbound's packed mail
 };
 
 /// The title lines decoded from the form the program image keeps them in.

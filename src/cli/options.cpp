@@ -125,17 +125,36 @@ std::optional<std::string>* text_option(Options& o, OptionId id) {
   return nullptr;
 }
 
-// Why the options of the store group that were given cannot go together (`given` in the order
-// of the table); none when they name one store one way. Two ways of naming one store are said
-// in the table's order, two stores the later one first, as NOVRA has always said them.
-std::optional<std::string> store_conflict(const std::vector<const OptionRow*>& given) {
-  if (given.size() < 2) return std::nullopt;
-  const OptionRow& earlier = *given[0];
-  const OptionRow& later = *given[1];
+// Whether two options of stores cannot go together: two that name netmail stores (a run
+// changes the messages of one folder or base), two that name outbounds, or --config with an
+// outbound's (a run that changes an outbound reads no configuration file: the messages it
+// changes beside the outbound's are those of --netmail DIR or --jam BASE).
+bool exclude_each_other(const OptionRow& a, const OptionRow& b) {
+  const bool a_outbound = a.store == StoreMode::kOutbound;
+  const bool b_outbound = b.store == StoreMode::kOutbound;
+  return a_outbound == b_outbound || a.id == OptionId::kConfig || b.id == OptionId::kConfig;
+}
+
+// Why two options of stores cannot go together, `earlier` before `later` in the table. Two ways
+// of naming one store are said in the table's order, two stores the later one first, as NOVRA
+// has always said them.
+std::string store_conflict(const OptionRow& earlier, const OptionRow& later) {
   if (later.store == StoreMode::kJam) return "--jam cannot go with --config or --netmail";
   const bool one_store = later.store == earlier.store;
   return std::string(one_store ? earlier.name : later.name) + " and " +
          std::string(one_store ? later.name : earlier.name) + " cannot go together";
+}
+
+// Why the options of stores that were given cannot go together (`given` in the order of the
+// table): the first two, in that order, that exclude each other. None when they name one
+// netmail store, one outbound, or one of each, one way each.
+std::optional<std::string> store_conflict(const std::vector<const OptionRow*>& given) {
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    for (std::size_t j = i + 1; j < given.size(); ++j) {
+      if (exclude_each_other(*given[i], *given[j])) return store_conflict(*given[i], *given[j]);
+    }
+  }
+  return std::nullopt;
 }
 
 // What an option of the table does to the options: none, or what is wrong. `shown` is the
@@ -253,8 +272,16 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   if (std::optional<std::string> conflict = store_conflict(stores)) {
     return fail(std::move(*conflict));
   }
-  if (!stores.empty()) parsed.options.store = stores.front()->store;
+  // One option of each group at most is left, and the table lists the netmail stores' first:
+  // the stores in the order the run scans them.
+  if (!stores.empty()) {
+    parsed.options.stores.clear();
+    for (const OptionRow* row : stores) parsed.options.stores.push_back(row->store);
+  }
   const Options& o = parsed.options;
+  if (o.list && parsed.options.stores.size() > 1) {
+    return fail("--list lists the outbound alone: it cannot go with --netmail or --jam");
+  }
   if (o.binkd_config && o.zone) {
     return fail("--binkd-config and --zone cannot go together: binkd's domain line gives the zone");
   }

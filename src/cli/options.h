@@ -13,9 +13,11 @@
 
 namespace novra {
 
-/// Which store a run scans: the folder of *.MSG files (--netmail DIR, --config FILE, or
+/// Which store an option chooses: the folder of *.MSG files (--netmail DIR, --config FILE, or
 /// NOVRA.CFG), a JAM base (--jam BASE) or an outbound (--outbound DIR, --binkd-config FILE).
-/// The options that choose it are one group: a run takes at most one of them.
+/// The folder and the JAM base are the netmail stores, of which a run takes one at most, and an
+/// outbound may go with one: the run changes the netmail store's messages, then the outbound's
+/// packed mail. A run that changes an outbound reads no configuration file (--config, NOVRA.CFG).
 enum class StoreMode : uint8_t { kNone, kFolder, kJam, kOutbound };
 
 struct Options {
@@ -34,7 +36,9 @@ struct Options {
   std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
   bool list = false;  // --list: what waits in the outbound for whom, read only
   int busy_wait_seconds = 0;  // --busy-wait SECONDS: for another program's busy flag to go
-  StoreMode store = StoreMode::kFolder;  // the store the option of the store group chose
+  // The stores the store options chose, in the order the run scans them: the netmail store
+  // (kFolder or kJam) before the outbound (kOutbound); the folder alone when none was given.
+  std::vector<StoreMode> stores = {StoreMode::kFolder};
 };
 
 /// Which option a row of the table is.
@@ -59,9 +63,10 @@ enum class OptionId : uint8_t {
 };
 
 /// One option: its long name, its short form ('\0' for none), the name of its value (empty for
-/// an option that takes none), the store it chooses (kNone for an option of no store: the
-/// options that choose one exclude each other) and its line of --help (a line feed starts
-/// another line of it).
+/// an option that takes none), the store it chooses (kNone for an option of no store: two
+/// options of the netmail stores exclude each other, as do two of the outbound and --config
+/// with either of the outbound's) and its line of --help (a line feed starts another line of
+/// it).
 struct OptionRow {
   OptionId id;
   std::string_view name;
@@ -71,7 +76,8 @@ struct OptionRow {
   std::string_view help;
 };
 
-/// Every option, in the order --help lists them.
+/// Every option, in the order --help lists them; the netmail stores' options stand before the
+/// outbound's, in the order a run scans the stores.
 inline constexpr std::array<OptionRow, 17> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", StoreMode::kNone,
      "show what would change; open no message for writing"},
@@ -92,7 +98,8 @@ inline constexpr std::array<OptionRow, 17> kOptions{{
      "for a JAM base's lock (default 60)"},
     {OptionId::kOutbound, "--outbound", '\0', "DIR", StoreMode::kOutbound,
      "change packed mail in the outbound DIR of the --zone N (other\n"
-     "zones in DIR.ZZZ beside it) instead of *.MSG messages"},
+     "zones in DIR.ZZZ beside it) instead of *.MSG messages; with\n"
+     "--netmail DIR or --jam BASE, after the messages there"},
     {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE", StoreMode::kOutbound,
      "the same with the outbound and zone of binkd's first domain line"},
     {OptionId::kBusyWait, "--busy-wait", '\0', "SECS", StoreMode::kNone,

@@ -86,8 +86,10 @@ TEST(Options, HelpVersionAndOptionErrors) {
   });
 }
 
-// The options that choose the store exclude each other, in any order and any number: the line
-// names two of them, the same two whatever order they were given in.
+// The options that choose a netmail store exclude each other, as do the outbound's and --config
+// with an outbound's, in any order and any number: the line names two of them, the same two
+// whatever order they were given in. (A netmail store and an outbound go together: see
+// combined_run_test.cpp.)
 TEST(Options, StoreOptionsExcludeEachOther) {
   MemoryFileSystem fs = folder();
   const struct {
@@ -98,13 +100,13 @@ TEST(Options, StoreOptionsExcludeEachOther) {
       {{"--jam", "j", "--config", "a"}, "--jam cannot go with --config or --netmail"},
       {{"--netmail", "b", "--jam", "j"}, "--jam cannot go with --config or --netmail"},
       {{"--config", "a", "--outbound", "o"}, "--outbound and --config cannot go together"},
-      {{"--jam", "j", "--binkd-config", "k"}, "--binkd-config and --jam cannot go together"},
+      {{"--config", "a", "--binkd-config", "k"}, "--binkd-config and --config cannot go together"},
       {{"--outbound", "o", "--binkd-config", "k"},
        "--outbound and --binkd-config cannot go together"},
       {{"--jam", "j", "--netmail", "b", "--config", "a"},
        "--config and --netmail cannot go together"},
       {{"--binkd-config", "k", "--outbound", "o", "--jam", "j"},
-       "--outbound and --jam cannot go together"},
+       "--outbound and --binkd-config cannot go together"},
       {{"--outbound", "o", "--jam", "j", "--config", "a"},
        "--jam cannot go with --config or --netmail"},
   };

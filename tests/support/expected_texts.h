@@ -25,6 +25,19 @@ inline std::string outbound_header_lines(const std::string& outbound) {
          "Scanning " + outbound + " ...\r\n\r\n";
 }
 
+/// The header lines of a run that changes a netmail store's messages and then the outbound's
+/// packed mail: the title lines once, then the "Scanning" line of the messages' store.
+inline std::string combined_header_lines(const std::string& netmail, bool jam = false) {
+  return "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\r\n\r\n"
+         "Sets or strips Crash and Hold on unsent " + std::string(jam ? "JAM" : "*.MSG") +
+         " messages and packed mail\r\n\r\n"
+         "Scanning " + netmail + " ...\r\n\r\n";
+}
+/// The lines that begin the outbound's scan after the messages'.
+inline std::string scanning_next(const std::string& outbound) {
+  return "\r\nScanning " + outbound + " ...\r\n\r\n";
+}
+
 /// The progress text of one file.
 inline std::string progress(const std::string& number) {
   const std::string bs(15, '\b');
@@ -53,6 +66,14 @@ inline std::string summary(int modified) {
 /// The summary of an outbound run, which counts nodes.
 inline std::string node_summary(int modified) {
   return "\r\nNodes modified    - " + std::to_string(modified) +
+         "\r\nElapsed Time      - 00:00:00\r\n";
+}
+
+/// The summary of a run that changed messages and then the outbound, a count of each.
+inline std::string combined_summary(int messages, int nodes, bool dry_run = false) {
+  const std::string mark = dry_run ? " (dry run)" : "";
+  return "\r\nMessages modified - " + std::to_string(messages) + mark +
+         "\r\nNodes modified    - " + std::to_string(nodes) + mark +
          "\r\nElapsed Time      - 00:00:00\r\n";
 }
 
