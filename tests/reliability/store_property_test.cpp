@@ -1,6 +1,7 @@
-// Seeded random runs on each store (a folder of *.MSG files, a JAM base, an outbound), each case
-// run four ways on fresh copies of its store: to a terminal and to a pipe, for real and as a dry
-// run. Whatever the store and the command line hold:
+// Seeded random runs on each store (a folder of *.MSG files, a JAM base, an outbound, and a base
+// with an outbound in one run), each case run four ways on fresh copies of its store: to a
+// terminal and to a pipe, for real and as a dry run. Whatever the store and the command line
+// hold:
 // - a terminal and a pipe get the same bytes but for the progress texts, the same standard
 //   error and exit status, and the files come out the same;
 // - the dry run says what the real run does: the same report lines (with " (dry run)" after
@@ -553,6 +554,66 @@ TEST(StoreProperty, OutboundRunsAgreeOnATerminalAPipeAndADryRunAndChangeWhatThey
         },
         changed);
     return why.empty() ? why : why + "\n" + sc.description;
+  });
+}
+
+// A JAM base and an outbound in one run (--jam netmail --outbound outb): what the dry run and
+// the pipe show is the whole run's, and the real run changes in each store what it reports for
+// that store, by that store's rules: a base's messages by their lines, the outbound's nodes by
+// theirs.
+TEST(StoreProperty, RunsOfABaseAndAnOutboundAgreeAndChangeWhatTheyReportInEach) {
+  run_cases("JAM and outbound", 0xC0B1, 5, [](uint64_t seed, int& changed) {
+    StoreCase jam_case;
+    StoreCase outbound_case;
+    JamBase base;
+    const MakeStore make = [&](MemoryFileSystem& files) {
+      SeededChoices c(seed);
+      jam_case = make_random_jam_case(c, files, base);
+      outbound_case = make_random_outbound_case(c, files);
+    };
+    MemoryFileSystem first;
+    make(first);
+    // The outbound's options and command line, with the base before them.
+    std::vector<std::string> args = {"--jam", "netmail"};
+    args.insert(args.end(), outbound_case.args.begin(), outbound_case.args.end());
+    const bool attach_only = attach_only_of(args);
+    const int zone = zone_of(args);
+    const auto of_base = [](const Files& files) {
+      Files only;
+      for (const auto& [path, bytes] : files) {
+        if (path.starts_with("netmail.")) only[path] = bytes;
+      }
+      return only;
+    };
+    const auto of_outbound = [&](const Files& files) {
+      Files rest = files;
+      for (const auto& [path, bytes] : of_base(files)) rest.erase(path);
+      return rest;
+    };
+    const std::string why = check_case(
+        make, args,
+        [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes) {
+          std::vector<std::string> message_lines;
+          std::vector<std::string> node_lines;
+          for (const std::string& line : changes) {
+            const Done* done = done_by(line);
+            const bool message = done >= std::begin(kMessageLines) && done < std::end(kMessageLines);
+            (message ? message_lines : node_lines).push_back(line);
+          }
+          Outcome in_base = real;
+          in_base.after = of_base(real.after);
+          std::string wrong =
+              check_jam_changes(base, of_base(before), in_base, message_lines, attach_only);
+          if (!wrong.empty()) return "the base: " + wrong;
+          Outcome in_outbound = real;
+          in_outbound.after = of_outbound(real.after);
+          wrong = check_outbound_changes(zone, of_outbound(before), in_outbound, node_lines,
+                                         attach_only);
+          return wrong.empty() ? wrong : "the outbound: " + wrong;
+        },
+        changed);
+    return why.empty() ? why : with_args(why, args) + "\n" + jam_case.description +
+                                   outbound_case.description;
   });
 }
 
