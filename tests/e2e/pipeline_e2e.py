@@ -17,6 +17,10 @@ gives operators, run with its settings in the environment:
 2. A new message to B: `novra 250/2 /H` holds it; SCAN packs it as hold (00fa0002.hut). A's
    own mailer run does not send it (hold mail is no reason to call). B polls A and picks it up;
    B tosses it.
+2b. A message to B packed normal and a new one not yet packed: the event with HOLD_PACKED=250/2
+   holds both in one NOVRA run, the message first (its line before the node's in the log), so
+   its SCAN packs the new one as hold too: A's mailer run finds only hold mail for B, and B's
+   poll fetches both.
 
 Then mail already packed, with two fresh nodes (the event's outbound step, --binkd-config):
 3. Two messages packed normal for B: the event with HOLD_PACKED=250/2 holds them (00fa0002.out
@@ -320,6 +324,39 @@ def pipeline(program, root):
         fail(f"the held message did not arrive at B: {sorted(arrived)}")
     print("ok: hold mail stayed on A's mailer run and went out when B polled")
 
+    # 2b. Mail for B both packed and not yet packed: the event's one run for HOLD_PACKED holds
+    # the message and then the packet, so CrashMail packs the message as hold too and A's mailer
+    # run does not call B; B's poll fetches both.
+    write_message(a, "6.msg", 2, "Packed normal", "Packed before the event.")
+    a.crashmail("SCAN")
+    write_message(a, "7.msg", 2, "Not yet packed", "Packed by the event's SCAN.")
+    b.serve()
+    try:
+        event_ok(a, program, address="250/4", hold_packed="250/2")
+    finally:
+        b.stop()
+    log = a.log()
+    for line in (b" HOLDing #7 for 250/2.0", b" HOLDing 2:250/2.0 (normal to hold): 1 packet"):
+        if line not in log:
+            fail(f"the event's NOVRA did not report {line!r}: {log!r}")
+    if log.index(b" HOLDing #7 for 250/2.0") > log.index(b" HOLDing 2:250/2.0"):
+        fail(f"the event's NOVRA changed the packed mail before the messages: {log!r}")
+    seen = {name for name in a.seen_by_mailer()[-1] if not name.endswith(".try")}
+    if seen != {"00fa0002.hut", "00fa0003.out"}:
+        fail(f"the mailer found {sorted(seen)}, not only hold mail for B")
+    if any(name.endswith(".pkt") for name in os.listdir(b.path("inbound"))):
+        fail("A's event called B with hold mail")
+    a.serve()
+    try:
+        b.poll(a)
+    finally:
+        a.stop()
+    b.crashmail("TOSS")
+    arrived = {subject for subject, _ in b.subjects().values()}
+    if not {"Packed normal", "Not yet packed"} <= arrived:
+        fail(f"B's poll did not fetch both: {sorted(arrived)}")
+    print("ok: the event held B's messages and packed mail in one run; B's poll fetched both")
+
 
 def write_message(node, name, to_node, subject, text, attr=LOCAL):
     with open(node.path("netmail", name), "wb") as f:
@@ -332,8 +369,8 @@ def received(node):
     return sorted(subject for subject, _ in node.subjects().values())
 
 
-def event_ok(node, program, **kwargs):
-    done = node.event(program, "250/3", **kwargs)
+def event_ok(node, program, address="250/3", **kwargs):
+    done = node.event(program, address, **kwargs)
     if done.returncode != 0 or done.stderr:
         fail(f"{node.name}'s event exited {done.returncode}:\n"
              f"{done.stdout.decode('latin-1')}{done.stderr.decode('latin-1')}")
