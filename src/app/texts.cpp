@@ -593,8 +593,9 @@ std::string help() {
          "Options, anywhere on the command line (-- ends them):\n" +
          option_lines() +
          "\n"
-         "Without --exit-status the exit code is the number of messages modified (255 at most),\n"
-         "so a script that runs under 'set -e' must not take a nonzero code for a failure.\n"
+         "Without --exit-status the exit code is the number of messages modified (255 at most;\n"
+         "with an outbound, of nodes; with both, the two together), so a script that runs\n"
+         "under 'set -e' must not take a nonzero code for a failure.\n"
          "Option errors exit 64, an unusable --config FILE 78; a lock of the --lock file, the\n"
          "netmail folder or a JAM base that cannot be taken exits 73, one not had in time 75.\n"
          "See novra(1).\n";
