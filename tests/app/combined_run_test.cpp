@@ -105,6 +105,13 @@ TEST(CombinedRun, EveryWayTheTwoScansEnd) {
        "novra: switch conflict: /C and /H cannot go together, so the run stopped at the first "
        "message and changed nothing: give /C or /H alone, or /XC, /XH or /XC/XH alone\n",
        0, 64, false, false},
+      // Nothing to scan: the usage screen after the first store's "Scanning" line, and both
+      // counts.
+      {"the usage screen", [](MemoryFileSystem&) {}, with(kStores, {"20", "/C"}),
+       "Command line error\r\n" + kHeader + usage_screen() + combined_summary(0, 0),
+       "novra: command line error: 20 has no net before it, so it and everything after it were "
+       "dropped and nothing was scanned: write the first address as NET/NODE\n",
+       0, 64, false, false},
       {"binkd's configuration unusable", [](MemoryFileSystem&) {},
        {"--netmail", "nm", "--binkd-config", "none.cfg", "250/2", "/C"}, "",
        "novra: cannot use none.cfg as binkd's configuration: it cannot be read\n", 78, 78, false,
