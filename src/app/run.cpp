@@ -167,9 +167,9 @@ class Run {
     }
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
-    // The stores in their order, each with its own "Scanning" line and lines. A scan that does not
-    // complete (a switch conflict, a lock not had) ends the run there: the outbound is left as
-    // it is when the messages that will be packed into it could not be changed.
+    // The stores in their order, each with its own "Scanning" line and lines. A scan that does
+    // not complete (a switch conflict, a lock not had) ends the run there: the outbound is left
+    // as it is when the messages that will be packed into it could not be changed.
     for (std::size_t i = 0; i < stores->size(); ++i) {
       if (i > 0) {
         out_.line(Say::kHeader, "");

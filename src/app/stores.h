@@ -1,7 +1,7 @@
 // The stores a run can scan, as one value: a folder of *.MSG files, a JAM base or an outbound.
 // The run chooses one from its options, or a netmail store (a folder or a base) and an outbound;
-// what the header lines name and the scans follow from the choice. A store of another kind is a room of its own beside these, an alternative here and a
-// row of the options table.
+// what the header lines name and the scans follow from the choice. A store of another kind is a
+// room of its own beside these, an alternative here and a row of the options table.
 #pragma once
 
 #include <cstdint>

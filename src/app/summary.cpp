@@ -20,9 +20,10 @@ void print_summary(Output& out, Clock& clock, const LocalTime& start,
   const LocalTime end = clock.local_time();
   out.line(Say::kSummary, "");
   for (const StoreCount& count : counts) {
-    out.line(Say::kSummary, (count.of == StoreCount::Of::kNodes ? texts::nodes_modified(count.modified)
-                                                                 : texts::modified(count.modified)) +
-                                std::string(dry_run ? texts::kDryRun : ""));
+    const std::string line = count.of == StoreCount::Of::kNodes
+                                 ? texts::nodes_modified(count.modified)
+                                 : texts::modified(count.modified);
+    out.line(Say::kSummary, line + std::string(dry_run ? texts::kDryRun : ""));
   }
   out.line(Say::kSummary, texts::elapsed_time(elapsed(start, end)));
 }

@@ -31,7 +31,8 @@ const std::string kCrashed = with_attributes(kMessage, 0x0102);  // Local and Cr
 std::string line(const std::string& text) { return text + "\r\n"; }
 
 const std::string kHeader = combined_header_lines("nm\\");
-const std::string kMessageCrashed = progress("17") + line("CRASHing #17 to 250/2.0") + end_of_scan();
+const std::string kMessageCrashed =
+    progress("17") + line("CRASHing #17 to 250/2.0") + end_of_scan();
 const std::string kNodeCrashed =
     scanning_next("outb") +
     line("CRASHing 2:250/2.0 (normal to crash): 1 packet, " + std::to_string(kPacket.size()) +

@@ -597,7 +597,8 @@ TEST(StoreProperty, RunsOfABaseAndAnOutboundAgreeAndChangeWhatTheyReportInEach) 
           std::vector<std::string> node_lines;
           for (const std::string& line : changes) {
             const Done* done = done_by(line);
-            const bool message = done >= std::begin(kMessageLines) && done < std::end(kMessageLines);
+            const bool message =
+                done >= std::begin(kMessageLines) && done < std::end(kMessageLines);
             (message ? message_lines : node_lines).push_back(line);
           }
           Outcome in_base = real;
