@@ -144,6 +144,25 @@ TEST(CombinedRun, EveryWayTheTwoScansEnd) {
   }
 }
 
+// A failing disk in the messages' scan ends the run with the error report, as in a run of one
+// store: the outbound is not scanned.
+TEST(CombinedRun, AnErrorReportInTheMessagesEndsTheRunBeforeTheOutbound) {
+  for (const bool for_scripts : {false, true}) {
+    SCOPED_TRACE(for_scripts);
+    MemoryFileSystem fs = node_with_mail();
+    const Files before = fs.files();
+    FaultyFileSystem faulty(fs);
+    faulty.add(first_fails(FsCall::kWrite, SysErr::kIo, "17.MSG"));
+    std::vector<std::string> args = with(kStores, {"--no-pause", "250/2", "/C"});
+    if (for_scripts) args.insert(args.begin(), "--exit-status");
+    const RunResult r = run_whole(faulty, args);
+    EXPECT_EQ(r.out, kHeader + progress("17") + error_report("25", "1090"));
+    EXPECT_EQ(r.exit_code, for_scripts ? 74 : 0);
+    EXPECT_EQ(fs.files(), before);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
 // A JAM base and the outbound: the base's title line, its lines, then the outbound's. A base
 // whose lock is not had leaves the outbound as it is; a ModCounter that cannot be written is a
 // write error for a script, whatever the outbound's scan did after it.
