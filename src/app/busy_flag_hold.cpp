@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/outbound_files.h"
+#include "platform/shared_file.h"
 
 namespace novra {
 
@@ -49,29 +50,34 @@ FlagTake BusyFlagHold::take(const OutboundFolder& folder, const std::string& nam
 
 FlagTake BusyFlagHold::take_over(const OutboundFolder& folder, const std::string& name,
                                  const std::string& dead_bytes, uint32_t dead_pid) {
-  const Result<int> opened = unless_interrupted(
-      [&] { return files_.open_in(folder.handle, folder.path, name, OpenMode::kReadWrite); });
-  if (!opened.ok()) {
-    // Gone: another run took it over and is done with it.
-    return opened.err() == SysErr::kNoEntry ? FlagTake::busy() : FlagTake::failed(opened.err());
+  SharedOpen opened = open_shared(files_, folder.handle, folder.path, name, OpenMode::kReadWrite);
+  if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
+    // Gone: another run took it over and is done with it. No regular file now (its status says
+    // so, no call failed): no flag of NOVRA's, whatever it was when it was judged.
+    if (refused->why == SharedRefusal::Why::kMissing || refused->err == SysErr::kNone) {
+      return FlagTake::busy();
+    }
+    return FlagTake::failed(refused->err);
   }
-  OpenFile file(files_, *opened);
-  const SysErr locked = files_.try_lock_first_byte(*opened);
+  OpenFile& file = std::get<SharedFile>(opened).file;
+  const int handle = file.handle();
+  const SysErr locked = files_.try_lock_first_byte(handle);
   if (locked == SysErr::kLocked) return FlagTake::busy();  // another run is taking it over
   if (locked != SysErr::kNone) return FlagTake::failed(locked);
-  const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(*opened); });
+  // Its status again under the lock: what it holds now is what is compared and written.
+  const Result<FileStatus> st = unless_interrupted([&] { return files_.stat_open(handle); });
   if (!st.ok()) return FlagTake::failed(st.err());
   const Result<FileStatus> named = files_.stat_in(folder.handle, name);
-  if (st->kind != EntryKind::kRegular || !named.ok() || named->device != st->device ||
-      named->identity != st->identity || !st->owned_by_self || st->others_may_write) {
+  if (!named.ok() || named->device != st->device || named->identity != st->identity ||
+      !st->owned_by_self || st->others_may_write) {
     return FlagTake::busy();
   }
   // Past the bound of every read, it is no flag that was judged: not taken, as a failed read.
   if (st->size > kLargestRead) return FlagTake::failed(SysErr::kNone);
-  const Result<std::string> now = read_whole(files_, *opened, st->size);
+  const Result<std::string> now = read_from_start(files_, handle, st->size);
   if (!now.ok()) return FlagTake::failed(now.err());
   if (*now != dead_bytes) return FlagTake::busy();
-  if (const Written written = write_whole(files_, *opened, 0, *now); !written.whole) {
+  if (const Written written = write_whole(files_, handle, 0, *now); !written.whole) {
     return FlagTake::failed(written.err);
   }
   file_.emplace(files_, file.release());

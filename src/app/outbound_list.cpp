@@ -7,15 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "app/outbound_files.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/text.h"
 #include "bso/flow_file.h"
 #include "bso/try_file.h"
 #include "dos/dos_errors.h"
-#include "platform/open_file.h"
-#include "platform/transfer.h"
+#include "platform/shared_file.h"
 
 namespace novra {
 namespace {
@@ -91,32 +89,32 @@ class Lister {
   Lister(const Platform& platform, std::string outbound)
       : files_(platform.files), outbound_(std::move(outbound)) {}
 
-  // A regular file's status and, when asked, its bytes (up to kReadAtMost).
+  // A regular file's status and its first bytes (up to kReadAtMost).
   struct Looked {
     FileStatus status;
     std::string bytes;
   };
 
   // An open for reading that follows no link: what a regular file is and holds.
-  std::optional<Looked> look(const OutboundFolder& folder, const std::string& name, bool read) {
-    const Opened opened = open_judged(files_, folder, name, OpenMode::kRead);
-    critical(opened.err, opened.call, folder.path + name);
-    if (opened.what != Opened::What::kRegular) return std::nullopt;
-    Looked looked{opened.status, {}};
-    if (read) {
-      looked.bytes = read_start(opened.file->handle(),
-                                std::min<int64_t>(opened.status.size, kReadAtMost),
-                                folder.path + name);
+  std::optional<Looked> look(const OutboundFolder& folder, const std::string& name) {
+    SharedRead read =
+        read_shared(files_, folder.handle, folder.path, name, kReadAtMost, ReadBound::kFirst);
+    if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&read)) {
+      critical(refused->err, dos_call_of(refused->call), folder.path + name);
+      return std::nullopt;
     }
-    return looked;
+    SharedBytes& shared = std::get<SharedBytes>(read);
+    return Looked{shared.status, std::move(shared.bytes)};
   }
 
+  // What a name is by its own status, for a file that is only counted: a regular file's status.
   std::optional<FileStatus> entry_status(const OutboundFolder& folder, const std::string& name) {
-    const Result<FileStatus> st =
-        unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
-    critical(st.err(), DosCall::kSearch, folder.path + name);
-    if (!st.ok() || st->kind != EntryKind::kRegular) return std::nullopt;
-    return *st;
+    const SharedName named = judge_name(files_, folder.handle, name);
+    if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&named)) {
+      critical(refused->err, dos_call_of(refused->call), folder.path + name);
+      return std::nullopt;
+    }
+    return std::get<FileStatus>(named);
   }
 
   Waiting waiting(const OutboundUnit& unit) {
@@ -129,13 +127,13 @@ class Lister {
         case FileKind::kBusy: w.busy = true; continue;
         case FileKind::kCall: w.call = true; continue;
         case FileKind::kHoldUntil: {
-          if (const std::optional<Looked> hld = look(unit.folder, entry.name, true)) {
+          if (const std::optional<Looked> hld = look(unit.folder, entry.name)) {
             w.hold_until = seconds_in(hld->bytes);
           }
           continue;
         }
         case FileKind::kTry: {
-          const std::optional<Looked> tried = look(unit.folder, entry.name, true);
+          const std::optional<Looked> tried = look(unit.folder, entry.name);
           if (!tried) continue;
           w.has_try = true;
           w.tries = parse_try_file(tried->bytes);
@@ -149,7 +147,7 @@ class Lister {
       // A packet is only counted: its name's own status tells its size, a link is no packet.
       std::optional<Looked> looked;
       if (flow) {
-        looked = look(unit.folder, entry.name, true);
+        looked = look(unit.folder, entry.name);
       } else if (const std::optional<FileStatus> named = entry_status(unit.folder, entry.name)) {
         looked = Looked{*named, {}};
       }
@@ -177,14 +175,6 @@ class Lister {
   }
 
  private:
-  // The file's first `size` bytes, or fewer where it is shorter.
-  std::string read_start(int handle, int64_t size, const std::string& path) {
-    std::string bytes;
-    const Transfer t = read_fully_at(files_, handle, 0, static_cast<std::size_t>(size), bytes);
-    critical(t.err, DosCall::kRead, path);
-    return bytes;
-  }
-
   // A critical error ends the listing with the report, whose diagnostic names the file.
   void critical(SysErr err, DosCall call, const std::string& path) const {
     if (err != SysErr::kNone) throw_if_critical(err, call, Stage::kScan, {outbound_, path});

@@ -37,6 +37,7 @@
 #include "bso/outbound_name.h"
 #include "dos/dos_errors.h"
 #include "platform/open_file.h"
+#include "platform/shared_file.h"
 
 namespace novra {
 namespace {
@@ -160,30 +161,44 @@ class OutboundScan : public Store {
 
  private:
   // A name of the node's folder opened without following a link and without blocking; its
-  // bytes read when asked for.
+  // bytes read when asked for (kLargestRead at most).
   Judged judge(const OutboundFolder& folder, const std::string& name, bool read) {
     Judged judged;
-    Opened opened = open_judged(files_, folder, name, OpenMode::kRead);
-    critical(opened.err, opened.call, folder, name);
-    judged.status = opened.status;
-    switch (opened.what) {
-      case Opened::What::kRegular: break;
-      case Opened::What::kLink: judged.what = Judged::What::kLink; return judged;
-      case Opened::What::kNotRegular: judged.what = Judged::What::kNotRegular; return judged;
-      case Opened::What::kGone: judged.what = Judged::What::kGone; return judged;
-      case Opened::What::kFailed: return judged;
-    }
-    if (read) {
-      if (opened.status.size > kLargestRead) {
-        judged.what = Judged::What::kTooLarge;
-        return judged;
+    if (!read) {
+      const SharedOpen opened = open_shared(files_, folder.handle, folder.path, name, OpenMode::kRead);
+      if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
+        return refused_as(*refused, folder, name);
       }
-      Result<std::string> bytes = read_whole(files_, opened.file->handle(), opened.status.size);
-      critical(bytes.err(), DosCall::kRead, folder, name);
-      if (!bytes.ok()) return judged;
-      judged.bytes = std::move(*bytes);
+      judged.status = std::get<SharedFile>(opened).status;
+    } else {
+      SharedRead opened = read_shared(files_, folder.handle, folder.path, name, kLargestRead,
+                                      ReadBound::kWhole);
+      if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
+        return refused_as(*refused, folder, name);
+      }
+      SharedBytes& shared = std::get<SharedBytes>(opened);
+      judged.status = shared.status;
+      judged.bytes = std::move(shared.bytes);
     }
     judged.what = Judged::What::kRegular;
+    return judged;
+  }
+
+  // What a refused open, read or status of a name is judged to be; a critical error of its call
+  // ends the run.
+  Judged refused_as(const SharedRefusal& refused, const OutboundFolder& folder,
+                    const std::string& name) const {
+    critical(refused.err, dos_call_of(refused.call), folder, name);
+    Judged judged;
+    switch (refused.why) {
+      case SharedRefusal::Why::kMissing: judged.what = Judged::What::kGone; break;
+      case SharedRefusal::Why::kLink: judged.what = Judged::What::kLink; break;
+      case SharedRefusal::Why::kFolder:
+      case SharedRefusal::Why::kNotRegular: judged.what = Judged::What::kNotRegular; break;
+      case SharedRefusal::Why::kTooLarge: judged.what = Judged::What::kTooLarge; break;
+      case SharedRefusal::Why::kDenied:
+      case SharedRefusal::Why::kFailed: judged.what = Judged::What::kFailed; break;
+    }
     return judged;
   }
 
@@ -554,19 +569,11 @@ class OutboundScan : public Store {
 
   // What a name of the node's folder is, by its own status: for a file that is only renamed.
   Judged judge_entry(const OutboundFolder& folder, const std::string& name) {
-    Judged judged;
-    const Result<FileStatus> st =
-        unless_interrupted([&] { return files_.stat_in(folder.handle, name); });
-    critical(st.err(), DosCall::kSearch, folder, name);
-    if (!st.ok()) {
-      judged.what = st.err() == SysErr::kNoEntry ? Judged::What::kGone : Judged::What::kFailed;
-      return judged;
+    const SharedName named = judge_name(files_, folder.handle, name);
+    if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&named)) {
+      return refused_as(*refused, folder, name);
     }
-    judged.status = *st;
-    judged.what = st->kind == EntryKind::kRegular ? Judged::What::kRegular
-                  : st->kind == EntryKind::kLink  ? Judged::What::kLink
-                                                  : Judged::What::kNotRegular;
-    return judged;
+    return Judged{Judged::What::kRegular, std::get<FileStatus>(named), {}};
   }
 
   // True for a regular file; else false, with the node's skip line.
@@ -705,16 +712,18 @@ class OutboundScan : public Store {
       return give_back(unit, step, address,
                        h.what == Judged::What::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
     }
-    Opened into = open_judged(files_, unit.folder, step.target, OpenMode::kReadWrite);
-    critical(into.err, into.call, unit.folder, step.target);
-    if (into.what != Opened::What::kRegular) {
+    SharedOpen into = open_shared(files_, unit.folder.handle, unit.folder.path, step.target,
+                                  OpenMode::kReadWrite);
+    if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&into)) {
+      critical(refused->err, dos_call_of(refused->call), unit.folder, step.target);
       return give_back(unit, step, address, Skip::kWriteFailed);
     }
-    OpenFile& target = *into.file;
-    if (into.status.size > kLargestMergeTarget) {
+    OpenFile& target = std::get<SharedFile>(into).file;
+    const int64_t target_size = std::get<SharedFile>(into).status.size;
+    if (target_size > kLargestMergeTarget) {
       return give_back(unit, step, address, Skip::kTooLarge);
     }
-    const Result<std::string> t = read_whole(files_, target.handle(), into.status.size);
+    const Result<std::string> t = read_from_start(files_, target.handle(), target_size);
     critical(t.err(), DosCall::kRead, unit.folder, step.target);
     if (!t.ok()) return give_back(unit, step, address, Skip::kWriteFailed);
 

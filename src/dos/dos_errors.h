@@ -8,11 +8,24 @@
 
 #include "base/failure.h"
 #include "platform/result.h"
+#include "platform/shared_file.h"
 
 namespace novra {
 
 /// The DOS services whose errors the table tells apart.
 enum class DosCall : uint8_t { kSearch, kOpen, kRead, kWrite };
+
+/// The DOS service a call on a shared file stands for: its open, a read (the status of the open
+/// file too, as DOS learnt a file's size by reading it), or the search that finds a name.
+constexpr DosCall dos_call_of(SharedRefusal::Call call) {
+  switch (call) {
+    case SharedRefusal::Call::kOpen: return DosCall::kOpen;
+    case SharedRefusal::Call::kStatus:
+    case SharedRefusal::Call::kRead: return DosCall::kRead;
+    case SharedRefusal::Call::kEntry: return DosCall::kSearch;
+  }
+  return DosCall::kOpen;
+}
 
 /// The number of the critical error that a platform error is in a call, or none when it comes
 /// back as an ordinary status: 57 for a failing device in a search, an open or a read, 25 (write

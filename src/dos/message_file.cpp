@@ -3,50 +3,51 @@
 
 #include <utility>
 
+#include "platform/shared_file.h"
 #include "platform/transfer.h"
 
 namespace novra {
 MessageOpen MessageFile::open(FileSystem& files, int folder, const std::string& folder_path,
                               const std::string& name, bool for_update) {
   using Outcome = MessageOpen::Outcome;
+  using Why = SharedRefusal::Why;
   const auto open_as = [&](OpenMode mode) {
-    return unless_interrupted([&] { return files.open_in(folder, folder_path, name, mode); });
+    return open_shared(files, folder, folder_path, name, mode);
   };
-  const auto failed = [](Outcome outcome, SysErr err) {
-    return MessageOpen{outcome, std::nullopt, err};
-  };
-
-  Result<int> r = open_as(for_update ? OpenMode::kReadWrite : OpenMode::kRead);
   bool write_protected = false;
   SysErr refused = SysErr::kNone;  // why the file may not be written, when it may be read
-  if (r.err() == SysErr::kReadOnlyFs) {
-    write_protected = true;
-    r = open_as(OpenMode::kRead);
-  } else if (r.err() == SysErr::kAccessDenied || r.err() == SysErr::kLocked) {
-    // Opened for reading it can still tell whether it is the DOS read-only bit that forbids it.
-    refused = r.err();
-    r = open_as(OpenMode::kRead);
-  }
-  switch (r.err()) {
-    case SysErr::kNone: break;
-    case SysErr::kLinkLoop: return failed(Outcome::kSymbolicLink, r.err());
-    case SysErr::kIsFolder: return failed(Outcome::kFolder, r.err());
-    case SysErr::kNoDevice: return failed(Outcome::kNotRegular, r.err());  // a socket
-    case SysErr::kAccessDenied:
-    case SysErr::kLocked: return failed(Outcome::kNotReadable, r.err());
-    default: return failed(Outcome::kFailed, r.err());
+  const auto open_for_use = [&]() -> SharedOpen {
+    SharedOpen first = open_as(for_update ? OpenMode::kReadWrite : OpenMode::kRead);
+    const SharedRefusal* r = std::get_if<SharedRefusal>(&first);
+    if (r == nullptr || r->call != SharedRefusal::Call::kOpen) return first;
+    if (r->err == SysErr::kReadOnlyFs) {
+      write_protected = true;
+      return open_as(OpenMode::kRead);
+    }
+    if (r->why == Why::kDenied) {
+      // Opened for reading it can still tell whether it is the DOS read-only bit that forbids it.
+      refused = r->err;
+      return open_as(OpenMode::kRead);
+    }
+    return first;
+  };
+  SharedOpen opened = open_for_use();
+  if (const SharedRefusal* r = std::get_if<SharedRefusal>(&opened)) {
+    switch (r->why) {
+      case Why::kLink: return {Outcome::kSymbolicLink, std::nullopt, r->err};
+      case Why::kFolder: return {Outcome::kFolder, std::nullopt, r->err};
+      case Why::kNotRegular: return {Outcome::kNotRegular, std::nullopt, r->err};
+      case Why::kDenied: return {Outcome::kNotReadable, std::nullopt, r->err};
+      case Why::kMissing:
+      case Why::kTooLarge:
+      case Why::kFailed: break;
+    }
+    return {Outcome::kFailed, std::nullopt, r->err};
   }
 
-  MessageFile file(files, *r, write_protected, 0);
-  const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(*r); });
-  if (!st.ok()) return failed(Outcome::kFailed, st.err());
-  switch (st->kind) {
-    case EntryKind::kRegular: break;
-    case EntryKind::kFolder: return failed(Outcome::kFolder, SysErr::kIsFolder);
-    default: return failed(Outcome::kNotRegular, SysErr::kOther);
-  }
-  file.size_ = st->size;
-  if (!st->owner_writable) return {Outcome::kReadOnly, std::move(file), SysErr::kAccessDenied};
+  SharedFile shared = std::get<SharedFile>(std::move(opened));
+  MessageFile file(files, shared.file.release(), write_protected, shared.status.size);
+  if (!shared.status.owner_writable) return {Outcome::kReadOnly, std::move(file), SysErr::kNone};
   // Open for reading only, it can still be read and decided: only a change is refused.
   if (refused != SysErr::kNone) return {Outcome::kNotWritable, std::move(file), refused};
   return {Outcome::kOpened, std::move(file), SysErr::kNone};

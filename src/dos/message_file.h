@@ -1,6 +1,6 @@
 // One file of a netmail store (a stored message, a JAM base's header or index file): opened
-// without following a link or blocking, judged by what was opened, and held by an owning handle
-// that closes itself.
+// without following a link or blocking, judged by what was opened (open_shared), and held by an
+// owning handle that closes itself.
 #pragma once
 
 #include <cstddef>
@@ -78,8 +78,10 @@ class MessageFile {
   int64_t size_;          // its size when opened: a read stops there without one more call
 };
 
-/// What an open found. Only kOpened, kReadOnly and kNotWritable come with a file, and only a
-/// regular file is ever opened for reading and writing or read at all.
+/// What an open found (open_shared, platform/shared_file.h, judges it). Only kOpened, kReadOnly
+/// and kNotWritable come with a file, and only a regular file is ever opened for reading and
+/// writing or read at all. The outcome is the verdict; `err` is only ever what a system call
+/// said.
 struct MessageOpen {
   enum class Outcome {
     kOpened,        // a regular file, open for reading and writing (for reading only on a
@@ -96,7 +98,10 @@ struct MessageOpen {
   };
   Outcome outcome = Outcome::kFailed;
   std::optional<MessageFile> file;
-  SysErr err = SysErr::kNone;  // why the file was not opened for what was asked
+  // What the system said where a call refused it (kNotWritable, kNotReadable, kFailed; the
+  // open's own answer for a link, a folder or a socket); kNone where the status of the open file
+  // decided (a folder, a pipe, the read-only bit).
+  SysErr err = SysErr::kNone;
 };
 
 }  // namespace novra

@@ -129,7 +129,8 @@ TEST(MessageFile, WhatWasOpenedDecides) {
     SysErr err;
   } cases[] = {
       {"1.MSG", std::nullopt, Outcome::kOpened, SysErr::kNone},
-      {"2.MSG", std::nullopt, Outcome::kReadOnly, SysErr::kAccessDenied},
+      // The read-only bit is the status's verdict: no system call refused anything.
+      {"2.MSG", std::nullopt, Outcome::kReadOnly, SysErr::kNone},
       {"3.MSG", every_open_for_writing_fails(SysErr::kLocked), Outcome::kNotWritable,
        SysErr::kLocked},
       {"3.MSG", first_fails(FsCall::kOpen, SysErr::kAccessDenied), Outcome::kNotReadable,

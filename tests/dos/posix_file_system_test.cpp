@@ -15,10 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <variant>
 #include <thread>
 
 #include "dos/folder_search.h"
 #include "dos/message_file.h"
+#include "platform/shared_file.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace novra {
@@ -95,6 +100,69 @@ TEST_F(PosixFilesTest, OpeningJudgesWhatWasOpened) {
                                                    {"3.MSG", Outcome::kSymbolicLink},
                                                    {"4.MSG", Outcome::kSymbolicLink},
                                                    {"5.MSG", Outcome::kNotRegular}}));
+}
+
+// What another user may put where a shared file is read (NOVRA.CFG, binkd's configuration, a
+// .try file): a link to a file outside, a FIFO that would block, a folder, a file past the bound
+// or growing past it. Only the name's last part is never followed: a folder link in a path the
+// operator typed still leads to the file.
+TEST_F(PosixFilesTest, ASharedReadTakesOnlyTheRegularFileTheNameIsWithinItsBound) {
+  using Why = SharedRefusal::Why;
+  dir.write("outside/secret", "root's own bytes");
+  dir.write("in/plain.cfg", "NETMAIL\r\n");
+  dir.write("in/big", std::string(100, 'b'));
+  dir.make_folder("in/sub");
+  std::filesystem::create_symlink("../outside/secret", dir.at("in/link"));
+  std::filesystem::create_symlink("in", dir.at("via"));
+  ASSERT_EQ(mkfifo(dir.at("in/fifo").c_str(), 0644), 0);
+  const auto read = [&](int folder, const std::string& name, int64_t bound, ReadBound how) {
+    return read_shared(posix, folder, folder == kNoFolder ? "" : dir.at("in") + "/", name, bound, how);
+  };
+  const Result<int> in = posix.open_folder_in(kNoFolder, "in");
+  ASSERT_TRUE(in.ok());
+  const struct {
+    std::string name;
+    int folder;
+    int64_t bound;
+    ReadBound how;
+    std::optional<Why> why;  // none: read
+    std::string bytes;
+  } cases[] = {
+      {"in/plain.cfg", kNoFolder, 1 << 20, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
+      {"via/plain.cfg", kNoFolder, 1 << 20, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
+      {"in/link", kNoFolder, 1 << 20, ReadBound::kWhole, Why::kLink, ""},
+      {"via/link", kNoFolder, 1 << 20, ReadBound::kFirst, Why::kLink, ""},
+      {"link", *in, 1 << 20, ReadBound::kWhole, Why::kLink, ""},
+      {"in/fifo", kNoFolder, 1 << 20, ReadBound::kFirst, Why::kNotRegular, ""},
+      {"fifo", *in, 1 << 20, ReadBound::kFirst, Why::kNotRegular, ""},
+      {"in/sub", kNoFolder, 1 << 20, ReadBound::kFirst, Why::kFolder, ""},
+      {"in/none", kNoFolder, 1 << 20, ReadBound::kFirst, Why::kMissing, ""},
+      {"in/big", kNoFolder, 99, ReadBound::kWhole, Why::kTooLarge, ""},
+      {"big", *in, 100, ReadBound::kWhole, std::nullopt, std::string(100, 'b')},
+      {"in/big", kNoFolder, 10, ReadBound::kFirst, std::nullopt, std::string(10, 'b')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SharedRead r = read(c.folder, c.name, c.bound, c.how);
+    if (c.why) {
+      ASSERT_TRUE(std::holds_alternative<SharedRefusal>(r));
+      EXPECT_EQ(std::get<SharedRefusal>(r).why, *c.why);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<SharedBytes>(r));
+      EXPECT_EQ(std::get<SharedBytes>(r).bytes, c.bytes);
+    }
+  }
+  posix.close_folder(*in);
+
+  // A file that grows between its status and its read: the read stops at the size judged.
+  FaultyFileSystem growing(posix);
+  growing.add(file_changes_before(FsCall::kRead, 1, "in/big", [&](const std::string&) {
+    std::ofstream(dir.at("in/big"), std::ios::app) << std::string(1000, 'g');
+  }));
+  const SharedRead grown = read_shared(growing, kNoFolder, "", "in/big", 100, ReadBound::kWhole);
+  ASSERT_TRUE(std::holds_alternative<SharedBytes>(grown));
+  EXPECT_EQ(std::get<SharedBytes>(grown).bytes, std::string(100, 'b'));
+  EXPECT_EQ(growing.open_handles(), 0);
 }
 
 // A file this process makes is its own user's and no one else may write it, whatever the umask;
