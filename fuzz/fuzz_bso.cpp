@@ -68,8 +68,8 @@ void binkd(std::string_view main, std::string_view included) {
   // Every include names the second half; past 64 reads it is missing, so that a file of many
   // include lines eight deep stays quick (binkd would read them all).
   int reads = 0;
-  const BinkdConfig config = read_binkd_config(main, "binkd.cfg", [&](const std::string&) -> std::optional<std::string> {
-    if (++reads > 64) return std::nullopt;
+  const BinkdConfig config = read_binkd_config(main, "binkd.cfg", [&](const std::string&) -> std::variant<std::string, IncludeRefusal> {
+    if (++reads > 64) return IncludeRefusal::kUnreadable;
     return std::string(included);
   });
   for (const BinkdDomain& domain : config.domains) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/lock_wait.h"
@@ -26,7 +28,7 @@
 #include "dos/timing.h"
 #include "mail/destination.h"
 #include "platform/open_file.h"
-#include "platform/transfer.h"
+#include "platform/shared_file.h"
 
 namespace novra {
 namespace {
@@ -314,11 +316,16 @@ class Run {
       out_.diagnostic(texts::no_config());
       return NetmailFolder{};
     }
+    const bool link = refusal.reason == ConfigRefusal::Reason::kSymbolicLink;
     if (options_.config) {
       // The operator named the file: it is an error, never a scan of another folder.
-      out_.diagnostic(texts::config_unreadable(*options_.config, refusal.failure));
+      out_.diagnostic(link ? texts::config_is_link(*options_.config)
+                           : texts::config_unreadable(*options_.config, refusal.failure));
       return std::nullopt;
     }
+    // A link in NOVRA.CFG's place is never taken for no NOVRA.CFG: it ends the run as a
+    // NOVRA.CFG that cannot be read does, said for what it is first.
+    if (link) out_.diagnostic(texts::config_is_link(std::nullopt));
     throw Failure{refusal.failure, Stage::kSetUp};
   }
 
@@ -331,14 +338,17 @@ class Run {
       return OutboundPlace{folder, static_cast<uint16_t>(*options_.zone)};
     }
     const std::string& path = *options_.binkd_config;
-    const std::optional<std::string> text = read_small_file(path);
-    if (!text) {
-      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kUnreadable));
+    const std::variant<std::string, IncludeRefusal> text = read_small_file(path);
+    if (const IncludeRefusal* refused = std::get_if<IncludeRefusal>(&text)) {
+      out_.diagnostic(texts::binkd_config_unusable(
+          path, *refused == IncludeRefusal::kSymbolicLink ? texts::BinkdConfigFault::kSymbolicLink
+                                                          : texts::BinkdConfigFault::kUnreadable));
       return std::nullopt;
     }
     // binkd takes an included file's relative path from its working folder, as NOVRA does.
-    const BinkdConfig config = read_binkd_config(
-        *text, path, [&](const std::string& included) { return read_small_file(included); });
+    const BinkdConfig config =
+        read_binkd_config(std::get<std::string>(text), path,
+                          [&](const std::string& included) { return read_small_file(included); });
     if (config.error) {
       out_.diagnostic(texts::binkd_config_unusable(path, config.error->file, config.error->line,
                                                    config.error->what));
@@ -356,19 +366,16 @@ class Run {
     return OutboundPlace{domain.outbound, static_cast<uint16_t>(domain.zone)};
   }
 
-  // A regular file of at most 1 MiB, whole; none when it cannot be read.
-  std::optional<std::string> read_small_file(const std::string& path) {
+  // A regular file of at most 1 MiB that its name is, whole (read_shared: a link in the path's
+  // folder parts is followed, the name's own never); why not when it cannot be read.
+  std::variant<std::string, IncludeRefusal> read_small_file(const std::string& path) {
     constexpr int64_t kAtMost = 1 << 20;
-    FileSystem& files = platform_.files;
-    const Result<int> opened = unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
-    if (!opened.ok()) return std::nullopt;
-    const OpenFile file(files, *opened);
-    const Result<FileStatus> st = files.stat_open(*opened);
-    if (!st.ok() || st->kind != EntryKind::kRegular || st->size > kAtMost) return std::nullopt;
-    // What a read error leaves unread is left out, as a file cut meanwhile.
-    std::string text;
-    (void)read_fully_at(files, *opened, 0, static_cast<std::size_t>(st->size), text);
-    return text;
+    SharedRead read = read_shared(platform_.files, kNoFolder, "", path, kAtMost, ReadBound::kWhole);
+    if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&read)) {
+      return refused->why == SharedRefusal::Why::kLink ? IncludeRefusal::kSymbolicLink
+                                                       : IncludeRefusal::kUnreadable;
+    }
+    return std::move(std::get<SharedBytes>(read).bytes);
   }
 
   void print_title_lines(TitledStore store) {

@@ -376,6 +376,16 @@ std::string config_unreadable(std::string_view path, int16_t failure) {
   return "cannot use " + shown(path) + " as the configuration: " + why;
 }
 
+std::string config_is_link(std::optional<std::string_view> path) {
+  if (!path) {
+    return "NOVRA.CFG in the current folder is a symbolic link, which is never followed: put the "
+           "file it names in its place, or give that file with --config FILE";
+  }
+  return "cannot use " + shown(*path) +
+         " as the configuration: it is a symbolic link, which is never followed: give the file "
+         "it names instead";
+}
+
 std::string lock_busy(std::string_view path, int seconds) {
   return "could not lock " + shown(path) + " within " + seconds_text(seconds) +
          ": another program holds it";
@@ -541,6 +551,9 @@ std::string binkd_config_refused(std::string_view path, std::string_view why) {
 std::string binkd_config_unusable(std::string_view path, BinkdConfigFault why) {
   switch (why) {
     case BinkdConfigFault::kUnreadable: return binkd_config_refused(path, "it cannot be read");
+    case BinkdConfigFault::kSymbolicLink:
+      return binkd_config_refused(
+          path, "it is a symbolic link, which is never followed: give the file it names instead");
     case BinkdConfigFault::kNoDomain: return binkd_config_refused(path, "it has no domain line");
     case BinkdConfigFault::kZoneTooLarge:
       return binkd_config_refused(path, "its zone is past 65535");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,9 @@ std::string outbound_error_told(int16_t number, const OutboundFile& file);
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();
 std::string config_unreadable(std::string_view path, int16_t failure);
+/// A configuration file whose name is a symbolic link, which is never read through: the --config
+/// FILE named so, or (none) NOVRA.CFG found in the current folder.
+std::string config_is_link(std::optional<std::string_view> path);
 /// Another program holds a lock: this run waits for it (the --lock file, a JAM base).
 std::string lock_waiting(std::string_view path, int seconds);
 std::string lock_busy(std::string_view path, int seconds);
@@ -202,7 +206,7 @@ std::string flag_not_taken_over(std::string_view address, std::string_view flag,
                                 FlagDistrust why);
 std::string node_busy_waiting(std::string_view address, std::string_view flag, int seconds);
 /// Why binkd's configuration cannot be used.
-enum class BinkdConfigFault : uint8_t { kUnreadable, kNoDomain, kZoneTooLarge };
+enum class BinkdConfigFault : uint8_t { kUnreadable, kSymbolicLink, kNoDomain, kZoneTooLarge };
 std::string binkd_config_unusable(std::string_view path, BinkdConfigFault why);
 /// ... for a line of it (or of a file it includes) that cannot be taken.
 std::string binkd_config_unusable(std::string_view path, std::string_view file, int line,

@@ -89,9 +89,16 @@ class Reader {
     } else if (equal_ignoring_case(keyword, "include")) {
       if (words.size() != 2) return fail(file, number, "include needs one file name");
       if (depth >= kMaxIncludeDepth) return fail(file, number, "too many nested include commands");
-      const std::optional<std::string> text = read_include_(words[1]);
-      if (!text) return fail(file, number, "cannot open " + words[1]);
-      read(*text, words[1], depth + 1);
+      const std::variant<std::string, IncludeRefusal> text = read_include_(words[1]);
+      if (const IncludeRefusal* refused = std::get_if<IncludeRefusal>(&text)) {
+        return fail(file, number,
+                    "cannot open " + words[1] +
+                        (*refused == IncludeRefusal::kSymbolicLink
+                             ? ": it is a symbolic link, which is never followed: include the "
+                               "file it names instead"
+                             : ""));
+      }
+      read(std::get<std::string>(text), words[1], depth + 1);
     }
   }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace novra {
@@ -44,9 +45,13 @@ struct BinkdConfig {
   std::optional<BinkdConfigError> error;          // the first error; what is above it is kept
 };
 
+/// Why an included file gave no text: it cannot be read, or its name is a symbolic link, which
+/// the reader never follows.
+enum class IncludeRefusal : uint8_t { kUnreadable, kSymbolicLink };
 /// Reads an included file by the path as written (binkd takes a relative one from its working
-/// folder): its bytes, or nothing when it cannot be read.
-using BinkdIncludeReader = std::function<std::optional<std::string>(const std::string& path)>;
+/// folder): its bytes, or why there are none.
+using BinkdIncludeReader =
+    std::function<std::variant<std::string, IncludeRefusal>(const std::string& path)>;
 
 BinkdConfig read_binkd_config(std::string_view text, std::string_view file_name,
                               const BinkdIncludeReader& read_include);

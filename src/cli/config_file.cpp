@@ -1,12 +1,11 @@
 // Reading NOVRA.CFG.
 #include "cli/config_file.h"
 
-#include <algorithm>
-
 #include "base/failure.h"
 #include "base/text.h"
 #include "dos/dos_errors.h"
 #include "dos/path_resolver.h"
+#include "platform/shared_file.h"
 
 namespace novra {
 namespace {
@@ -15,17 +14,7 @@ constexpr std::string_view kConfigName = "NOVRA.CFG";
 constexpr char kCtrlZ = 26;
 // Reading stops here whatever the bytes are: the first item is at most 32,767 bytes, and no
 // file of endless blanks or NULs (a link to /dev/zero, say) keeps the run reading.
-constexpr std::size_t kReadLimit = 1 << 20;
-
-// The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
-Result<int> open_config(FileSystem& files) {
-  const std::string name(kConfigName);
-  const Result<int> exact = unless_interrupted([&] { return files.open(name, OpenMode::kRead); });
-  if (exact.err() != SysErr::kNoEntry) return exact;
-  const ResolvedPath found = resolve_ignoring_case(files, name);
-  if (found.err != SysErr::kNone) return found.err;
-  return unless_interrupted([&] { return files.open(found.path, OpenMode::kRead); });
-}
+constexpr int64_t kReadLimit = 1 << 20;
 
 }  // namespace
 
@@ -87,44 +76,38 @@ ConfigRefusal not_read(SysErr err) {
 
 constexpr ConfigRefusal kTooLong{ConfigRefusal::Reason::kTooLong, kOutOfTextSpace};
 
-ConfigRead read_opened(FileSystem& files, int handle) {
-  // Only a regular file is read: a pipe, a device or a folder is refused like a file that
-  // cannot be read.
-  const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(handle); });
-  if (!st.ok() || st->kind != EntryKind::kRegular) {
-    (void)files.close(handle);
-    if (!st.ok()) return not_read(st.err());
-    return ConfigRefusal{ConfigRefusal::Reason::kNotRead, kPathAccessError};
+// The first item of what a read of the file gave. Only a regular file is read, never through a
+// symbolic link that its name is: a pipe, a device or a folder is refused like a file that
+// cannot be read, a link as a link (75 either way).
+ConfigRead item_of(const SharedRead& read) {
+  if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&read)) {
+    if (refused->why == SharedRefusal::Why::kLink) {
+      return ConfigRefusal{ConfigRefusal::Reason::kSymbolicLink, kPathAccessError};
+    }
+    if (refused->err == SysErr::kNone) return ConfigRefusal{ConfigRefusal::Reason::kNotRead, kPathAccessError};
+    return not_read(refused->err);
   }
-
   FirstItemReader reader;
-  char chunk[4096];
-  bool wanted = true;
-  std::size_t total = 0;
-  SysErr read_error = SysErr::kNone;
-  while (wanted && total < kReadLimit) {
-    const Result<std::size_t> r = unless_interrupted(
-        [&] { return files.read(handle, chunk, std::min(sizeof chunk, kReadLimit - total)); });
-    if (!r.ok()) {
-      read_error = r.err();
-      break;
-    }
-    if (*r == 0) break;
-    total += *r;
-    for (std::size_t i = 0; i < *r && wanted; ++i) {
-      wanted = chunk[i] != kCtrlZ && reader.feed(chunk[i]);
-    }
+  for (const char c : std::get<SharedBytes>(read).bytes) {
+    if (c == kCtrlZ || !reader.feed(c)) break;
   }
-  // Only read from: nothing can be lost whatever the close reports.
-  (void)files.close(handle);
   if (reader.too_long()) return kTooLong;
-  if (read_error != SysErr::kNone) return not_read(read_error);
 
   std::string item = reader.item();
   if (item.empty()) return ConfigRefusal{ConfigRefusal::Reason::kNoItem, kInputPastEnd};
   std::optional<std::string> folder = folder_of_item(item);
   if (!folder) return kTooLong;
   return ConfigFolder{std::move(*folder), std::move(item)};
+}
+
+// At most the file's first MiB, of a regular file its name is.
+SharedRead read_first_mib(FileSystem& files, const std::string& path) {
+  return read_shared(files, kNoFolder, "", path, kReadLimit, ReadBound::kFirst);
+}
+
+bool missing(const SharedRead& read) {
+  const SharedRefusal* refused = std::get_if<SharedRefusal>(&read);
+  return refused != nullptr && refused->why == SharedRefusal::Why::kMissing;
 }
 
 }  // namespace
@@ -136,16 +119,20 @@ std::optional<std::string> folder_of_item(std::string item) {
 }
 
 ConfigRead read_config(FileSystem& files) {
-  const Result<int> opened = open_config(files);
-  if (opened.err() == SysErr::kNoEntry) return ConfigRefusal{ConfigRefusal::Reason::kMissing, 0};
-  if (!opened.ok()) return not_read(opened.err());
-  return read_opened(files, *opened);
+  // The exact name first; a Linux folder may hold it as novra.cfg or any other spelling.
+  const std::string name(kConfigName);
+  const SharedRead exact = read_first_mib(files, name);
+  if (!missing(exact)) return item_of(exact);
+  const ResolvedPath found = resolve_ignoring_case(files, name);
+  if (found.err == SysErr::kNoEntry) return ConfigRefusal{ConfigRefusal::Reason::kMissing, 0};
+  if (found.err != SysErr::kNone) return not_read(found.err);
+  const SharedRead spelt = read_first_mib(files, found.path);
+  if (missing(spelt)) return ConfigRefusal{ConfigRefusal::Reason::kMissing, 0};
+  return item_of(spelt);
 }
 
 ConfigRead read_config_file(FileSystem& files, const std::string& path) {
-  const Result<int> opened = unless_interrupted([&] { return files.open(path, OpenMode::kRead); });
-  if (!opened.ok()) return not_read(opened.err());
-  return read_opened(files, *opened);
+  return item_of(read_first_mib(files, path));
 }
 
 }  // namespace novra

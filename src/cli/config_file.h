@@ -50,6 +50,7 @@ struct ConfigRefusal {
     kTooLong,   // the item, or the folder made of it, passes the 32,767-byte text limit (14)
     kNotRead,   // the file could not be opened or read, or is no regular file: 70 access
                 // denied, 57 a failing device, 53 no such file, 75 a folder or any other failure
+    kSymbolicLink,  // its name is a symbolic link, which is never followed (75)
   };
   Reason reason = Reason::kMissing;
   int16_t failure = 0;
@@ -59,11 +60,13 @@ struct ConfigRefusal {
 using ConfigRead = std::variant<ConfigFolder, ConfigRefusal>;
 
 /// Reads NOVRA.CFG in the current folder of `files`: its exact name first, then any other
-/// spelling of it; only a regular file, and at most its first MiB. An empty first item names
-/// no folder and is refused like a file without one.
+/// spelling of it; only a regular file that its name is (read_shared: a symbolic link is
+/// refused, never followed), and at most its first MiB. An empty first item names no folder and
+/// is refused like a file without one.
 ConfigRead read_config(FileSystem& files);
 
-/// The same for a file the operator named: that path only; a missing file is kNotRead (53).
+/// The same for a file the operator named: that path only (links among its folders are
+/// followed, its own name never is); a missing file is kNotRead (53).
 ConfigRead read_config_file(FileSystem& files, const std::string& path);
 
 /// A folder path as NOVRA.CFG's first item gives it, with the backslash the scan puts names

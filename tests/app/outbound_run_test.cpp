@@ -400,6 +400,38 @@ TEST_F(OutboundTest, TheOutboundFromBinkdsConfiguration) {
   EXPECT_EQ(missing.exit_code, 78);
 }
 
+// binkd's configuration and the files it includes are read as root from a mailer's script: a
+// link in the place of either, to a file outside the operator's, is never read through. Links
+// among the folders of the path the operator gave are followed.
+TEST_F(OutboundTest, BinkdsConfigurationIsNeverReadThroughALinkItsNameIs) {
+  fs.add_file("etc/real.cfg", "domain fidonet outb 2\n");
+  fs.add_file("outb/00fa0002.out", kP1);
+  fs.add_link("binkd.cfg", "etc/real.cfg");
+  const RunResult linked = run_whole(fs, {"--binkd-config", "binkd.cfg", "250/2", "/H"});
+  EXPECT_EQ(linked.out, "");
+  EXPECT_EQ(linked.err,
+            "novra: cannot use binkd.cfg as binkd's configuration: it is a symbolic link, which is "
+            "never followed: give the file it names instead\n");
+  EXPECT_EQ(linked.exit_code, 78);
+
+  fs.add_file("main.cfg", "# the node\ninclude inc.cfg\n");
+  fs.add_link("inc.cfg", "etc/real.cfg");
+  const RunResult included = run_whole(fs, {"--binkd-config", "main.cfg", "250/2", "/H"});
+  EXPECT_EQ(included.out, "");
+  EXPECT_EQ(included.err,
+            "novra: cannot use main.cfg as binkd's configuration: main.cfg line 2: cannot open "
+            "inc.cfg: it is a symbolic link, which is never followed: include the file it names "
+            "instead\n");
+  EXPECT_EQ(included.exit_code, 78);
+  EXPECT_TRUE(fs.exists("outb/00fa0002.out"));
+
+  fs.add_link("conf", "etc");
+  const RunResult through_folder =
+      run_whole(fs, {"--binkd-config", "conf/real.cfg", "--no-pause", "250/2", "/H"});
+  EXPECT_EQ(through_folder.exit_code, 1);
+  EXPECT_TRUE(fs.exists("outb/00fa0002.hut"));
+}
+
 TEST(OutboundOptions, Errors) {
   MemoryFileSystem fs;
   const struct {

@@ -23,6 +23,13 @@ const std::string kTitles =
 const std::string kCrashed = progress("1") + "CRASHing #1 to 250/10.0\r\n";
 const std::string kNoneAfter = "; no message after the last report line was changed";
 const std::string kCheckDisk = "; check the disk (dmesg), then run again\n";
+const std::string kConfigLink =
+    "novra: NOVRA.CFG in the current folder is a symbolic link, which is never followed: put the "
+    "file it names in its place, or give that file with --config FILE\n";
+const std::string kConfig75 =
+    "novra: error 75: NOVRA.CFG in the current folder cannot be read as a text file (a folder, a "
+    "pipe, a device, a link that loops, or no descriptor left): make it a regular file, or name "
+    "the folder with --netmail DIR\n";
 
 struct RunEnd {
   const char* name;
@@ -130,6 +137,29 @@ TEST(RunEnds, EachWayARunEndsIsToldOnStandardErrorWithItsStatus) {
        "folder, a pipe, a device, a link that loops, or no descriptor left): make it a regular "
        "file, or name the folder with --netmail DIR\n",
        0, 78},
+      // A link in NOVRA.CFG's place (to a file outside, whoever may write the folder made it)
+      // is never read through, and never taken for no NOVRA.CFG: it ends the run as a NOVRA.CFG
+      // that is no regular file does, said for what it is first. So in any spelling.
+      {"75 at 2 for a link", {"250/10", "/C"},
+       [](MemoryFileSystem& fs, FaultyFileSystem&) {
+         fs.remove("NOVRA.CFG");
+         fs.add_file("outside/real.cfg", "NETMAIL\r\n");
+         fs.add_link("NOVRA.CFG", "outside/real.cfg");
+       },
+       error_report("75", "2", false), kConfigLink + kConfig75, 0, 78},
+      {"75 at 2 for a link of another spelling", {"250/10", "/C"},
+       [](MemoryFileSystem& fs, FaultyFileSystem&) {
+         fs.remove("NOVRA.CFG");
+         fs.add_file("outside/real.cfg", "NETMAIL\r\n");
+         fs.add_link("novra.cfg", "outside/real.cfg");
+       },
+       error_report("75", "2", false), kConfigLink + kConfig75, 0, 78},
+      {"75 at 2 for a link to nothing", {"250/10", "/C"},
+       [](MemoryFileSystem& fs, FaultyFileSystem&) {
+         fs.remove("NOVRA.CFG");
+         fs.add_link("NOVRA.CFG", "outside/none.cfg");
+       },
+       error_report("75", "2", false), kConfigLink + kConfig75, 0, 78},
       {"57 at 2 before the title lines", {"250/10", "/C"},
        [](MemoryFileSystem&, FaultyFileSystem& faulty) {
          faulty.add(fails(FsCall::kRead, SysErr::kIo, "NOVRA.CFG"));
@@ -176,6 +206,11 @@ TEST(RunEnds, EachWayARunEndsIsToldOnStandardErrorWithItsStatus) {
        "novra: unknown option --crash (see novra --help)\n", 64, 64},
       {"an unusable --config FILE", {"--config", "gone.cfg", "250/10", "/C"}, nothing, "",
        "novra: cannot use gone.cfg as the configuration: no such file\n", 78, 78},
+      {"a --config FILE that is a link", {"--config", "link.cfg", "250/10", "/C"},
+       [](MemoryFileSystem& fs, FaultyFileSystem&) { fs.add_link("link.cfg", "NOVRA.CFG"); }, "",
+       "novra: cannot use link.cfg as the configuration: it is a symbolic link, which is never "
+       "followed: give the file it names instead\n",
+       78, 78},
       {"a lock that cannot be made", {"--lock", "nowhere/ftn.lock", "250/10", "/C"}, nothing, "",
        "novra: cannot lock nowhere/ftn.lock: no such folder\n", 73, 73},
       {"a lock not had in time", {"--lock", "ftn.lock", "--lock-wait", "0", "250/10", "/C"},

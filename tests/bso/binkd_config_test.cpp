@@ -10,9 +10,10 @@ namespace novra {
 namespace {
 
 BinkdConfig read(std::string_view text, const std::map<std::string, std::string>& files = {}) {
-  return read_binkd_config(text, "binkd.cfg", [&](const std::string& path) -> std::optional<std::string> {
+  return read_binkd_config(text, "binkd.cfg",
+                           [&](const std::string& path) -> std::variant<std::string, IncludeRefusal> {
     const auto found = files.find(path);
-    if (found == files.end()) return std::nullopt;
+    if (found == files.end()) return IncludeRefusal::kUnreadable;
     return found->second;
   });
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <variant>
+
 #include "base/failure.h"
 #include "support/first_item.h"
 #include "support/memory_file_system.h"
@@ -91,6 +95,47 @@ TEST_F(ReadConfigTest, Failures) {
   fs.remove("NOVRA.CFG");
   fs.add_folder("NOVRA.CFG");
   EXPECT_EQ(folder_or_failure(), "75");
+}
+
+// What another user may put where NOVRA.CFG or a --config FILE belongs. A link (to a file
+// outside, or to nothing) is a link, never a missing file; a pipe would block a read; a file
+// past the first MiB is read no further, however large it says it is.
+TEST_F(ReadConfigTest, OnlyTheRegularFileItsNameIsIsRead) {
+  using Reason = ConfigRefusal::Reason;
+  fs.add_file("outside/real.cfg", "netmail\r\n");
+  fs.add_special("pipe.cfg", EntryKind::kOther);
+  fs.add_link("etc", "outside");
+  fs.add_sparse("huge.cfg", std::string(1 << 20, ' ') + "netmail\r\n", int64_t{1} << 40);
+  const struct {
+    std::string setup;  // what NOVRA.CFG is: a link to the real file, to nothing
+    std::optional<std::string> path;  // --config FILE; none: NOVRA.CFG
+    std::optional<Reason> reason;     // none: the folder is read
+    int16_t failure;
+  } cases[] = {
+      {"link", std::nullopt, Reason::kSymbolicLink, 75},
+      {"dangling", std::nullopt, Reason::kSymbolicLink, 75},
+      {"link", "NOVRA.CFG", Reason::kSymbolicLink, 75},
+      {"", "etc/real.cfg", std::nullopt, 0},  // a folder link in the operator's path is followed
+      {"", "pipe.cfg", Reason::kNotRead, 75},
+      {"", "huge.cfg", Reason::kNoItem, 62},
+      {"", "none.cfg", Reason::kNotRead, 53},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup + " " + c.path.value_or("NOVRA.CFG"));
+    (void)fs.remove("NOVRA.CFG");
+    if (c.setup == "link") fs.add_link("NOVRA.CFG", "outside/real.cfg");
+    if (c.setup == "dangling") fs.add_link("NOVRA.CFG", "outside/none.cfg");
+    const ConfigRead r = c.path ? read_config_file(fs, *c.path) : read_config(fs);
+    EXPECT_EQ(fs.open_handles(), 0);
+    if (!c.reason) {
+      ASSERT_TRUE(std::holds_alternative<ConfigFolder>(r));
+      EXPECT_EQ(std::get<ConfigFolder>(r).folder, "netmail\\");
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<ConfigRefusal>(r));
+    EXPECT_EQ(std::get<ConfigRefusal>(r).reason, *c.reason);
+    EXPECT_EQ(std::get<ConfigRefusal>(r).failure, c.failure);
+  }
 }
 
 }  // namespace

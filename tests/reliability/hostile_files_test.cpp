@@ -289,6 +289,67 @@ TEST_F(HostileFilesTest, TheLockFileIsNeverALink) {
   }
 }
 
+// Whoever may write the folder a run starts in (or binkd's) may put a link where a
+// configuration belongs, naming a file the run's user may read and they may not: it is never
+// read through. A FIFO there would block a read: refused at once. Links among the folders of a
+// path the operator typed are followed.
+TEST_F(HostileFilesTest, AConfigurationIsNeverReadThroughALinkItsNameIs) {
+  dir.write("netmail/7.MSG", make_message({.attr = 0x0000}));
+  dir.write("secret/real.cfg", "netmail\r\n");
+  dir.write("secret/binkd.cfg", "domain fidonet outb 2\n");
+  dir.write("outb/00fa000a.out", "");
+  std::filesystem::remove(dir.at("NOVRA.CFG"));
+  std::filesystem::create_symlink("secret/real.cfg", dir.at("NOVRA.CFG"));
+  const std::string link_said =
+      "novra: NOVRA.CFG in the current folder is a symbolic link, which is never followed: put "
+      "the file it names in its place, or give that file with --config FILE\n";
+  const BoundedRun implicit = run({"--exit-status", "250/10", "/C"});
+  EXPECT_EQ(implicit.out, error_report("75", "2", false));
+  EXPECT_TRUE(implicit.err.starts_with(link_said + "novra: error 75: NOVRA.CFG")) << implicit.err;
+  EXPECT_EQ(implicit.exit_code, 78);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--config", "NOVRA.CFG", "250/10", "/C"},
+       "novra: cannot use NOVRA.CFG as the configuration: it is a symbolic link, which is never "
+       "followed: give the file it names instead\n"},
+      {{"--binkd-config", "binkd.cfg", "250/10", "/C"},
+       "novra: cannot use binkd.cfg as binkd's configuration: it is a symbolic link, which is "
+       "never followed: give the file it names instead\n"},
+      {{"--binkd-config", "main.cfg", "250/10", "/C"},
+       "novra: cannot use main.cfg as binkd's configuration: main.cfg line 1: cannot open "
+       "binkd.cfg: it is a symbolic link, which is never followed: include the file it names "
+       "instead\n"},
+      {{"--binkd-config", "fifo.cfg", "250/10", "/C"},
+       "novra: cannot use fifo.cfg as binkd's configuration: it cannot be read\n"},
+      {{"--config", "fifo.cfg", "250/10", "/C"},
+       "novra: cannot use fifo.cfg as the configuration: it cannot be read as a text file\n"},
+  };
+  std::filesystem::create_symlink("secret/binkd.cfg", dir.at("binkd.cfg"));
+  dir.write("main.cfg", "include binkd.cfg\n");
+  ASSERT_EQ(mkfifo(dir.at("fifo.cfg").c_str(), 0644), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const BoundedRun r = run(c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_code, 78);
+  }
+  EXPECT_EQ(dir.read("netmail/7.MSG"), make_message({.attr = 0x0000}));
+  EXPECT_TRUE(std::filesystem::exists(dir.at("outb/00fa000a.out")));
+
+  // The same files named by a path through a folder link are read.
+  std::filesystem::create_symlink("secret", dir.at("etc"));
+  const BoundedRun named = run({"--config", "etc/real.cfg", "--no-pause", "250/10", "/C"});
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_EQ(attribute_of(dir.read("netmail/7.MSG")), 0x0002);
+  const BoundedRun binkd = run({"--binkd-config", "etc/binkd.cfg", "--no-pause", "250/10", "/H"});
+  EXPECT_EQ(binkd.exit_code, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.at("outb/00fa000a.hut")));
+}
+
 TEST_F(HostileFilesTest, AConfigurationIsReadNoFurtherThanItsFirstMiB) {
   // Blanks only, past the limit, then a path: the first item is not reached.
   dir.write("NOVRA.CFG", std::string(2 << 20, ' ') + "netmail\r\n");
