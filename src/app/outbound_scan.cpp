@@ -306,7 +306,11 @@ class OutboundScan : public Store {
     }
     const bool dead = holder.kind == Holder::Kind::kDeadRun;
     // A dead run's files are looked at once its step is complete.
-    if ((!dead || report_.dry_run()) && !check(unit, planned, address)) return TurnEnd::kOver;
+    if (!dead || report_.dry_run()) {
+      std::optional<std::vector<Planned>> looked = checked(unit, std::move(planned), address);
+      if (!looked) return TurnEnd::kOver;
+      planned = std::move(*looked);
+    }
     if (report_.dry_run()) {
       if (!planned.empty()) report_.node_changed(change_of(address, planned));
       return TurnEnd::kOver;
@@ -320,8 +324,9 @@ class OutboundScan : public Store {
     }
     if (dead) {
       if (!complete_dead_run(unit, holder.dead, flag, address)) return TurnEnd::kOver;
-      planned = plan(unit, address);
-      if (planned.empty() || !check(unit, planned, address)) return TurnEnd::kOver;
+      std::optional<std::vector<Planned>> looked = checked(unit, plan(unit, address), address);
+      if (!looked || looked->empty()) return TurnEnd::kOver;
+      planned = std::move(*looked);
     }
     change_files(unit, planned, flag, address);
     return TurnEnd::kOver;
@@ -508,8 +513,10 @@ class OutboundScan : public Store {
   }
 
   // Every file a change would touch is looked at first: a link, a pipe or a device named like
-  // an outbound file, or a packet a merge could not take, leaves the whole node as it is.
-  bool check(const OutboundUnit& unit, std::vector<Planned>& planned, const std::string& address) {
+  // an outbound file, or a packet a merge could not take, leaves the whole node as it is (none,
+  // its skip line said). The files planned come back with the bytes and lines they hold.
+  std::optional<std::vector<Planned>> checked(const OutboundUnit& unit, std::vector<Planned> planned,
+                                              const std::string& address) {
     // Each target by kind and flavour: the name its bytes are under now (its own, or that of the
     // file an earlier move of this node gives its name), and those bytes once read.
     struct Target {
@@ -529,7 +536,7 @@ class OutboundScan : public Store {
       // A packet that only gets a new name is never opened: what its name is decides.
       const Judged source = merge || !packet ? judge(unit.folder, p.source, true)
                                              : judge_entry(unit.folder, p.source);
-      if (!usable(address, p.source, source)) return false;
+      if (!usable(address, p.source, source)) return std::nullopt;
       p.bytes = source.status.size;
       if (!packet) p.listed = static_cast<int64_t>(parse_flow_file(source.bytes).lines.size());
       if (!merge) {
@@ -542,29 +549,29 @@ class OutboundScan : public Store {
         // judged here, so that a dry run refuses the node as the change would, and so is its size.
         if (into.bytes) continue;
         const Judged judged = judge_entry(unit.folder, into.name);
-        if (!usable(address, into.name, judged)) return false;
+        if (!usable(address, into.name, judged)) return std::nullopt;
         if (judged.status.size > kLargestRead) {
           report_.skip_node(address, into.name, Skip::kTooLarge);
-          return false;
+          return std::nullopt;
         }
         continue;
       }
       if (!into.bytes) {
         const Judged judged = judge(unit.folder, into.name, true);
-        if (!usable(address, into.name, judged)) return false;
+        if (!usable(address, into.name, judged)) return std::nullopt;
         into.bytes = judged.bytes;
       }
       const std::variant<MergePlan, MergeRefusal> plan = plan_packet_merge(*into.bytes, source.bytes);
       if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&plan)) {
         report_.skip_node(address, *refused == MergeRefusal::kTarget ? into.name : p.source,
                           Skip::kMalformedPacket);
-        return false;
+        return std::nullopt;
       }
       const MergePlan& merged = std::get<MergePlan>(plan);
       into.bytes->resize(merged.at);
       into.bytes->append(merged.appended);
     }
-    return true;
+    return planned;
   }
 
   // What a name of the node's folder is, by its own status: for a file that is only renamed.
