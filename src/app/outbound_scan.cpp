@@ -165,7 +165,8 @@ class OutboundScan : public Store {
   Judged judge(const OutboundFolder& folder, const std::string& name, bool read) {
     Judged judged;
     if (!read) {
-      const SharedOpen opened = open_shared(files_, folder.handle, folder.path, name, OpenMode::kRead);
+      const SharedOpen opened =
+          open_shared(files_, folder.handle, folder.path, name, OpenMode::kRead);
       if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
         return refused_as(*refused, folder, name);
       }
@@ -515,7 +516,8 @@ class OutboundScan : public Store {
   // Every file a change would touch is looked at first: a link, a pipe or a device named like
   // an outbound file, or a packet a merge could not take, leaves the whole node as it is (none,
   // its skip line said). The files planned come back with the bytes and lines they hold.
-  std::optional<std::vector<Planned>> checked(const OutboundUnit& unit, std::vector<Planned> planned,
+  std::optional<std::vector<Planned>> checked(const OutboundUnit& unit,
+                                              std::vector<Planned> planned,
                                               const std::string& address) {
     // Each target by kind and flavour: the name its bytes are under now (its own, or that of the
     // file an earlier move of this node gives its name), and those bytes once read.

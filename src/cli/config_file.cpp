@@ -84,7 +84,9 @@ ConfigRead item_of(const SharedRead& read) {
     if (refused->why == SharedRefusal::Why::kLink) {
       return ConfigRefusal{ConfigRefusal::Reason::kSymbolicLink, kPathAccessError};
     }
-    if (refused->err == SysErr::kNone) return ConfigRefusal{ConfigRefusal::Reason::kNotRead, kPathAccessError};
+    if (refused->err == SysErr::kNone) {
+      return ConfigRefusal{ConfigRefusal::Reason::kNotRead, kPathAccessError};
+    }
     return not_read(refused->err);
   }
   FirstItemReader reader;

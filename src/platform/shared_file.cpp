@@ -10,8 +10,8 @@
 namespace novra {
 namespace {
 
-// What an open that failed says of the name.
-SharedRefusal::Why why_not_opened(SysErr err) {
+// What a call that failed says of the name: an open, or a status or read of what it names.
+SharedRefusal::Why why_refused(SysErr err) {
   using Why = SharedRefusal::Why;
   switch (err) {
     case SysErr::kNoEntry: return Why::kMissing;
@@ -41,19 +41,23 @@ SharedOpen open_shared(FileSystem& files, int folder, const std::string& folder_
   using Call = SharedRefusal::Call;
   const Result<int> handle =
       unless_interrupted([&] { return files.open_in(folder, folder_path, name, mode); });
-  if (!handle.ok()) return SharedRefusal{why_not_opened(handle.err()), handle.err(), Call::kOpen};
+  if (!handle.ok()) return SharedRefusal{why_refused(handle.err()), handle.err(), Call::kOpen};
   OpenFile file(files, *handle);
   const Result<FileStatus> st = unless_interrupted([&] { return files.stat_open(*handle); });
   if (!st.ok()) return SharedRefusal{Why::kFailed, st.err(), Call::kStatus};
-  if (st->kind != EntryKind::kRegular) return SharedRefusal{why_not_regular(st->kind), SysErr::kNone, Call::kStatus};
+  if (st->kind != EntryKind::kRegular) {
+    return SharedRefusal{why_not_regular(st->kind), SysErr::kNone, Call::kStatus};
+  }
   return SharedFile{std::move(file), *st};
 }
 
 SharedName judge_name(FileSystem& files, int folder, const std::string& name) {
   using Call = SharedRefusal::Call;
   const Result<FileStatus> st = unless_interrupted([&] { return files.stat_in(folder, name); });
-  if (!st.ok()) return SharedRefusal{why_not_opened(st.err()), st.err(), Call::kEntry};
-  if (st->kind != EntryKind::kRegular) return SharedRefusal{why_not_regular(st->kind), SysErr::kNone, Call::kEntry};
+  if (!st.ok()) return SharedRefusal{why_refused(st.err()), st.err(), Call::kEntry};
+  if (st->kind != EntryKind::kRegular) {
+    return SharedRefusal{why_not_regular(st->kind), SysErr::kNone, Call::kEntry};
+  }
   return *st;
 }
 
@@ -63,12 +67,13 @@ SharedRead read_shared(FileSystem& files, int folder, const std::string& folder_
   if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) return *refused;
   SharedFile& shared = std::get<SharedFile>(opened);
   if (how == ReadBound::kWhole && shared.status.size > bound) {
-    return SharedRefusal{SharedRefusal::Why::kTooLarge, SysErr::kNone, SharedRefusal::Call::kStatus};
+    return SharedRefusal{SharedRefusal::Why::kTooLarge, SysErr::kNone,
+                         SharedRefusal::Call::kStatus};
   }
   Result<std::string> bytes =
       read_from_start(files, shared.file.handle(), std::min(shared.status.size, bound));
   if (!bytes.ok()) {
-    return SharedRefusal{why_not_opened(bytes.err()), bytes.err(), SharedRefusal::Call::kRead};
+    return SharedRefusal{why_refused(bytes.err()), bytes.err(), SharedRefusal::Call::kRead};
   }
   // Only read from: nothing can be lost whatever the close reports.
   return SharedBytes{std::move(*bytes), shared.status};
