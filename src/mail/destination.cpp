@@ -2,11 +2,41 @@
 #include "mail/destination.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace novra {
 
 std::string address_text(const Destination& to) {
   return to.net + "/" + to.node + (to.point.empty() ? ".0" : to.point);
+}
+
+namespace {
+
+// Network names compare as binkd compares them: ASCII letters in either case alike, every other
+// byte as itself, whatever the locale.
+bool same_name(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> Networks::domain_of_zone(std::string_view zone) const {
+  for (const MainZone& main : main_zones) {
+    if (main.zone == zone) return main.domain;
+  }
+  return std::nullopt;
+}
+
+std::string_view Networks::network_named(std::string_view name) const {
+  for (const Alias& alias : aliases) {
+    if (same_name(alias.name, name)) return alias.domain;
+  }
+  return name;
 }
 
 namespace {
@@ -74,7 +104,39 @@ std::optional<std::string_view> take_zone(std::string_view& argument) {
   return zone;
 }
 
+// The domain written after an argument's first "@", taken off `argument`; none without "@".
+std::optional<std::string_view> take_domain(std::string_view& argument) {
+  const std::size_t at = argument.find('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view domain = argument.substr(at + 1);
+  argument = argument.substr(0, at);
+  return domain;
+}
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_';
+}
+
+// A domain that is a name but for a "*" in it ("fido*"): a mask part written wrongly.
+bool is_starred_name(std::string_view domain) {
+  if (domain.empty() || !has_star(domain)) return false;
+  for (const char c : domain) {
+    if (c != '*' && !is_name_byte(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool is_domain_text(std::string_view domain) {
+  if (domain == kEvery) return true;
+  if (domain.empty()) return false;
+  for (const char c : domain) {
+    if (!is_name_byte(c)) return false;
+  }
+  return true;
+}
 
 AddressPattern::AddressPattern(std::string_view argument) {
   if (is_mask_text(argument)) {
@@ -117,23 +179,33 @@ bool AddressPattern::matches(const Destination& to) const {
   return is_joined(given_, {to.net, "/", to.node, to.point});
 }
 
-// The argument at `place` taken apart: its zone, what stands before a ":" in front of the net.
+// The argument at `place` taken apart: its domain, what follows its first "@"; its zone, what
+// stands before a ":" in front of the net.
 AddressPatterns::Zoned AddressPatterns::zoned_pattern(std::string_view argument,
-                                                      std::size_t place) {
+                                                      std::size_t place) const {
   Zoned zoned;
+  const std::optional<std::string_view> domain = take_domain(argument);
+  if (domain) {
+    zoned.never = !is_domain_text(*domain);
+    // "@*" is every network: the pattern before it as if no domain were written.
+    if (!zoned.never && *domain != kEvery) zoned.domain = std::string(networks_.network_named(*domain));
+  }
   if (const std::optional<std::string_view> zone = take_zone(argument)) {
     // "*:" is every zone: the pattern after it as if no zone were written.
     zoned.zoned = *zone != kEvery;
     if (zoned.zoned) zoned.zone = *zone;
   }
   zoned.pattern = AddressPattern(argument);
-  zoned.every = place == 0 && argument.starts_with('*') && !zoned.pattern.is_mask();
+  // "*" alone with a domain is every node of the network, in any place.
+  zoned.every = (place == 0 && argument.starts_with('*') && !zoned.pattern.is_mask()) ||
+                (domain && argument == kEvery);
   return zoned;
 }
 
 // One argument against the destination: true when it decides the match (it selects it).
 bool AddressPatterns::decides(const Zoned& p, const std::optional<std::string>& zone,
-                              const Destination& to, AddressMatch& match) {
+                              const Destination& to, AddressMatch& match) const {
+  if (p.never) return false;
   if (p.zoned) {
     if (!zone) {
       match.zone_unknown = true;
@@ -142,12 +214,26 @@ bool AddressPatterns::decides(const Zoned& p, const std::optional<std::string>& 
     if (*zone != p.zone) return false;
   }
   if (!p.every && !p.pattern.matches(to)) return false;
+  bool network_unknown = false;
+  if (p.domain) {
+    // A store that tells no network leaves it to the network of the destination's zone.
+    std::optional<std::string_view> network;
+    if (to.domain && !to.domain->empty()) {
+      network = networks_.network_named(*to.domain);
+    } else if (zone) {
+      network = networks_.domain_of_zone(*zone);
+    }
+    if (network && !same_name(*network, *p.domain)) return false;
+    network_unknown = !network;
+  }
   match.selected = true;
   match.zone = p.zone;
+  match.network_unknown = network_unknown;
   return true;
 }
 
-AddressPatterns::AddressPatterns(const std::vector<std::string>& addresses) {
+AddressPatterns::AddressPatterns(const std::vector<std::string>& addresses, Networks networks)
+    : networks_(std::move(networks)) {
   patterns_.reserve(addresses.size());
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     patterns_.push_back(zoned_pattern(addresses[i], i));
@@ -159,14 +245,21 @@ std::vector<UnmatchableAddress> unmatchable_addresses(const std::vector<std::str
   for (std::size_t place = 0; place < addresses.size(); ++place) {
     std::string_view argument = addresses[place];
     if (!has_star(argument)) continue;
+    // One whose "@" is followed by no domain is told as such.
+    const std::optional<std::string_view> domain = take_domain(argument);
+    const bool domain_fault = domain && is_starred_name(*domain) && *domain != kEvery;
+    if (domain && !domain_fault && !is_domain_text(*domain)) continue;
     std::string mask;
     bool zone_fault = false;
     if (const std::optional<std::string_view> zone = take_zone(argument)) {
       zone_fault = has_star(*zone) && *zone != kEvery;
       mask.append(zone_fault ? kEvery : *zone).append(":");
     }
-    const bool every = place == 0 && argument.starts_with('*');
-    if (!zone_fault && (!has_star(argument) || is_mask_text(argument) || every)) continue;
+    const bool every = (place == 0 && argument.starts_with('*')) || (domain && argument == kEvery);
+    if (!zone_fault && !domain_fault &&
+        (!has_star(argument) || is_mask_text(argument) || every)) {
+      continue;
+    }
     const std::optional<Parts> parts = parts_of(argument);
     const auto part = [](std::string_view text) { return has_star(text) ? kEvery : text; };
     if (!parts) {
@@ -175,9 +268,20 @@ std::vector<UnmatchableAddress> unmatchable_addresses(const std::vector<std::str
       mask.append(part(parts->net)).append("/").append(part(parts->node));
       if (parts->point) mask.append(".").append(part(*parts->point));
     }
+    if (domain) mask.append("@").append(part(*domain));
     unmatchable.push_back({addresses[place], std::move(mask)});
   }
   return unmatchable;
+}
+
+std::vector<std::string> addresses_without_domain(const std::vector<std::string>& addresses) {
+  std::vector<std::string> without;
+  for (const std::string& address : addresses) {
+    std::string_view argument = address;
+    const std::optional<std::string_view> domain = take_domain(argument);
+    if (domain && !is_domain_text(*domain) && !is_starred_name(*domain)) without.push_back(address);
+  }
+  return without;
 }
 
 AddressMatch AddressPatterns::match(const Destination& to,

@@ -163,5 +163,191 @@ TEST(AddressPatterns, AStarInsideAPartIsUnmatchableAndSaysTheMask) {
   EXPECT_FALSE(AddressPatterns({"250/11", "*250/10"}).match(to).selected);
 }
 
+// 5D arguments against destinations of several networks, with and without binkd's other names
+// of a network and its main zones. The command tail comes upper-cased; domains compare in ASCII
+// case only.
+TEST(AddressPatterns, DomainsSelectTheirNetworkOnly) {
+  const Destination fidonet{"250", "10", "", "2", "fidonet"};
+  const Destination fidonet_cased{"250", "10", "", "2", "FidoNet"};
+  const Destination fidonet_org{"250", "10", "", "2", "fidonet.org"};  // an alias of fidonet
+  const Destination fsxnet{"1", "100", "", "21", "fsxnet"};
+  const Destination fsxnet_point{"1", "100", ".5", "21", "fsxnet"};
+  const Destination unknown{"250", "10", "", "2", std::nullopt};  // a stored message
+  const Destination unknown_fsx{"1", "100", "", "21", std::nullopt};
+  const Destination unknown_zone3{"250", "10", "", "3", std::nullopt};
+  const Destination no_zone{"1", "100", "", std::nullopt, std::nullopt};  // without INTL
+  const Networks none;
+  const Networks binkd{{{"fido", "fidonet"}, {"fidonet.org", "fidonet"}},
+                       {{"2", "fidonet"}, {"21", "fsxnet"}}};
+  const struct {
+    std::vector<std::string> args;
+    const Destination& to;
+    const Networks& networks;
+    bool selected;
+    std::string zone;
+    bool network_unknown;
+    std::optional<std::string> own_zone = std::nullopt;
+  } cases[] = {
+      {{"2:250/10@FIDONET"}, fidonet, none, true, "2", false},
+      {{"2:250/10@FIDONET"}, fidonet_cased, none, true, "2", false},
+      {{"250/10@fidonet"}, fidonet_cased, none, true, "", false},
+      {{"2:250/10@FSXNET"}, fidonet, none, false, "", false},
+      {{"250/10@FIDO"}, fidonet, none, false, "", false},  // no alias known
+      {{"250/10@FIDONET.ORG"}, fidonet_org, none, true, "", false},
+      {{"250/10"}, fidonet, none, true, "", false},  // no domain: every network
+      {{"250/10"}, fsxnet, none, false, "", false},
+      {{"250/10@*"}, fidonet, none, true, "", false},
+      {{"250/10@*"}, unknown, none, true, "", false},
+      {{"21:1/100.ALL@FSXNET"}, fsxnet_point, none, true, "21", false},
+      {{"21:1/100.ALL@FSXNET"}, fsxnet, none, true, "21", false},
+      {{"1/100.ALL@FSXNET"}, fidonet, none, false, "", false},
+      {{"*@FSXNET"}, fsxnet, none, true, "", false},
+      {{"*@FSXNET"}, fsxnet_point, none, true, "", false},
+      {{"*@FSXNET"}, fidonet, none, false, "", false},
+      {{"250/11", "*@FSXNET"}, fsxnet_point, none, true, "", false},  // in any place
+      {{"250/11", "*@FSXNET"}, fidonet, none, false, "", false},
+      {{"*@*"}, fidonet, none, true, "", false},
+      {{"250/11", "*@*"}, fsxnet, none, true, "", false},
+      {{"*FOO@FSXNET"}, fsxnet, none, true, "", false},  // first, beginning with "*", as on DOS
+      {{"*FOO@FSXNET"}, fidonet, none, false, "", false},
+      {{"250/11", "*FOO@FSXNET"}, fsxnet, none, false, "", false},
+      {{"*:*/*.*@FIDONET"}, fidonet, none, true, "", false},
+      {{"*:*/*.*@FIDONET"}, fsxnet, none, false, "", false},
+      {{"2:*/ALL@FIDONET"}, fidonet, none, true, "2", false},
+      {{"250/*@FIDONET"}, fidonet, none, true, "", false},
+      {{"250/10.*@FSXNET"}, fidonet, none, false, "", false},
+      {{"21:*/*.*@FSXNET"}, fsxnet_point, none, true, "21", false},
+      {{"1/100@FSXNET", "250/10"}, fidonet, none, true, "", false},  // the next argument decides
+      // An "@" followed by no domain matches nothing, not even in place of the DOS "*".
+      {{"250/10@"}, fidonet, none, false, "", false},
+      {{"250/10@"}, unknown, none, false, "", false},
+      {{"250/10@FIDONET@X"}, fidonet, none, false, "", false},
+      {{"250/10@FIDO\x1bNET"}, fidonet, none, false, "", false},
+      {{"250/10@FIDO*"}, fidonet, none, false, "", false},
+      {{"*@"}, fidonet, none, false, "", false},
+      {{"@"}, fidonet, none, false, "", false},
+      // A destination whose store tells no network: on zone, net, node and point alone.
+      {{"250/10@FIDONET"}, unknown, none, true, "", true},
+      {{"250/10@FSXNET"}, unknown, none, true, "", true},
+      {{"2:250/10@FSXNET"}, unknown, none, true, "2", true},
+      {{"3:250/10@FIDONET"}, unknown, none, false, "", false},
+      {{"*@FSXNET"}, unknown, none, true, "", true},
+      {{"250/11@FIDONET"}, unknown, none, false, "", false},
+      // binkd's other names, on either side, and the network of a main zone.
+      {{"250/10@FIDO"}, fidonet, binkd, true, "", false},
+      {{"250/10@fido"}, fidonet_cased, binkd, true, "", false},
+      {{"250/10@FIDONET"}, fidonet_org, binkd, true, "", false},
+      {{"250/10@FIDO"}, fidonet_org, binkd, true, "", false},
+      {{"250/10@FIDO"}, fsxnet, binkd, false, "", false},
+      {{"250/10@FIDONET"}, unknown, binkd, true, "", false},
+      {{"250/10@FIDO"}, unknown, binkd, true, "", false},
+      {{"250/10@FSXNET"}, unknown, binkd, false, "", false},
+      {{"*@FSXNET"}, unknown_fsx, binkd, true, "", false},
+      {{"*@FIDONET"}, unknown_fsx, binkd, false, "", false},
+      {{"250/10@FIDONET"}, unknown_zone3, binkd, true, "", true},  // no network's main zone
+      {{"*@FSXNET"}, no_zone, binkd, true, "", true},
+      {{"*@FSXNET"}, no_zone, binkd, true, "", false, "21"},  // --zone 21
+      {{"*@FIDONET"}, no_zone, binkd, false, "", false, "21"},
+      {{"FOO/1@FSXNET"}, fsxnet, binkd, false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " vs " + c.to.zone.value_or("?") + ":" + c.to.net + "/" +
+                 c.to.node + c.to.point + "@" + c.to.domain.value_or("?"));
+    const AddressMatch m = AddressPatterns(c.args, c.networks).match(c.to, c.own_zone);
+    EXPECT_EQ(m.selected, c.selected);
+    EXPECT_EQ(m.zone, c.zone);
+    EXPECT_EQ(m.network_unknown, c.network_unknown);
+    EXPECT_FALSE(m.zone_unknown);
+  }
+}
+
+// An argument without a domain selects a destination of any network, or of none told, exactly
+// as it selects it without one: binkd's names and a destination's domain change nothing.
+TEST(AddressPatterns, WithoutADomainTheNetworkIsNeverLookedAt) {
+  const Networks binkd{{{"fido", "fidonet"}}, {{"2", "fidonet"}, {"21", "fsxnet"}}};
+  const std::vector<std::vector<std::string>> argument_lists = {
+      {"250/10"}, {"2:250/10"}, {"250/ALL"}, {"*/ALL"}, {"2:*/*.*"}, {"*"},
+      {"250/10.ALL", "21:1/*"}, {"*:*/ALL"}, {"250/1*"}, {"251/1", "*"}};
+  for (const auto& args : argument_lists) {
+    SCOPED_TRACE(args.back());
+    const AddressPatterns plain(args);
+    const AddressPatterns told(args, binkd);
+    for (const char* net : {"250", "1"}) {
+      for (const char* node : {"10", "100"}) {
+        for (const std::optional<std::string>& zone :
+             {std::optional<std::string>("2"), std::optional<std::string>("21"),
+              std::optional<std::string>()}) {
+          const Destination bare{net, node, "", zone, std::nullopt};
+          const AddressMatch expected = plain.match(bare);
+          for (const std::optional<std::string>& domain :
+               {std::optional<std::string>("fidonet"), std::optional<std::string>("fsxnet"),
+                std::optional<std::string>("fido"), std::optional<std::string>()}) {
+            const Destination to{net, node, "", zone, domain};
+            for (const AddressPatterns* patterns : {&plain, &told}) {
+              const AddressMatch m = patterns->match(to);
+              EXPECT_EQ(m.selected, expected.selected);
+              EXPECT_EQ(m.zone, expected.zone);
+              EXPECT_EQ(m.zone_unknown, expected.zone_unknown);
+              EXPECT_FALSE(m.network_unknown);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Networks, AMainZoneNamesItsNetworkAndAnAliasTheNetworkItStandsFor) {
+  const Networks networks{{{"fido", "fidonet"}, {"FidoNet.Org", "fidonet"}},
+                          {{"2", "fidonet"}, {"21", "fsxnet"}, {"2", "othernet"}}};
+  EXPECT_EQ(networks.domain_of_zone("2"), "fidonet");  // the first whose main zone it is
+  EXPECT_EQ(networks.domain_of_zone("21"), "fsxnet");
+  EXPECT_EQ(networks.domain_of_zone("3"), std::nullopt);
+  EXPECT_EQ(networks.domain_of_zone("02"), std::nullopt);  // zones are texts
+  EXPECT_EQ(networks.network_named("FIDO"), "fidonet");
+  EXPECT_EQ(networks.network_named("fidonet.org"), "fidonet");
+  EXPECT_EQ(networks.network_named("fsxnet"), "fsxnet");
+  EXPECT_EQ(networks.network_named("fido7"), "fido7");
+}
+
+TEST(AddressPatterns, AStarInsideAPartWithADomainSaysTheMaskWithIt) {
+  const struct {
+    std::vector<std::string> addresses;
+    std::vector<std::pair<std::string, std::string>> unmatchable;
+  } cases[] = {
+      {{"250/1*@FIDONET"}, {{"250/1*@FIDONET", "250/*@FIDONET"}}},
+      {{"250/10@FIDO*"}, {{"250/10@FIDO*", "250/10@*"}}},
+      {{"2*:250/10@**"}, {{"2*:250/10@**", "*:250/10@*"}}},
+      {{"250/10", "*FOO@FSXNET"}, {{"*FOO@FSXNET", "*@FSXNET"}}},
+      {{"250/10", "*@FSXNET", "*@*", "250/10@*", "*:*/*.*@FIDONET", "2:250/*@FIDONET"}, {}},
+      {{"*FOO@FSXNET"}, {}},
+      // An "@" followed by no domain is told as such, not as a mask.
+      {{"250/1*@", "250/1*@A@B", "*@"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addresses.back());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const UnmatchableAddress& u : unmatchable_addresses(c.addresses)) {
+      got.emplace_back(u.argument, u.mask);
+    }
+    EXPECT_EQ(got, c.unmatchable);
+  }
+}
+
+TEST(AddressPatterns, AnAtFollowedByNoDomainIsTold) {
+  EXPECT_EQ(addresses_without_domain({"250/10@", "@", "250/10@A@B", "250/10@FI\x1b" "DO",
+                                      "250/10@F\xc3\xa9", "250/10@FI DO", "*@", "250/10@FIDO*",
+                                      "250/10@*", "250/10@FIDONET.ORG", "2:1/2@FIDO_NET-7",
+                                      "250/10"}),
+            (std::vector<std::string>{"250/10@", "@", "250/10@A@B", "250/10@FI\x1b" "DO",
+                                      "250/10@F\xc3\xa9", "250/10@FI DO", "*@"}));
+  for (const char* domain : {"fidonet", "FIDONET.ORG", "fido_net-7", "*", "."}) {
+    EXPECT_TRUE(is_domain_text(domain)) << domain;
+  }
+  for (const char* domain : {"", "fido*", "a@b", "fi do", "fi/do", "fi:do", "\xc3\xa9"}) {
+    EXPECT_FALSE(is_domain_text(domain)) << domain;
+  }
+}
+
 }  // namespace
 }  // namespace novra
