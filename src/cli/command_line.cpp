@@ -59,6 +59,8 @@ SplitResult split_command_line(std::string_view tail) {
     rest = blank == std::string_view::npos ? std::string_view{} : trim_blanks(rest.substr(blank));
     if (const std::size_t slash = token.find('/'); slash != std::string::npos) {
       net = token.substr(0, slash);
+    } else if (token.starts_with("*@")) {
+      // Every node of a network, an address whole: no node of the net before it.
     } else if (net.empty()) {
       result.dropped.push_back(token);
       for (std::string_view rest_tokens = rest; !rest_tokens.empty();) {

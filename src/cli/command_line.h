@@ -73,7 +73,8 @@ std::vector<std::string> addresses_holding_switches(const Selection& selection);
 std::vector<std::pair<std::string, bool>> late_addresses(const SplitResult& split);
 
 /// Splits a command tail at its blanks. A token without "/" is a bare node of the net of the
-/// token before it; a token with "/" sets that net (the text before its first "/").
+/// token before it; a token with "/" sets that net (the text before its first "/"). A token
+/// "*@DOMAIN" (every node of a network) is neither: it is taken as it stands.
 SplitResult split_command_line(std::string_view tail);
 
 /// The switches a text spells, written with slashes as they are meant: "C" and "-C" give "/C",

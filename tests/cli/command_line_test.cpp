@@ -50,6 +50,33 @@ TEST(SplitCommandLine, Table) {
   }
 }
 
+// "*@DOMAIN" is every node of a network, whole in any place; a node alone with a domain is a
+// node of the net before it in that network; "@" alone is a node like any.
+TEST(SplitCommandLine, FiveDimensionalAddresses) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> addresses;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {{"*@fsxnet", "/C"}, {"*@FSXNET"}, {}},
+      {{"250/10", "*@fsxnet", "/C"}, {"250/10", "*@FSXNET"}, {}},
+      {{"2:250/10@fidonet", "11@fidonet", "12", "/C"},
+       {"2:250/10@FIDONET", "2:250/11@FIDONET", "2:250/12"}, {}},
+      {{"*@fsxnet", "11", "/C"}, {}, {"11", "/C"}},  // it sets no net
+      {{"250/10", "*@fsxnet", "11", "/C"}, {"250/10", "*@FSXNET", "250/11"}, {}},
+      {{"*@", "/C"}, {"*@"}, {}},
+      {{"@fsxnet", "/C"}, {}, {"@FSXNET", "/C"}},
+      {{"250/10", "@", "/C"}, {"250/10", "250/@"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+    const SplitResult r = split(c.args);
+    EXPECT_EQ(r.status, SplitResult::Status::kSplit);
+    EXPECT_EQ(r.selection.addresses, c.addresses);
+    EXPECT_EQ(r.dropped, c.dropped);
+  }
+}
+
 TEST(SplitCommandLine, FewerThanTwoWordsAndExpansionsPastTheLimit) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"275/100"}, {"  /C  "}}) {
