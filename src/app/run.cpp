@@ -235,10 +235,13 @@ class Run {
     return odd;
   }
 
-  // Addresses with a "*" inside a part, which match nothing.
+  // Addresses with a "*" inside a part, or an "@" followed by no domain, which match nothing.
   void say_unmatchable(const std::vector<std::string>& addresses) {
     for (const UnmatchableAddress& address : unmatchable_addresses(addresses)) {
       out_.diagnostic(texts::unmatchable_address(address.argument, address.mask));
+    }
+    for (const std::string& address : addresses_without_domain(addresses)) {
+      out_.diagnostic(texts::address_without_domain(address));
     }
   }
 

@@ -61,6 +61,7 @@ ScanReport::Selected ScanReport::select(std::string_view number, const Destinati
                                         const MailState& state) {
   Selected selected{patterns_.match(to, settings_.own_zone), std::nullopt};
   say_zone_unknown(selected.match.zone_unknown, number);
+  say_network_unknown(selected.match.network_unknown, number);
   if (selected.match.selected) {
     selected.flavour = decide_flavour(state, selection_.action, selection_.attach_only);
   }
@@ -84,6 +85,15 @@ void ScanReport::say_zone_unknown(bool zone_unknown, std::string_view number) {
   if (zone_unknown && !zone_unknown_said_) {
     zone_unknown_said_ = true;
     out_.diagnostic(texts::zone_unknown(texts::shown(number)));
+  }
+}
+
+void ScanReport::say_network_unknown(bool network_unknown, std::string_view number) {
+  if (network_unknown && !network_unknown_said_) {
+    network_unknown_said_ = true;
+    const std::string shown = texts::shown(number);
+    out_.diagnostic(units_ == Units::kNodes ? texts::node_network_unknown(shown)
+                                            : texts::network_unknown(shown));
   }
 }
 

@@ -28,6 +28,9 @@ struct ScanSettings {
   bool name_passed_over = false;        // the count of messages passed over names them (the
                                         // skip lines are not shown: --quiet)
   int lock_wait_seconds = 60;           // how long a store waits for the lock of its files
+  /// The networks binkd's configuration names: the other names of each for the address
+  /// arguments' domains, and the network of a destination whose store tells none (by its zone).
+  Networks networks;
 };
 
 struct ScanResult {
@@ -89,7 +92,7 @@ class ScanReport {
         selection_(selection),
         settings_(settings),
         units_(units),
-        patterns_(selection.addresses),
+        patterns_(selection.addresses, settings.networks),
         notice_due_(selection.attach_only) {}
 
   /// The progress text of a message.
@@ -98,7 +101,8 @@ class ScanReport {
   /// conflict", when the switches conflict: the scan ends there.
   [[nodiscard]] bool examine_first();
   /// The decision for a message: whether the address arguments select it, and what flavour it
-  /// is to have; none when it is left alone. The first zone left unknown is said once.
+  /// is to have; none when it is left alone. The first zone left unknown is said once, and so is
+  /// the first destination selected without its network told.
   std::optional<Change> decide(std::string_view number, const Destination& to,
                                const MailState& state);
   /// The same decision without the address of its report line, for a store that makes that
@@ -141,6 +145,7 @@ class ScanReport {
   Selected select(std::string_view number, const Destination& to, const MailState& state);
   void count_passed_over(std::string_view number);
   void say_zone_unknown(bool zone_unknown, std::string_view number);
+  void say_network_unknown(bool network_unknown, std::string_view number);
 
   Output& out_;
   const Selection& selection_;
@@ -149,6 +154,7 @@ class ScanReport {
   AddressPatterns patterns_;  // the address arguments, looked at once
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
+  bool network_unknown_said_ = false;
   std::string line_;  // the report line being made, its buffer reused
   Totals totals_;
   std::vector<std::string> passed_over_;  // the numbers of the first messages passed over

@@ -210,6 +210,23 @@ std::string zone_unknown(std::string_view number) {
       "(give the node's own zone with --zone N)");
 }
 
+std::string network_unknown(std::string_view number) {
+  std::string text = "#";
+  return text.append(number).append(
+      " has no domain, so its network cannot be told: addresses with a domain select such "
+      "messages on zone, net, node and point alone (binkd's configuration, with --binkd-config "
+      "FILE, tells the network of a message to a domain's main zone)");
+}
+
+std::string node_network_unknown(std::string_view address) {
+  return std::string("the network of node ")
+      .append(address)
+      .append(
+          " cannot be told without binkd's configuration: addresses with a domain select such "
+          "nodes on zone, net, node and point alone (give --binkd-config FILE instead of "
+          "--outbound DIR)");
+}
+
 namespace {
 
 // "/C", "/C and /H", ...
@@ -262,6 +279,12 @@ std::string unmatchable_address(std::string_view argument, std::string_view mask
   return "address " + shown(argument) +
          " can match no message: a * stands only for a whole part of an address (2:*/*.*, "
          "250/*, 250/10.*): write " + shown(mask) + " for every value of that part";
+}
+
+std::string address_without_domain(std::string_view argument) {
+  return "address " + shown(argument) +
+         " can match no message: after its \"@\" comes the name of a network, of letters, "
+         "digits, \".\", \"-\" and \"_\" (2:250/10@fidonet, *@fsxnet)";
 }
 
 std::string no_action_switch() {

@@ -124,6 +124,10 @@ std::string no_folder(std::string_view folder, SysErr why);
 std::string skipped_count(int32_t count, const std::vector<std::string>& named,
                           bool nodes = false);
 std::string zone_unknown(std::string_view number);
+/// A message ("17") or an outbound node ("2:250/10.0") whose store tells no network, selected by
+/// an address with a domain on zone, net, node and point alone.
+std::string network_unknown(std::string_view number);
+std::string node_network_unknown(std::string_view address);
 /// A part of the switch token that is no switch, with the switches its text holds and, when
 /// given, the switches it was likely meant as.
 std::string unknown_switch(std::string_view part, const std::vector<std::string_view>& held,
@@ -136,6 +140,8 @@ std::string switch_token_without_slash(std::string_view written, std::string_vie
                                        std::string_view meant);
 /// An address with a "*" inside a part, which can match no message, and the mask meant.
 std::string unmatchable_address(std::string_view argument, std::string_view mask);
+/// An address whose "@" is followed by no domain, which can match no message.
+std::string address_without_domain(std::string_view argument);
 std::string no_action_switch();
 /// What the usage screen for a command line without addresses and switches means.
 std::string incomplete_command_line();

@@ -416,5 +416,96 @@ TEST(FolderMasks, AStarInsideANumberIsSaidAndMatchesNothing) {
   EXPECT_EQ(fs.file("1.MSG"), make_message({}));
 }
 
+// A stored message has no domain field: an address with one selects a message of the folder on
+// zone, net, node and point alone, exactly as the address without it, and the run says once
+// that the messages' network could not be told.
+TEST(FolderDomains, ADomainSelectsAsTheAddressWithoutItAndIsSaidOnce) {
+  const auto folder = [] {
+    MemoryFileSystem fs;
+    fs.add_file("netmail/1.MSG", make_message({.text = "\x01INTL 2:250/10 2:250/1\rHello\r"}));
+    fs.add_file("netmail/2.MSG", make_message({.net = 1, .node = 100,
+                                               .text = "\x01INTL 21:1/100 21:1/1\rHi\r"}));
+    fs.add_file("netmail/3.MSG", make_message({}));  // no INTL: no zone either
+    fs.add_file("netmail/4.MSG", make_message({.node = 11}));
+    return fs;
+  };
+  const struct {
+    std::vector<std::string> with_domain;
+    std::vector<std::string> without;
+    const char* said_for;  // the message the line names; none when the domain is every network
+  } cases[] = {
+      {{"250/10@fidonet"}, {"250/10"}, "1"},
+      {{"2:250/10@FIDONET"}, {"2:250/10"}, "1"},
+      {{"*@fsxnet"}, {"*/ALL"}, "1"},
+      {{"250/11", "*@fsxnet"}, {"250/11", "*/ALL"}, "1"},
+      {{"21:1/100.ALL@FSXNET"}, {"21:1/100.ALL"}, "2"},
+      {{"250/11", "250/10@fidonet"}, {"250/11", "250/10"}, "1"},
+      {{"250/10@*"}, {"250/10"}, nullptr},
+      {{"*:*/*.*@*"}, {"*:*/*.*"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.with_domain.back());
+    const auto with = [](const std::vector<std::string>& addresses) {
+      std::vector<std::string> args = {"--no-pause", "--netmail", "netmail"};
+      args.insert(args.end(), addresses.begin(), addresses.end());
+      args.push_back("/C");
+      return args;
+    };
+    MemoryFileSystem domained = folder();
+    MemoryFileSystem plain = folder();
+    const RunResult d = run_whole(domained, with(c.with_domain));
+    const RunResult p = run_whole(plain, with(c.without));
+    EXPECT_EQ(d.out, p.out);
+    EXPECT_GT(d.exit_code, 0);
+    EXPECT_EQ(d.exit_code, p.exit_code);
+    EXPECT_EQ(domained.files(), plain.files());
+    const std::string said =
+        c.said_for == nullptr
+            ? ""
+            : std::string("novra: #") + c.said_for +
+                  " has no domain, so its network cannot be told: addresses with a domain select "
+                  "such messages on zone, net, node and point alone (binkd's configuration, with "
+                  "--binkd-config FILE, tells the network of a message to a domain's main zone)\n";
+    EXPECT_EQ(d.err, said + p.err);
+  }
+  // In full: a node alone after a 5D address takes its net, not its domain.
+  MemoryFileSystem fs = folder();
+  const RunResult r = run_whole(fs, {"--no-pause", "-q", "--netmail", "netmail", "250/10@fidonet",
+                                     "11@fidonet", "/C"});
+  EXPECT_EQ(r.out, "CRASHing #1 to 250/10.0\r\nCRASHing #3 to 250/10.0\r\n"
+                   "CRASHing #4 to 250/11.0\r\n" + summary(3));
+  EXPECT_EQ(r.err,
+            "novra: #1 has no domain, so its network cannot be told: addresses with a domain "
+            "select such messages on zone, net, node and point alone (binkd's configuration, with "
+            "--binkd-config FILE, tells the network of a message to a domain's main zone)\n");
+  EXPECT_EQ(r.exit_code, 3);
+}
+
+TEST(FolderDomains, AnAtFollowedByNoDomainIsSaidAndMatchesNothing) {
+  MemoryFileSystem fs;
+  fs.add_file("netmail/1.MSG", make_message({}));
+  const RunResult r = run_whole(fs, {"--no-pause", "--netmail", "netmail", "250/10@", "*@",
+                                     "250/10@fido@net", "250/10@fi\x1b" "do", "@",
+                                     "250/1*@fidonet", "250/10@fido*", "/C"});
+  EXPECT_EQ(r.out, header_lines("netmail\\") + progress("1") + end_of_scan() + summary(0));
+  const std::string rest =
+      " can match no message: after its \"@\" comes the name of a network, of letters, digits, "
+      "\".\", \"-\" and \"_\" (2:250/10@fidonet, *@fsxnet)\n";
+  EXPECT_EQ(r.err,
+            "novra: address 250/1*@FIDONET can match no message: a * stands only for a whole "
+            "part of an address (2:*/*.*, 250/*, 250/10.*): write 250/*@FIDONET for every value "
+            "of that part\n"
+            "novra: address 250/10@FIDO* can match no message: a * stands only for a whole part "
+            "of an address (2:*/*.*, 250/*, 250/10.*): write 250/10@* for every value of that "
+            "part\n"
+            "novra: address 250/10@" + rest +
+            "novra: address *@" + rest +
+            "novra: address 250/10@FIDO@NET" + rest +
+            "novra: address 250/10@FI^[DO" + rest +
+            "novra: address 250/@" + rest);  // "@" alone is a node of the net before it
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(fs.file("netmail/1.MSG"), make_message({}));
+}
+
 }  // namespace
 }  // namespace novra
