@@ -376,6 +376,13 @@ class JamScan : public Store {
     if (!address_.point.empty()) to_.point.append(".").append(address_.point);
     if (!to_.zone) to_.zone.emplace();
     to_.zone->assign(address_.zone);
+    // A DADDRESS with "@" tells the network; one without leaves it to the run to tell.
+    if (address_.domain.empty()) {
+      to_.domain.reset();
+    } else {
+      if (!to_.domain) to_.domain.emplace();
+      to_.domain->assign(address_.domain);
+    }
     return true;
   }
 

@@ -166,6 +166,58 @@ TEST_F(JamRunTest, TheDomainIsKeptInTheReportLineAndItsControlBytesShownEscaped)
                        summary(2));
 }
 
+// Messages of several networks: a DADDRESS with a domain is compared with an address's domain
+// in any case; one without is matched on zone, net, node and point, said once.
+TEST_F(JamRunTest, ADomainSelectsMessagesOfItsNetworkAndThoseThatNameNone) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/10@fidonet"), to("21:1/100@fsxnet"), to("2:250/10"),
+                     to("21:1/100.5@FSXNET"), to("2:250/10@FidoNet"), to("1:250/10@othernet"),
+                     to("2:250/10@fidonet.org")};
+  const std::map<int, std::string> shown = {
+      {1, "2:250/10.0@fidonet"}, {2, "21:1/100.0@fsxnet"}, {3, "2:250/10.0"},
+      {4, "21:1/100.5@FSXNET"},  {5, "2:250/10.0@FidoNet"}, {6, "1:250/10.0@othernet"},
+      {7, "2:250/10.0@fidonet.org"}};
+  const std::string said =
+      "novra: #3 has no domain, so its network cannot be told: addresses with a domain select "
+      "such messages on zone, net, node and point alone (binkd's configuration, with "
+      "--binkd-config FILE, tells the network of a message to a domain's main zone)\n";
+  const struct {
+    std::vector<std::string> addresses;
+    std::vector<int> changed;
+    bool said;
+  } cases[] = {
+      {{"250/10@fidonet"}, {1, 3, 5}, true},
+      {{"2:250/10@FIDONET"}, {1, 3, 5}, true},
+      {{"*@fsxnet"}, {2, 3, 4}, true},
+      {{"21:1/100.ALL@FSXNET"}, {2, 4}, false},
+      {{"21:1/100@fsxnet"}, {2}, false},
+      {{"*:*/*.*@othernet"}, {3, 6}, true},
+      {{"250/10@fido"}, {3}, true},  // no alias is known without binkd's configuration
+      {{"250/10@fidonet.org"}, {3, 7}, true},
+      {{"250/10"}, {1, 3, 5, 6, 7}, false},
+      {{"250/10@*"}, {1, 3, 5, 6, 7}, false},
+      {{"1/100", "*@fsxnet"}, {2, 3, 4}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addresses[0]);
+    fs = MemoryFileSystem();
+    put(fields);
+    std::vector<std::string> args = {"--no-pause", "-q"};
+    args.insert(args.end(), c.addresses.begin(), c.addresses.end());
+    args.push_back("/C");
+    const RunResult r = run(args);
+    std::string lines;
+    std::map<uint32_t, uint32_t> attributes;
+    for (const int n : c.changed) {
+      lines += "CRASHing #" + std::to_string(n) + " to " + shown.at(n) + "\r\n";
+      attributes[static_cast<uint32_t>(n)] = kOutgoing | kCrash;
+    }
+    EXPECT_EQ(r.out, lines + summary(static_cast<int>(c.changed.size())));
+    EXPECT_EQ(r.err, c.said ? said : "");
+    EXPECT_EQ(fs.files(), changed_base(base, attributes, before));
+  }
+}
+
 TEST_F(JamRunTest, ADryRunReportsWithoutLockOrWrite) {
   JamBaseFields fields;
   fields.messages = {to("2:250/2"), to("2:250/3"), to("2:250/2")};
