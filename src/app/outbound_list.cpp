@@ -243,7 +243,8 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
   }
   std::vector<std::string> upper;
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
-  const AddressPatterns wanted(upper);
+  const AddressPatterns wanted(upper, place.networks);
+  bool network_unknown_said = false;  // a node selected without its network told, said once
   const int64_t now = platform.clock.unix_time();
   Lister lister(platform, place.folder);
   if (plain) {
@@ -260,7 +261,14 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
                  padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags));
   }
   for (const auto& [key, unit] : walk.units) {
-    if (!upper.empty() && !wanted.match(unit.destination()).selected) continue;
+    if (!upper.empty()) {
+      const AddressMatch match = wanted.match(unit.destination());
+      if (!match.selected) continue;
+      if (match.network_unknown && !network_unknown_said) {
+        network_unknown_said = true;
+        out.diagnostic(texts::node_network_unknown(unit.address()));
+      }
+    }
     const Waiting w = lister.waiting(unit);
     const std::string age = !w.oldest ? "-"
                             : plain   ? std::to_string(std::max<int64_t>(0, now - *w.oldest))

@@ -20,10 +20,11 @@
 namespace novra {
 
 /// Where the outbound is: the folder of the node's own zone (its other zones are the folders
-/// FOLDER.ZZZ beside it) and that zone.
+/// FOLDER.ZZZ beside it) and that zone; with binkd's configuration, the networks it names.
 struct OutboundPlace {
   std::string folder;
   uint16_t zone = 0;
+  Networks networks = {};
 };
 
 // Names NOVRA gives files of its own in an outbound; binkd and CrashMail take none of them.

@@ -366,7 +366,7 @@ class Run {
       out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kZoneTooLarge));
       return std::nullopt;
     }
-    return OutboundPlace{domain.outbound, static_cast<uint16_t>(domain.zone)};
+    return OutboundPlace{domain.outbound, static_cast<uint16_t>(domain.zone), networks_of(config)};
   }
 
   // A regular file of at most 1 MiB that its name is, whole (read_shared: a link in the path's

@@ -58,6 +58,7 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
                [&](const OutboundStore& outbound) {
                  // The outbound's folder is of one zone: its nodes' addresses have no other.
                  settings.own_zone = std::to_string(outbound.place.zone);
+                 settings.networks = outbound.place.networks;
                  return scan_outbound(platform, out, outbound, selection, settings);
                }},
       store);

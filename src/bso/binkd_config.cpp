@@ -190,6 +190,15 @@ BinkdConfig read_binkd_config(std::string_view text, std::string_view file_name,
   return reader.take();
 }
 
+Networks networks_of(const BinkdConfig& config) {
+  Networks networks;
+  for (const BinkdAlias& alias : config.aliases) networks.aliases.push_back({alias.name, alias.domain});
+  for (const BinkdDomain& domain : config.domains) {
+    networks.main_zones.push_back({std::to_string(domain.zone), domain.name});
+  }
+  return networks;
+}
+
 const BinkdDomain* find_domain(const BinkdConfig& config, std::string_view name) {
   for (const BinkdAlias& alias : config.aliases) {
     if (equal_ignoring_case(alias.name, name)) {

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "mail/destination.h"
+
 namespace novra {
 
 /// "domain NAME PATH ZONE [ROOT]": the outbound of ZONE is PATH (backslashes as slashes, as
@@ -58,6 +60,11 @@ BinkdConfig read_binkd_config(std::string_view text, std::string_view file_name,
 
 /// The domain of this name or alias, in any case; nothing when there is none.
 const BinkdDomain* find_domain(const BinkdConfig& config, std::string_view name);
+
+/// What the address arguments take from the configuration: each alias with the domain it names,
+/// and each domain's main zone, the network of a destination that tells none (binkd's own choice
+/// for an address without a domain).
+Networks networks_of(const BinkdConfig& config);
 
 /// The words of one line as binkd splits them, comments dropped and escapes resolved.
 std::vector<std::string> binkd_words(std::string_view line);

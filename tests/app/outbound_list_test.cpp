@@ -152,6 +152,23 @@ TEST_F(ListingTest, ASwitchIsSaidToBeIgnored) {
   EXPECT_EQ(with.exit_code, without.exit_code);
 }
 
+// --outbound DIR tells no network: a domain lists what the address without it lists, said once;
+// one with no domain after its "@" lists nothing, said as for a run.
+TEST_F(ListingTest, ADomainWithoutBinkdsConfigurationListsAsWithoutIt) {
+  const RunResult with = list({"--plain", "*@fsxnet", "250/3@FIDONET"});
+  const RunResult without = list({"--plain", "*/ALL"});
+  EXPECT_EQ(with.out, without.out);
+  EXPECT_EQ(with.err,
+            "novra: the network of node 2:250/2.0 cannot be told without binkd's configuration: "
+            "addresses with a domain select such nodes on zone, net, node and point alone (give "
+            "--binkd-config FILE instead of --outbound DIR)\n");
+  const RunResult none = list({"--plain", "250/3@"});
+  EXPECT_EQ(none.out, kPlainFields);
+  EXPECT_EQ(none.err,
+            "novra: address 250/3@ can match no message: after its \"@\" comes the name of a "
+            "network, of letters, digits, \".\", \"-\" and \"_\" (2:250/10@fidonet, *@fsxnet)\n");
+}
+
 // A disk error in the status call of a file opened for the listing ends the run with the DOS
 // error, as the scan's do, rather than leaving the file out silently.
 TEST_F(ListingTest, ADiskErrorInAStatusEndsTheRun) {

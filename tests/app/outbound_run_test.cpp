@@ -185,6 +185,61 @@ TEST_F(OutboundTest, AddressPatternsZonesAndPointsSelectNodesAsForNetmail) {
   }
 }
 
+// --outbound DIR tells no network: an address with a domain selects the nodes the address
+// without it selects, and the run says so once. binkd's configuration tells it: the network of
+// its main zone, named by the domain or any alias of it.
+TEST_F(OutboundTest, DomainsSelectNodesByTheNetworkBinkdsConfigurationTells) {
+  const Files pristine = nodes_of_two_zones();
+  const std::string hold_line = " (normal to hold): 1 packet, " + std::to_string(kP1.size()) +
+                                " bytes, 0 listed files";
+  const auto fresh = [&] {
+    fs = MemoryFileSystem();
+    for (const auto& [path, bytes] : pristine) fs.add_file(path, bytes);
+  };
+  const struct {
+    std::vector<std::string> addresses;
+    std::vector<std::string> changed;
+  } unknown[] = {
+      {{"*@fsxnet"}, {"2:250/2.0", "2:250/2.5", "2:250/3.0", "2:251/2.0", "3:250/2.0"}},
+      {{"2:250/2@fidonet"}, {"2:250/2.0"}},
+      {{"250/2.ALL@FIDONET"}, {"2:250/2.0", "2:250/2.5", "3:250/2.0"}},
+  };
+  for (const auto& c : unknown) {
+    SCOPED_TRACE(c.addresses.front());
+    fresh();
+    std::vector<std::string> a = args({});
+    a.insert(a.end(), c.addresses.begin(), c.addresses.end());
+    a.push_back("/H");
+    const RunResult r = run_whole(fs, a);
+    std::string lines;
+    for (const std::string& address : c.changed) lines += line(" HOLDing " + address + hold_line);
+    EXPECT_EQ(r.out, scan(lines, static_cast<int>(c.changed.size())));
+    EXPECT_EQ(r.err, "novra: the network of node " + c.changed.front() +
+                         " cannot be told without binkd's configuration: addresses with a "
+                         "domain select such nodes on zone, net, node and point alone (give "
+                         "--binkd-config FILE instead of --outbound DIR)\n");
+  }
+
+  const struct {
+    const char* address;
+    bool changed;
+  } told[] = {{"250/2@fidonet", true}, {"2:250/2@FIDO", true}, {"*@Fido", true},
+              {"250/2@fsxnet", false}, {"*@fsxnet", false}, {"250/2@fido7", false}};
+  for (const auto& c : told) {
+    SCOPED_TRACE(c.address);
+    fs = MemoryFileSystem();
+    fs.add_file("binkd.cfg", "domain fidonet outb 2\ndomain fido alias-for fidonet\n");
+    fs.add_file(kOut, kP1);
+    const RunResult r =
+        run_whole(fs, {"--binkd-config", "binkd.cfg", "--no-pause", c.address, "/H"});
+    EXPECT_EQ(r.out, outbound_header_lines("outb") +
+                         (c.changed ? line(" HOLDing 2:250/2.0" + hold_line) : "") +
+                         end_of_scan() + node_summary(c.changed ? 1 : 0));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(fs.exists(kHut), c.changed);
+  }
+}
+
 TEST_F(OutboundTest, ABusyNodeIsLeftAloneWithALineAndAnotherProgramsFlagStays) {
   const struct {
     const char* flag;

@@ -99,6 +99,33 @@ TEST(BinkdConfig, DebiansDomainsAndAliases) {
   }
 }
 
+// What the address arguments take: every alias with the domain it names, and each domain's main
+// zone, the network of a stored message of that zone.
+TEST(BinkdConfig, TheNetworksOfTheAddressArguments) {
+  const BinkdConfig config = read(
+      "domain fidonet /var/spool/ftn/outb 2\n"
+      "domain fido alias-for fidonet\n"
+      "domain FsxNet /var/spool/ftn/fsx 21\n"
+      "domain fsx alias-for FSXNET\n"
+      "domain pascalnet /p 115\n"
+      "domain another /a 2\n");
+  ASSERT_FALSE(config.error);
+  const Networks networks = networks_of(config);
+  EXPECT_EQ(networks.network_named("FIDO"), "fidonet");
+  EXPECT_EQ(networks.network_named("fsx"), "FsxNet");  // as the domain's own line spells it
+  EXPECT_EQ(networks.network_named("pascalnet"), "pascalnet");
+  EXPECT_EQ(networks.domain_of_zone("2"), "fidonet");  // the first whose main zone it is
+  EXPECT_EQ(networks.domain_of_zone("21"), "FsxNet");
+  EXPECT_EQ(networks.domain_of_zone("115"), "pascalnet");
+  EXPECT_EQ(networks.domain_of_zone("3"), std::nullopt);
+  // A stored message to zone 21 is in fsxnet, whichever of its names an address gives.
+  const Destination stored{"1", "100", "", "21"};
+  EXPECT_TRUE(AddressPatterns({"1/100@FSX"}, networks).match(stored).selected);
+  EXPECT_TRUE(AddressPatterns({"*@FSXNET"}, networks).match(stored).selected);
+  EXPECT_FALSE(AddressPatterns({"*@FIDO"}, networks).match(stored).selected);
+  EXPECT_FALSE(AddressPatterns({"*@FSXNET"}, networks).match(stored).network_unknown);
+}
+
 TEST(BinkdConfig, LinesBinkdRefuses) {
   const struct {
     const char* text;
