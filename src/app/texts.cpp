@@ -621,6 +621,7 @@ std::string help() {
          "\n"
          "Addresses: NET/NODE, NET/NODE.POINT, NET/NODE.ALL, NET/ALL, */ALL (quoted);\n"
          "ZONE:NET/NODE... for messages to that zone only. A node alone takes the net before it.\n"
+         "...@DOMAIN for one FTN network only, *@DOMAIN (quoted) for every node of it.\n"
          "Switches, after the addresses and usually written together (/XC/XH, /C/F):\n"
          "  /C   set Crash (and clear Hold)      /XC  strip Crash\n"
          "  /H   set Hold (and clear Crash)      /XH  strip Hold\n"
