@@ -192,7 +192,9 @@ BinkdConfig read_binkd_config(std::string_view text, std::string_view file_name,
 
 Networks networks_of(const BinkdConfig& config) {
   Networks networks;
-  for (const BinkdAlias& alias : config.aliases) networks.aliases.push_back({alias.name, alias.domain});
+  for (const BinkdAlias& alias : config.aliases) {
+    networks.aliases.push_back({alias.name, alias.domain});
+  }
   for (const BinkdDomain& domain : config.domains) {
     networks.main_zones.push_back({std::to_string(domain.zone), domain.name});
   }

@@ -188,7 +188,9 @@ AddressPatterns::Zoned AddressPatterns::zoned_pattern(std::string_view argument,
   if (domain) {
     zoned.never = !is_domain_text(*domain);
     // "@*" is every network: the pattern before it as if no domain were written.
-    if (!zoned.never && *domain != kEvery) zoned.domain = std::string(networks_.network_named(*domain));
+    if (!zoned.never && *domain != kEvery) {
+      zoned.domain = std::string(networks_.network_named(*domain));
+    }
   }
   if (const std::optional<std::string_view> zone = take_zone(argument)) {
     // "*:" is every zone: the pattern after it as if no zone were written.

@@ -169,6 +169,23 @@ TEST_F(ListingTest, ADomainWithoutBinkdsConfigurationListsAsWithoutIt) {
             "network, of letters, digits, \".\", \"-\" and \"_\" (2:250/10@fidonet, *@fsxnet)\n");
 }
 
+// binkd's configuration tells the network of its main zone, by any name of it: nothing is said.
+TEST_F(ListingTest, ADomainByBinkdsConfigurationListsItsNetworkOnly) {
+  fs.add_file("binkd.cfg", "domain fidonet outb 2\ndomain fido alias-for fidonet\n");
+  const auto listed = [&](const char* pattern) {
+    FakeClock clock;
+    clock.set_unix_time(kNow);
+    return run_whole(fs, {"--binkd-config", "binkd.cfg", "--list", "--plain", pattern},
+                     {.clock = &clock});
+  };
+  const RunResult fido = listed("250/3@fido");
+  EXPECT_EQ(fido.out, std::string(kPlainFields) + "2:250/3.0\t-\t0\t0\t0\t0\t-\tbusy\n");
+  EXPECT_EQ(fido.err, "");
+  const RunResult fsxnet = listed("2:*/*.*@fsxnet");
+  EXPECT_EQ(fsxnet.out, kPlainFields);
+  EXPECT_EQ(fsxnet.err, "");
+}
+
 // A disk error in the status call of a file opened for the listing ends the run with the DOS
 // error, as the scan's do, rather than leaving the file out silently.
 TEST_F(ListingTest, ADiskErrorInAStatusEndsTheRun) {
