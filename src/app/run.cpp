@@ -167,6 +167,7 @@ class Run {
     } else if (const std::optional<uint16_t> zone = outbound_zone(*stores)) {
       settings.own_zone = std::to_string(*zone);
     }
+    settings.networks = outbound_networks(*stores);
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
     // The stores in their order, each with its own "Scanning" line and lines. A scan that does

@@ -36,6 +36,13 @@ std::optional<uint16_t> outbound_zone(const ChosenStores& stores) {
   return std::nullopt;
 }
 
+Networks outbound_networks(const ChosenStores& stores) {
+  for (const ChosenStore& store : stores) {
+    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound->place.networks;
+  }
+  return {};
+}
+
 std::string_view scanned_name(const ChosenStore& store) {
   return std::visit(
       PerStore{[](const NetmailFolder& folder) { return std::string_view(folder.path); },
@@ -58,7 +65,6 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
                [&](const OutboundStore& outbound) {
                  // The outbound's folder is of one zone: its nodes' addresses have no other.
                  settings.own_zone = std::to_string(outbound.place.zone);
-                 settings.networks = outbound.place.networks;
                  return scan_outbound(platform, out, outbound, selection, settings);
                }},
       store);

@@ -32,6 +32,9 @@ TitledStore titled(const ChosenStores& stores);
 /// The node's own zone where the run's stores tell it: the zone of the outbound's own folder,
 /// for the messages of a netmail store scanned with it that name no zone.
 std::optional<uint16_t> outbound_zone(const ChosenStores& stores);
+/// The networks binkd's configuration names, for every store of a run that reads it (a netmail
+/// store scanned beside binkd's outbound takes each message's network from them); none without.
+Networks outbound_networks(const ChosenStores& stores);
 /// What the "Scanning" line shows: the folder, the base without ".jhr", the outbound's folder.
 std::string_view scanned_name(const ChosenStore& store);
 

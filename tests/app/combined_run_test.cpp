@@ -225,6 +225,66 @@ TEST(CombinedRun, AJamBaseAndTheOutbound) {
 
 // Without --exit-status the exit code is the count of messages and nodes changed together, at
 // most 255.
+// A stored message has no domain field: beside binkd's outbound its network is the domain whose
+// main zone is its zone (its INTL line's, else the outbound's); a zone that is no domain's main
+// zone leaves it unknown, said once. A JAM DADDRESS with a domain keeps its own.
+TEST(CombinedRun, AMessagesNetworkIsTheDomainOfItsZoneInBinkdsConfiguration) {
+  const std::string said =
+      "novra: #2 has no domain, so its network cannot be told: addresses with a domain select "
+      "such messages on zone, net, node and point alone (binkd's configuration, with "
+      "--binkd-config FILE, tells the network of a message to a domain's main zone)\n";
+  const struct {
+    const char* address;
+    std::vector<int> changed;
+    bool said;
+  } cases[] = {
+      {"250/10@fido", {1, 2, 3}, true},  // an alias of fidonet
+      {"*@FIDONET", {1, 2, 3}, true},
+      {"250/10@fsxnet", {2}, true},
+      {"2:250/10@fsxnet", {}, false},
+      {"250/10", {1, 2, 3}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    MemoryFileSystem fs;
+    fs.add_file("binkd.cfg", "domain fidonet outb 2\ndomain fido alias-for fidonet\n");
+    fs.add_folder("outb");
+    fs.add_file("nm/1.MSG", make_message({.text = "\x01INTL 2:250/10 2:250/1\rHi\r"}));
+    fs.add_file("nm/2.MSG", make_message({.text = "\x01INTL 3:250/10 2:250/1\rHi\r"}));
+    fs.add_file("nm/3.MSG", make_message({}));  // no INTL: the outbound's zone 2
+    const RunResult r = run_whole(fs, {"--no-pause", "-q", "--netmail", "nm", "--binkd-config",
+                                       "binkd.cfg", c.address, "/C"});
+    std::string lines;
+    for (const int n : c.changed) {
+      lines += "CRASHing #" + std::to_string(n) + " to 250/10.0\r\n";
+      const std::string path = "nm/" + std::to_string(n) + ".MSG";
+      EXPECT_EQ(attribute_of(fs.file(path)), 0x0102) << path;
+    }
+    EXPECT_EQ(r.out, lines + combined_summary(static_cast<int>(c.changed.size()), 0));
+    EXPECT_EQ(r.err, c.said ? said : "");
+  }
+
+  JamBaseFields fields;
+  for (const char* to : {"2:250/10", "2:250/10@fsxnet", "3:250/10"}) {
+    JamMessageFields m;
+    m.destination = to;
+    m.attribute = jam::kAttrLocal | jam::kAttrTypeNet;
+    fields.messages.push_back(m);
+  }
+  MemoryFileSystem fs;
+  fs.add_file("binkd.cfg", "domain fidonet outb 2\n");
+  fs.add_folder("outb");
+  add_jam_base(fs, "base", build_jam_base(fields));
+  const RunResult r = run_whole(fs, {"--no-pause", "-q", "--jam", "base", "--binkd-config",
+                                     "binkd.cfg", "250/10@FSXNET", "/C"});
+  EXPECT_EQ(r.out, "CRASHing #2 to 2:250/10.0@fsxnet\r\nCRASHing #3 to 3:250/10.0\r\n" +
+                       combined_summary(2, 0));
+  EXPECT_EQ(r.err,
+            "novra: #3 has no domain, so its network cannot be told: addresses with a domain "
+            "select such messages on zone, net, node and point alone (binkd's configuration, "
+            "with --binkd-config FILE, tells the network of a message to a domain's main zone)\n");
+}
+
 TEST(CombinedRun, TheDosExitCodeIsTheSumOfBothCountsAtMost255) {
   for (const int messages : {200, 250}) {
     SCOPED_TRACE(messages);
