@@ -77,6 +77,13 @@ void binkd(std::string_view main, std::string_view included) {
     check(find_domain(config, domain.name) == &domain, "a domain not found by its own name");
     check(domain.outbound.find('\\') == std::string::npos, "a backslash left in an outbound path");
   }
+  for (const BinkdDomain& domain : config.domains) {
+    const std::string_view last = std::string_view(domain.outbound).substr(domain.outbound.rfind('/') + 1);
+    check(last.find('.') == std::string_view::npos, "an outbound whose last part holds a dot");
+  }
+  for (const BinkdAddress& address : config.addresses) {
+    check(!address.domain.empty(), "an address without a domain");
+  }
   for (const BinkdAlias& alias : config.aliases) {
     check(find_domain(config, alias.name) != nullptr, "an alias of no domain");
   }

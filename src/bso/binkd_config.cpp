@@ -1,5 +1,9 @@
-// binkd's configuration: words, escapes, the domain lines, kill-old-bsy and include.
+// binkd's configuration: words, escapes, the domain and address lines, kill-old-bsy and include.
 #include "bso/binkd_config.h"
+
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "base/text.h"
 
@@ -8,6 +12,8 @@ namespace {
 
 // binkd refuses a ninth nested include below the main file.
 constexpr int kMaxIncludeDepth = 8;
+// binkd's longest domain in an address.
+constexpr std::size_t kMaxAddressDomain = 32;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -54,6 +60,91 @@ std::string outbound_path(std::string path) {
   return path;
 }
 
+// The last part of a folder's path: binkd refuses an outbound whose last part holds a dot, as
+// its zone folders are PATH.ZZZ.
+std::string_view last_part(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A number of an address: decimal digits, which binkd adds up in a 32-bit int, so a longer one
+// wraps; a value that wraps to -1 is binkd's "no number" and cannot be parsed.
+std::optional<uint32_t> address_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value == UINT32_MAX) return std::nullopt;
+  return value;
+}
+
+// A domain of an address: a letter, then letters, digits, '.', '-' and '_', 32 bytes at most.
+bool is_address_domain(std::string_view text) {
+  if (text.empty() || text.size() > kMaxAddressDomain || !is_letter(text[0])) return false;
+  for (const char c : text) {
+    if (!is_letter(c) && !is_digit(c) && c != '.' && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+// How binkd takes a word of an "address" line.
+struct AddressWord {
+  enum class Form : uint8_t { kFull, kNoZone, kBad };
+  Form form = Form::kBad;
+  BinkdAddress address;
+  bool has_domain = false;
+};
+
+// "Z:N/F[.P][@DOMAIN]"; binkd parses "N/F", "F", ".P" with their point too, and refuses them
+// as less than 4D; with a domain, or anything else, it cannot parse them at all.
+AddressWord address_word(std::string_view word) {
+  AddressWord taken;
+  const std::size_t at = word.find('@');
+  std::string_view rest = word.substr(0, at);
+  if (at != std::string_view::npos) {
+    const std::string_view domain = word.substr(at + 1);
+    if (!is_address_domain(domain)) return taken;
+    taken.address.domain = std::string(domain);
+    taken.has_domain = true;
+  }
+  std::optional<uint32_t> point = 0;
+  if (const std::size_t dot = rest.find('.'); dot != std::string_view::npos) {
+    point = address_number(rest.substr(dot + 1));
+    rest = rest.substr(0, dot);
+  }
+  const std::size_t colon = rest.find(':');
+  const std::size_t slash = rest.find('/');
+  if (!point) return taken;
+  if (colon == std::string_view::npos) {
+    // Less than 4D, without a domain: "F", "N/F" or "/F" (the net of the address before), or
+    // ".P" alone.
+    if (taken.has_domain) return taken;
+    const bool point_alone = rest.empty() && word.find('.') != std::string_view::npos;
+    const bool node = slash == std::string_view::npos
+                          ? address_number(rest).has_value()
+                          : (slash == 0 || address_number(rest.substr(0, slash))) &&
+                                address_number(rest.substr(slash + 1));
+    if (point_alone || node) taken.form = AddressWord::Form::kNoZone;
+    return taken;
+  }
+  if (slash == std::string_view::npos || slash < colon) return taken;
+  const std::optional<uint32_t> zone = address_number(rest.substr(0, colon));
+  const std::optional<uint32_t> net = address_number(rest.substr(colon + 1, slash - colon - 1));
+  const std::optional<uint32_t> node = address_number(rest.substr(slash + 1));
+  if (!zone || !net || !node) return taken;
+  taken.address.zone = *zone;
+  taken.address.net = *net;
+  taken.address.node = *node;
+  taken.address.point = *point;
+  taken.form = AddressWord::Form::kFull;
+  return taken;
+}
+
 class Reader {
  public:
   explicit Reader(const BinkdIncludeReader& read_include) : read_include_(read_include) {}
@@ -82,6 +173,8 @@ class Reader {
     const std::string& keyword = words[0];
     if (equal_ignoring_case(keyword, "domain")) {
       domain(words, file, number);
+    } else if (equal_ignoring_case(keyword, "address")) {
+      addresses(words, file, number);
     } else if (equal_ignoring_case(keyword, "kill-old-bsy")) {
       const std::optional<uint32_t> seconds = words.size() == 2 ? binkd_seconds(words[1]) : std::nullopt;
       if (!seconds) return fail(file, number, "kill-old-bsy needs one time value");
@@ -116,7 +209,49 @@ class Reader {
     if (words.size() > 5) return fail(file, number, "domain takes at most a root domain after the zone");
     const std::optional<uint32_t> zone = zone_of(words[3]);
     if (!zone) return fail(file, number, "the zone of domain " + name + " is not a number above 0");
-    config_.domains.push_back({name, outbound_path(words[2]), *zone});
+    std::string outbound = outbound_path(words[2]);
+    if (last_part(outbound).find('.') != std::string_view::npos) {
+      return fail(file, number, "the outbound of domain " + name + " ends in a name with a dot");
+    }
+    first_of_zone_.emplace(*zone, name);
+    config_.domains.push_back({name, std::move(outbound), *zone});
+  }
+
+  // "address Z:N/F[.P][@DOMAIN] ...": the node's own addresses, each kept once.
+  void addresses(const std::vector<std::string>& words, std::string_view file, int number) {
+    if (words.size() < 2) return fail(file, number, "address needs at least one address");
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      AddressWord taken = address_word(words[i]);
+      switch (taken.form) {
+        case AddressWord::Form::kFull: break;
+        case AddressWord::Form::kNoZone:
+          return fail(file, number, words[i] + ": must be at least a 4D address");
+        case AddressWord::Form::kBad:
+          return fail(file, number, words[i] + ": the address cannot be parsed");
+      }
+      BinkdAddress& address = taken.address;
+      if (taken.has_domain) {
+        if (const BinkdDomain* named = find_domain(config_, address.domain)) address.domain = named->name;
+      } else {
+        if (config_.domains.empty()) return fail(file, number, "at least one domain must be defined first");
+        address.domain = default_domain(address.zone);
+      }
+      const bool added =
+          known_addresses_
+              .emplace(address.zone, address.net, address.node, address.point, address.domain)
+              .second;
+      if (added) config_.addresses.push_back(std::move(address));
+    }
+  }
+
+  // binkd's domain for an address without one: the first whose zone is the address's, else the
+  // main address's, else the first domain.
+  std::string default_domain(uint32_t zone) const {
+    if (const auto found = first_of_zone_.find(zone); found != first_of_zone_.end()) {
+      return found->second;
+    }
+    if (!config_.addresses.empty()) return config_.addresses.front().domain;
+    return config_.domains.front().name;
   }
 
   static std::optional<uint32_t> zone_of(std::string_view text) {
@@ -127,6 +262,9 @@ class Reader {
 
   const BinkdIncludeReader& read_include_;
   BinkdConfig config_;
+  // The addresses kept, and the first domain of each zone: a file of a MiB may hold many.
+  std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, std::string>> known_addresses_;
+  std::map<uint32_t, std::string> first_of_zone_;
 };
 
 }  // namespace

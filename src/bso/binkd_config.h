@@ -1,5 +1,5 @@
 // What NOVRA takes from binkd's configuration: the outbound folder and default zone of each FTN
-// domain; its "kill-old-bsy" line is checked and kept (a malformed one makes the configuration
+// domain, the node's own addresses in each (its "address" lines); its "kill-old-bsy" line is checked and kept (a malformed one makes the configuration
 // unusable, as it does for binkd), though no run uses its value. The reading follows
 // binkd's own: keywords and domain names in any case, words split at blanks and tabs, "..."
 // quoting (also inside a word), C escapes (\n, \\, \101, \x41, ...), a word starting with '#'
@@ -20,7 +20,8 @@
 namespace novra {
 
 /// "domain NAME PATH ZONE [ROOT]": the outbound of ZONE is PATH (backslashes as slashes, as
-/// binkd for Unix reads them, and no trailing slash); other zones of the domain are PATH.ZZZ.
+/// binkd for Unix reads them, and no trailing slash); other zones of the domain are PATH.ZZZ,
+/// so the last part of PATH holds no dot.
 struct BinkdDomain {
   std::string name;
   std::string outbound;
@@ -33,6 +34,20 @@ struct BinkdAlias {
   std::string domain;  // the real domain's name as its own line spells it
 };
 
+/// One of the node's own addresses, as binkd keeps an "address" line's word: a 4D address with
+/// its domain, "2:250/1@fidonet" (point 0 for the node itself).
+struct BinkdAddress {
+  uint32_t zone = 0;
+  uint32_t net = 0;
+  uint32_t node = 0;
+  uint32_t point = 0;
+  /// The real domain's name as its line spells it, where the word names a domain or an alias
+  /// defined above (in any case); else the word's own text, which binkd keeps as it is. A word
+  /// without one takes binkd's choice: the domain whose zone is the address's, else that of
+  /// the main address, else the first domain.
+  std::string domain;
+};
+
 /// A line binkd would refuse to start with.
 struct BinkdConfigError {
   std::string file;
@@ -43,6 +58,7 @@ struct BinkdConfigError {
 struct BinkdConfig {
   std::vector<BinkdDomain> domains;  // in order: the first is the default one
   std::vector<BinkdAlias> aliases;
+  std::vector<BinkdAddress> addresses;  // in order, each once: the first is the main address
   std::optional<uint32_t> kill_old_bsy_seconds;  // the last "kill-old-bsy" line; none: never
   std::optional<BinkdConfigError> error;          // the first error; what is above it is kept
 };

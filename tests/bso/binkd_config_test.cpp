@@ -1,5 +1,5 @@
 // binkd's configuration as binkd 1.1a reads it (each case checked against `binkd -d`): the
-// domain lines, aliases, kill-old-bsy, include, quoting, escapes and comments.
+// domain and address lines, aliases, kill-old-bsy, include, quoting, escapes and comments.
 #include "bso/binkd_config.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +146,12 @@ TEST(BinkdConfig, LinesBinkdRefuses) {
       {"domain a /o 2\nkill-old-bsy 12 h\n", 2},
       {"domain a /o 2\ninclude /missing\n", 2},
       {"domain a /o 2\ninclude\n", 2},
+      // The last part of an outbound holds no dot: its zone folders are PATH.ZZZ.
+      {"domain a /o.x 2\n", 1},
+      {"domain a /srv/o.x/ 2\n", 1},
+      {"domain a x\\\\y.z 2\n", 1},
+      {"domain a . 2\n", 1},
+      {"domain a /srv/.outb 2\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -154,6 +160,105 @@ TEST(BinkdConfig, LinesBinkdRefuses) {
     EXPECT_EQ(config.error->line, c.line);
     EXPECT_EQ(config.error->file, "binkd.cfg");
   }
+}
+
+// A folder whose path holds a dot before its last part is binkd's as any other.
+TEST(BinkdConfig, ADotBeforeTheLastPartOfAnOutbound) {
+  const BinkdConfig config = read("domain a /srv/ftn.d/outb 2\n");
+  ASSERT_FALSE(config.error.has_value()) << config.error->what;
+  EXPECT_EQ(config.domains[0].outbound, "/srv/ftn.d/outb");
+}
+
+std::vector<std::string> addresses_of(const BinkdConfig& config) {
+  std::vector<std::string> texts;
+  for (const BinkdAddress& a : config.addresses) {
+    texts.push_back(std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) + "." +
+                    std::to_string(a.point) + "@" + a.domain);
+  }
+  return texts;
+}
+
+// The node's own addresses, several to a line and over several lines, each with the domain
+// binkd gives it: its own (an alias's real domain, in the domain line's spelling; an unknown
+// one as written), else the domain of the address's zone, else the main address's, else the
+// first domain.
+TEST(BinkdConfig, AddressLinesAsBinkdKeepsThem) {
+  using A = std::vector<std::string>;
+  const std::string two = "domain fidonet /o 2\ndomain fsxnet /f 21\n";
+  const struct {
+    std::string text;
+    A addresses;
+  } cases[] = {
+      {two + "address 2:250/1@fidonet 21:3/110@fsxnet\n", {"2:250/1.0@fidonet", "21:3/110.0@fsxnet"}},
+      {two + "address 21:3/110 2:250/1.5\n", {"21:3/110.0@fsxnet", "2:250/1.5@fidonet"}},
+      {two + "domain fsx alias-for fsxnet\naddress 21:4/4@FSX 2:5/5@FsxNet\n",
+       {"21:4/4.0@fsxnet", "2:5/5.0@fsxnet"}},
+      {two + "address 2:250/1@othernet 2:250/1@fidonet.\n", {"2:250/1.0@othernet", "2:250/1.0@fidonet."}},
+      // Zone 1 is no domain's: the main address's domain, or the first domain before any.
+      {two + "address 21:1/1 2:1/1 1:1/1\n", {"21:1/1.0@fsxnet", "2:1/1.0@fidonet", "1:1/1.0@fsxnet"}},
+      {two + "address 2:1/1\naddress 21:1/1 1:1/1\n", {"2:1/1.0@fidonet", "21:1/1.0@fsxnet", "1:1/1.0@fidonet"}},
+      {two + "address 1:1/1\n", {"1:1/1.0@fidonet"}},
+      // A domain defined below is not yet known: the zone's is the one defined above.
+      {"domain fidonet /o 2\naddress 21:1/1\ndomain fsxnet /f 21\n", {"21:1/1.0@fidonet"}},
+      {"address 21:1/1@fsxnet\ndomain fsxnet /f 21\n", {"21:1/1.0@fsxnet"}},
+      // Point 0 is the node itself; the same address twice is kept once; leading zeros.
+      {two + "address 2:250/1.0 2:250/1.1 2:250/1 02:0250/01@fidonet # the rest\n",
+       {"2:250/1.0@fidonet", "2:250/1.1@fidonet"}},
+      {two + "address 2:0/0 0:0/0 2:65536/1 2:1/4294967296\n",
+       {"2:0/0.0@fidonet", "0:0/0.0@fidonet", "2:65536/1.0@fidonet", "2:1/0.0@fidonet"}},
+      {two + "address 2:1/1@A.B-C_D9\n", {"2:1/1.0@A.B-C_D9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BinkdConfig config = read(c.text);
+    ASSERT_FALSE(config.error.has_value()) << config.error->what;
+    EXPECT_EQ(addresses_of(config), c.addresses);
+  }
+}
+
+TEST(BinkdConfig, AddressLinesBinkdRefuses) {
+  const std::string one = "domain fidonet /o 2\n";
+  const struct {
+    std::string text;
+    std::string what;
+  } cases[] = {
+      {one + "address\n", "address needs at least one address"},
+      {"address 2:250/1\n", "at least one domain must be defined first"},
+      {one + "address 250/1\n", "250/1: must be at least a 4D address"},
+      {one + "address 2:250/1 250/2\n", "250/2: must be at least a 4D address"},
+      {one + "address 1\n", "1: must be at least a 4D address"},
+      {one + "address 1.5\n", "1.5: must be at least a 4D address"},
+      {one + "address .5\n", ".5: must be at least a 4D address"},
+      {one + "address /1\n", "/1: must be at least a 4D address"},
+      {one + "address 250/1@fidonet\n", "250/1@fidonet: the address cannot be parsed"},
+      {one + "address 2:250/1@\n", "2:250/1@: the address cannot be parsed"},
+      {one + "address 2:250\n", "2:250: the address cannot be parsed"},
+      {one + "address 2:250/x\n", "2:250/x: the address cannot be parsed"},
+      {one + "address 2:250/1x\n", "2:250/1x: the address cannot be parsed"},
+      {one + "address 2:-1/1\n", "2:-1/1: the address cannot be parsed"},
+      {one + "address 2:250/+1\n", "2:250/+1: the address cannot be parsed"},
+      {one + "address 2:/1\n", "2:/1: the address cannot be parsed"},
+      {one + "address :1/1\n", ":1/1: the address cannot be parsed"},
+      {one + "address 2:1:1/1\n", "2:1:1/1: the address cannot be parsed"},
+      {one + "address 2:250/1.\n", "2:250/1.: the address cannot be parsed"},
+      {one + "address 2:250/1.0.0\n", "2:250/1.0.0: the address cannot be parsed"},
+      {one + "address 2:250/1.ALL\n", "2:250/1.ALL: the address cannot be parsed"},
+      {one + "address 2:250/1@a@b\n", "2:250/1@a@b: the address cannot be parsed"},
+      {one + "address 2:1/4294967295\n", "2:1/4294967295: the address cannot be parsed"},
+      {one + "address 2:1/1@1abc\n", "2:1/1@1abc: the address cannot be parsed"},
+      {one + "address 2:1/1@_a\n", "2:1/1@_a: the address cannot be parsed"},
+      {one + "address 2:1/1@a+b\n", "2:1/1@a+b: the address cannot be parsed"},
+      {one + "address 2:1/1@" + std::string(33, 'a') + "\n",
+       "2:1/1@" + std::string(33, 'a') + ": the address cannot be parsed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BinkdConfig config = read(c.text);
+    ASSERT_TRUE(config.error.has_value());
+    EXPECT_EQ(config.error->what, c.what);
+  }
+  // 32 bytes are a domain.
+  EXPECT_FALSE(read(one + "address 2:1/1@" + std::string(32, 'a') + "\n").error.has_value());
 }
 
 TEST(BinkdConfig, OtherKeywordsAndTheLastKillOldBsy) {
