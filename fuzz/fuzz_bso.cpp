@@ -78,7 +78,8 @@ void binkd(std::string_view main, std::string_view included) {
     check(domain.outbound.find('\\') == std::string::npos, "a backslash left in an outbound path");
   }
   for (const BinkdDomain& domain : config.domains) {
-    const std::string_view last = std::string_view(domain.outbound).substr(domain.outbound.rfind('/') + 1);
+    const std::string_view last =
+        std::string_view(domain.outbound).substr(domain.outbound.rfind('/') + 1);
     check(last.find('.') == std::string_view::npos, "an outbound whose last part holds a dot");
   }
   for (const BinkdAddress& address : config.addresses) {

@@ -86,8 +86,7 @@ std::string age_text(int64_t seconds) {
 
 class Lister {
  public:
-  Lister(const Platform& platform, std::string outbound)
-      : files_(platform.files), outbound_(std::move(outbound)) {}
+  explicit Lister(const Platform& platform) : files_(platform.files) {}
 
   // A regular file's status and its first bytes (up to kReadAtMost).
   struct Looked {
@@ -118,6 +117,7 @@ class Lister {
   }
 
   Waiting waiting(const OutboundUnit& unit) {
+    outbound_ = unit.domain.outbound();
     Waiting w;
     w.address = unit.address();
     for (const UnitName& entry : unit.names) {
@@ -189,7 +189,7 @@ class Lister {
   }
 
   FileSystem& files_;
-  std::string outbound_;  // the zone's folder, as the run names it
+  std::string outbound_;  // the folder of the network listed, as the run names it
 };
 
 std::string flavours_text(const Waiting& w) {
@@ -229,37 +229,32 @@ std::string padded(std::string text, std::size_t width, bool right) {
 
 }  // namespace
 
-bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
-                   const std::vector<std::string>& patterns, bool plain) {
-  const OutboundWalk walk(platform.files, place);
-  if (walk.folder_error != SysErr::kNone) {
-    throw_if_critical(walk.folder_error, DosCall::kSearch, Stage::kScan,
-                      {place.folder, place.folder});
-    out.diagnostic(texts::outbound_unreadable(place.folder, walk.folder_error));
-    return false;
+bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& places,
+                   const Networks& networks, const std::vector<std::string>& patterns,
+                   bool plain) {
+  const OutboundWalk walk(platform.files, places);
+  for (const UnopenedPlace& unopened : walk.unopened) {
+    const std::string& folder = places[unopened.index].folder;
+    throw_if_critical(unopened.why, DosCall::kSearch, Stage::kScan, {folder, folder});
+    // A network's folder that is missing has no mail yet: said only when no other was read.
+    if (unopened.why != SysErr::kNoEntry ||
+        (walk.folder_error != SysErr::kNone && &unopened == &walk.unopened.front())) {
+      out.diagnostic(texts::outbound_unreadable(folder, unopened.why));
+    }
   }
+  if (walk.folder_error != SysErr::kNone) return false;
   for (const auto& [folder, why] : walk.passed_over) {
     out.diagnostic(texts::outbound_folder_passed_over(folder, why));
   }
   std::vector<std::string> upper;
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
-  const AddressPatterns wanted(upper, place.networks);
+  const AddressPatterns wanted(upper, networks);
   bool network_unknown_said = false;  // a node selected without its network told, said once
   const int64_t now = platform.clock.unix_time();
-  Lister lister(platform, place.folder);
-  if (plain) {
-    out.line(Say::kListing, std::string(texts::kListingPlainFields));
-  } else {
-    using namespace texts;
-    out.line(Say::kListing,
-             padded(std::string(kListingAddress), 18, false) +
-                 padded(std::string(kListingFlavours), 14, false) +
-                 padded(std::string(kListingPackets), 7, true) +
-                 padded(std::string(kListingBytes), 10, true) +
-                 padded(std::string(kListingFiles), 5, true) +
-                 padded(std::string(kListingBytes), 12, true) +
-                 padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags));
-  }
+  Lister lister(platform);
+  std::vector<std::pair<const OutboundUnit*, Waiting>> rows;
+  // The address column fits the longest 5D address of several networks.
+  std::size_t address_width = 18;
   for (const auto& [key, unit] : walk.units) {
     if (!upper.empty()) {
       const AddressMatch match = wanted.match(unit.destination());
@@ -269,7 +264,26 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
         out.diagnostic(texts::node_network_unknown(unit.address()));
       }
     }
-    const Waiting w = lister.waiting(unit);
+    rows.emplace_back(&unit, lister.waiting(unit));
+    if (unit.domain.shown) {
+      address_width = std::max(address_width, rows.back().second.address.size() + 1);
+    }
+  }
+  if (plain) {
+    out.line(Say::kListing, std::string(texts::kListingPlainFields));
+  } else {
+    using namespace texts;
+    out.line(Say::kListing,
+             padded(std::string(kListingAddress), address_width, false) +
+                 padded(std::string(kListingFlavours), 14, false) +
+                 padded(std::string(kListingPackets), 7, true) +
+                 padded(std::string(kListingBytes), 10, true) +
+                 padded(std::string(kListingFiles), 5, true) +
+                 padded(std::string(kListingBytes), 12, true) +
+                 padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags));
+  }
+  std::optional<std::size_t> network;  // of the rows above
+  for (const auto& [unit, w] : rows) {
     const std::string age = !w.oldest ? "-"
                             : plain   ? std::to_string(std::max<int64_t>(0, now - *w.oldest))
                                       : age_text(now - *w.oldest);
@@ -281,7 +295,14 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& p
                                  flags_text(w, true));
       continue;
     }
-    out.line(Say::kListing, padded(w.address, 18, false) + padded(flavours_text(w), 14, false) +
+    // Each network's rows under a heading of its own: its domain and its folder.
+    if (unit->domain.shown && unit->domain.name() && network != unit->domain.index) {
+      out.line(Say::kListing,
+               texts::listing_network(*unit->domain.name(), unit->domain.outbound()));
+    }
+    network = unit->domain.index;
+    out.line(Say::kListing, padded(w.address, address_width, false) +
+                               padded(flavours_text(w), 14, false) +
                                padded(std::to_string(w.packets), 7, true) +
                                padded(std::to_string(w.packet_bytes), 10, true) +
                                padded(std::to_string(w.listed), 5, true) +

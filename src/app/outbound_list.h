@@ -13,12 +13,14 @@
 
 namespace novra {
 
-/// The listing of the addresses the patterns select (every one without patterns), sorted by
-/// zone, net, node and point as numbers: aligned columns under a heading, or for --plain a
-/// "#" line naming the fields and then one line each of fields split by tabs, ages in seconds
-/// and times as seconds since 1970. False when the outbound's
-/// folder could not be read.
-bool list_outbound(const Platform& platform, Output& out, const OutboundPlace& place,
-                   const std::vector<std::string>& patterns, bool plain);
+/// The listing of the addresses the patterns select (every one without patterns; an alias of
+/// `networks` selects in the network it names), sorted by network, zone, net, node and point
+/// as numbers: aligned columns under a heading (each network's rows under a line of its own
+/// where there are several), or for --plain a "#" line naming the fields and then one line
+/// each of fields split by tabs, ages in seconds and times as seconds since 1970. False when no
+/// network's folder could be read.
+bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& places,
+                   const Networks& networks, const std::vector<std::string>& patterns,
+                   bool plain);
 
 }  // namespace novra

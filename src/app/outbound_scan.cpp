@@ -110,17 +110,23 @@ class OutboundScan : public Store {
         signals_(platform.signals),
         processes_(platform.processes),
         report_(report),
-        place_(store.place),
+        places_(store.places),
         pid_(platform.processes.own_id()) {}
 
   Opening open() override {
-    outbound_ = place_.folder;
-    walk_.emplace(files_, place_);
-    if (walk_->folder_error != SysErr::kNone) {
-      critical(walk_->folder_error, DosCall::kSearch, place_.folder);
-      out_.diagnostic(texts::outbound_unreadable(place_.folder, walk_->folder_error));
-      return Opening::kUnusable;
+    walk_.emplace(files_, places_);
+    // A network's folder that is missing has no mail yet, and is said only when no other could
+    // be read either.
+    const bool none = walk_->folder_error != SysErr::kNone;
+    for (const UnopenedPlace& unopened : walk_->unopened) {
+      const std::string& folder = places_[unopened.index].folder;
+      outbound_ = folder;
+      critical(unopened.why, DosCall::kSearch, folder);
+      if (unopened.why != SysErr::kNoEntry || (none && &unopened == &walk_->unopened.front())) {
+        out_.diagnostic(texts::outbound_unreadable(folder, unopened.why));
+      }
     }
+    if (none) return Opening::kUnusable;
     for (const auto& [folder, why] : walk_->passed_over) {
       out_.diagnostic(texts::outbound_folder_passed_over(folder, why));
     }
@@ -151,6 +157,7 @@ class OutboundScan : public Store {
   // held during a change lets the kept lines out before it ends the run.
   void decide() override {
     out_.keep_report_lines(true);
+    outbound_ = unit_->domain.outbound();
     take_turn(*unit_);
   }
 
@@ -240,7 +247,7 @@ class OutboundScan : public Store {
     if (!listed.ok()) return false;
     OutboundUnits fresh;
     for (const FolderEntry& entry : *listed) {
-      add_outbound_entry(fresh, unit.folder, unit.zone, unit.net, unit.node, entry,
+      add_outbound_entry(fresh, unit.domain, unit.folder, unit.zone, unit.net, unit.node, entry,
                          unit.point != 0, nullptr);
     }
     const auto again = fresh.find(unit.key());
@@ -808,13 +815,13 @@ class OutboundScan : public Store {
 
   Clock& clock_;
   Output& out_;
-  std::string outbound_;  // the zone's folder, as the run names it
+  std::string outbound_;  // the folder of the network in turn, as the run names it
   int busy_wait_seconds_;
   FileSystem& files_;
   Signals& signals_;
   Processes& processes_;
   ScanReport& report_;
-  const OutboundPlace& place_;
+  const OutboundPlaces& places_;
   uint32_t pid_;
   std::optional<OutboundWalk> walk_;
   OutboundUnits::iterator next_;  // the node after the one whose turn it is

@@ -12,9 +12,11 @@
 
 namespace novra {
 
-/// The outbound a run changes, and how long a busy node's flags are waited for.
+/// The outbound a run changes (a place per network), what binkd's configuration tells of its
+/// networks (none with --outbound DIR), and how long a busy node's flags are waited for.
 struct OutboundStore {
-  OutboundPlace place;
+  OutboundPlaces places;
+  Networks networks = {};
   int busy_wait_seconds = 0;
 };
 

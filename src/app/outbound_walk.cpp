@@ -24,6 +24,16 @@ std::optional<uint32_t> temp_owner(std::string_view name) {
 
 }  // namespace
 
+const std::optional<std::string>& UnitDomain::name() const {
+  static const std::optional<std::string> kNone;
+  return place == nullptr ? kNone : place->domain;
+}
+
+const std::string& UnitDomain::outbound() const {
+  static const std::string kNone;
+  return place == nullptr ? kNone : place->folder;
+}
+
 std::pair<uint16_t, uint16_t> OutboundUnit::name_words() const {
   return point == 0 ? std::make_pair(net, node) : std::make_pair(uint16_t{0}, point);
 }
@@ -35,11 +45,13 @@ std::string OutboundUnit::own_name(FileKind kind, OutboundFlavour flavour) const
 
 Destination OutboundUnit::destination() const {
   return {std::to_string(net), std::to_string(node),
-          point == 0 ? "" : "." + std::to_string(point), std::to_string(zone)};
+          point == 0 ? "" : "." + std::to_string(point), std::to_string(zone), domain.name()};
 }
 
 std::string OutboundUnit::address() const {
-  return std::to_string(zone) + ":" + address_text(destination());
+  std::string text = std::to_string(zone) + ":" + address_text(destination());
+  if (domain.shown && domain.name()) text += "@" + *domain.name();
+  return text;
 }
 
 std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name) {
@@ -71,7 +83,8 @@ Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder) {
   return entries;
 }
 
-void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint16_t zone,
+void add_outbound_entry(OutboundUnits& units, const UnitDomain& domain,
+                        const OutboundFolder& folder, uint16_t zone,
                         uint16_t net, uint16_t node, const FolderEntry& entry,
                         bool in_point_folder, std::vector<OutboundTemp>* temps) {
   if (const std::optional<uint32_t> owner = temp_owner(entry.name)) {
@@ -99,6 +112,7 @@ void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint
     file = {n->kind, n->flavour};
   }
   OutboundUnit unit;
+  unit.domain = domain;
   unit.zone = zone;
   unit.net = in_point_folder ? net : high;
   unit.node = in_point_folder ? node : low;
@@ -110,28 +124,42 @@ void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint
   at.names.push_back({entry.name, own ? std::optional<OutboundFileName>(file) : std::nullopt});
 }
 
-OutboundWalk::OutboundWalk(FileSystem& files, const OutboundPlace& place) : files_(files) {
+OutboundWalk::OutboundWalk(FileSystem& files, const OutboundPlaces& places)
+    : files_(files), places_(places) {
+  std::vector<UnitDomain> walked;
+  for (std::size_t index = 0; index < places_.size(); ++index) {
+    const OutboundPlace& place = places_[index];
+    const UnitDomain domain{index, &place, false};
+    const SysErr err = walk_place(place, domain);
+    if (err != SysErr::kNone) {
+      unopened.push_back({index, err});
+    } else {
+      walked.push_back(domain);
+    }
+  }
+  if (walked.empty() && !unopened.empty()) folder_error = unopened.front().why;
+  // One network's addresses are shown as they always were; those of several carry their domain.
+  if (walked.size() > 1) {
+    for (auto& [key, unit] : units) unit.domain.shown = true;
+  }
+}
+
+SysErr OutboundWalk::walk_place(const OutboundPlace& place, const UnitDomain& domain) {
   // The zone's own folder, its last name never followed: a link there is no outbound.
   const Result<int> own =
       unless_interrupted([&] { return files_.open_folder_in(kNoFolder, place.folder); });
-  if (!own.ok()) {
-    folder_error = own.err();
-    return;
-  }
+  if (!own.ok()) return own.err();
   open_.push_back(*own);
   const OutboundFolder zone_folder{*own, place.folder + "/"};
   const Result<std::vector<FolderEntry>> own_entries = list_folder(files_, *own);
-  if (!own_entries.ok()) {
-    folder_error = own_entries.err();
-    return;
-  }
-  collect(zone_folder, place.zone, *own_entries);
+  if (!own_entries.ok()) return own_entries.err();
+  collect(domain, zone_folder, place.zone, *own_entries);
   // Other zones: FOLDER.ZZZ beside it, each opened from the folder they are in.
   const std::size_t slash = place.folder.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : place.folder.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? place.folder : place.folder.substr(slash + 1);
   const Result<int> beside = unless_interrupted([&] { return files_.open_folder(parent); });
-  if (!beside.ok()) return;
+  if (!beside.ok()) return SysErr::kNone;
   const OutboundFolder in{*beside, slash == std::string::npos ? "" : parent};
   const Result<std::vector<FolderEntry>> entries = list_folder(files_, *beside);
   std::vector<std::pair<OutboundFolder, uint16_t>> zones;
@@ -147,11 +175,12 @@ OutboundWalk::OutboundWalk(FileSystem& files, const OutboundPlace& place) : file
   files_.close_folder(*beside);
   for (const auto& [folder, zone] : zones) {
     const Result<std::vector<FolderEntry>> listed = list_folder(files_, folder.handle);
-    if (listed.ok()) collect(folder, zone, *listed);
+    if (listed.ok()) collect(domain, folder, zone, *listed);
   }
+  return SysErr::kNone;
 }
 
-void OutboundWalk::collect(const OutboundFolder& folder, uint16_t zone,
+void OutboundWalk::collect(const UnitDomain& domain, const OutboundFolder& folder, uint16_t zone,
                            const std::vector<FolderEntry>& entries) {
   for (const FolderEntry& entry : entries) {
     if (const std::optional<NetNode> boss = parse_point_folder_name(entry.name)) {
@@ -160,12 +189,12 @@ void OutboundWalk::collect(const OutboundFolder& folder, uint16_t zone,
       const Result<std::vector<FolderEntry>> listed = list_folder(files_, points->handle);
       if (!listed.ok()) continue;
       for (const FolderEntry& point_entry : *listed) {
-        add_outbound_entry(units, *points, zone, boss->net, boss->node, point_entry, true,
-                           &temp_files);
+        add_outbound_entry(units, domain, *points, zone, boss->net, boss->node, point_entry,
+                           true, &temp_files);
       }
       continue;
     }
-    add_outbound_entry(units, folder, zone, 0, 0, entry, false, &temp_files);
+    add_outbound_entry(units, domain, folder, zone, 0, 0, entry, false, &temp_files);
   }
 }
 

@@ -1,7 +1,7 @@
-// The walk over an outbound: the zone folder, its DIR.ZZZ siblings and the point folders, each
-// opened once without following a link and kept open for the run, each file name read and put
-// with the address it belongs to. Shared by the flavour change and the listing; reads folder
-// listings only.
+// The walk over an outbound: for each network (binkd's domain) its zone folder, the DIR.ZZZ
+// siblings and the point folders, each opened once without following a link and kept open for
+// the run, each file name read and put with the address it belongs to. Shared by the flavour
+// change and the listing; reads folder listings only.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +19,29 @@
 
 namespace novra {
 
-/// Where the outbound is: the folder of the node's own zone (its other zones are the folders
-/// FOLDER.ZZZ beside it) and that zone; with binkd's configuration, the networks it names.
+/// Where one network's outbound is: the folder of its main zone (its other zones are the
+/// folders FOLDER.ZZZ beside it), that zone, and the network's name where binkd's configuration
+/// gives it (its domain line's own spelling; none for --outbound DIR).
 struct OutboundPlace {
   std::string folder;
   uint16_t zone = 0;
-  Networks networks = {};
+  std::optional<std::string> domain;
+};
+
+/// The outbound of a run: one place per network, in the order of binkd's domain lines, no
+/// folder twice.
+using OutboundPlaces = std::vector<OutboundPlace>;
+
+/// The network an address of the outbound is in: its place in the run's list, kept by the walk
+/// (its domain, and its folder, which names the outbound in texts).
+struct UnitDomain {
+  std::size_t index = 0;
+  const OutboundPlace* place = nullptr;
+  bool shown = false;  // its addresses are shown with "@" and the domain: the walk opened the
+                       // folders of more than one network
+
+  const std::optional<std::string>& name() const;
+  const std::string& outbound() const;
 };
 
 // Names NOVRA gives files of its own in an outbound; binkd and CrashMail take none of them.
@@ -56,6 +73,7 @@ struct UnitName {
 
 /// One address of the outbound and the names of its files, as the listing gave them.
 struct OutboundUnit {
+  UnitDomain domain;
   uint16_t zone = 0;
   uint16_t net = 0;
   uint16_t node = 0;
@@ -63,18 +81,19 @@ struct OutboundUnit {
   OutboundFolder folder;
   std::vector<UnitName> names;
 
-  auto key() const { return std::make_tuple(zone, net, node, point); }
+  auto key() const { return std::make_tuple(domain.index, zone, net, node, point); }
   /// The two hex words its names begin with: net and node, or 0 and the point in a point folder.
   std::pair<uint16_t, uint16_t> name_words() const;
   /// The name of a file of this address, lower case as binkd writes it.
   std::string own_name(FileKind kind, OutboundFlavour flavour) const;
   Destination destination() const;
-  /// "2:250/2.0", "2:250/2.5".
+  /// "2:250/2.0", "2:250/2.5"; "21:1/100.0@fsxnet" where the domain is shown.
   std::string address() const;
 };
 
-/// Every address found, in the order of zone, net, node and point.
-using OutboundUnits = std::map<std::tuple<uint16_t, uint16_t, uint16_t, uint16_t>, OutboundUnit>;
+/// Every address found, in the order of the networks, then of zone, net, node and point.
+using OutboundUnits =
+    std::map<std::tuple<std::size_t, uint16_t, uint16_t, uint16_t, uint16_t>, OutboundUnit>;
 
 /// A private file of a NOVRA run (novra-PID.tmp) and the run's process id.
 struct OutboundTemp {
@@ -83,38 +102,51 @@ struct OutboundTemp {
   uint32_t owner = 0;
 };
 
+/// A network's folder that could not be opened or listed.
+struct UnopenedPlace {
+  std::size_t index = 0;
+  SysErr why = SysErr::kNone;
+};
+
 /// The outbound's folders opened and listed, each once: a link or a file where a zone or a
 /// point folder is expected is never opened, only named in `passed_over`. The folders stay open
 /// until the walk goes.
 class OutboundWalk {
  public:
-  OutboundWalk(FileSystem& files, const OutboundPlace& place);
+  OutboundWalk(FileSystem& files, const OutboundPlaces& places);
   ~OutboundWalk();
   OutboundWalk(const OutboundWalk&) = delete;
   OutboundWalk& operator=(const OutboundWalk&) = delete;
 
-  OutboundUnits units;
+  OutboundUnits units;  // each pointing at its place in `places`
   std::vector<OutboundTemp> temp_files;
-  SysErr folder_error = SysErr::kNone;  // the zone's own folder could not be opened or listed
+  /// No network's own folder could be opened or listed: the first one's error.
+  SysErr folder_error = SysErr::kNone;
+  /// Each network's own folder that could not be opened or listed, in the places' order.
+  std::vector<UnopenedPlace> unopened;
   /// Zone and point folders that are a link (kLinkLoop) or no folder (kNotFolder), by path.
   std::vector<std::pair<std::string, SysErr>> passed_over;
 
  private:
+  /// One network's folders; the error when its own folder could not be opened or listed.
+  SysErr walk_place(const OutboundPlace& place, const UnitDomain& domain);
   /// The names of a zone folder by address, and those of its point folders.
-  void collect(const OutboundFolder& folder, uint16_t zone,
+  void collect(const UnitDomain& domain, const OutboundFolder& folder, uint16_t zone,
                const std::vector<FolderEntry>& entries);
   /// A folder named in an open folder, opened as a folder of the outbound; none when it is
   /// passed over or cannot be opened.
   std::optional<OutboundFolder> open_below(const OutboundFolder& in, const FolderEntry& entry);
 
   FileSystem& files_;
-  std::vector<int> open_;  // the folder handles, closed with the walk
+  const OutboundPlaces places_;  // the places the units point at, as long as the walk lasts
+  std::vector<int> open_;        // the folder handles, closed with the walk
 };
 
 /// Puts one entry of a zone folder (net and node 0) or of a point folder with the address it
 /// belongs to: its own name, a hidden one's, or a claimed flag's. A private file goes to `temps`
 /// when given.
-void add_outbound_entry(OutboundUnits& units, const OutboundFolder& folder, uint16_t zone,
+void add_outbound_entry(OutboundUnits& units, const UnitDomain& domain,
+                        const OutboundFolder& folder, uint16_t zone,
                         uint16_t net, uint16_t node, const FolderEntry& entry,
                         bool in_point_folder, std::vector<OutboundTemp>* temps);
 

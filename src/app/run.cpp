@@ -3,6 +3,7 @@
 // caught here only.
 #include "app/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -88,6 +89,24 @@ ScanResult together(const ScanResult& so_far, const ScanResult& next) {
   return all;
 }
 
+// A folder's path with its "." parts and doubled slashes left out ("./outb" and "outb//" are
+// "outb"), to tell two spellings of one folder. A ".." is kept: what it leads to depends on
+// links.
+std::string plain_folder_path(std::string_view path) {
+  std::string plain = path.starts_with('/') ? "/" : "";
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, slash - at);
+    if (!part.empty() && part != ".") {
+      if (!plain.empty() && !plain.ends_with('/')) plain += '/';
+      plain += part;
+    }
+    at = slash + 1;
+  }
+  return plain.empty() ? "." : plain;
+}
+
 class Run {
  public:
   Run(const Platform& platform, Output& out, const Options& options)
@@ -107,8 +126,8 @@ class Run {
 
     if (options_.list) {
       // A listing takes address patterns only: no DOS command line, header or summary.
-      const std::optional<OutboundPlace> place = outbound_place();
-      if (!place) {
+      const std::optional<OutboundStore> outbound = outbound_store();
+      if (!outbound) {
         end.refused_config = true;
         return end;
       }
@@ -125,7 +144,8 @@ class Run {
       std::vector<std::string> upper;
       for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
       say_unmatchable(upper);
-      end.scan.folder_missing = !list_outbound(platform_, out_, *place, patterns, options_.plain);
+      end.scan.folder_missing = !list_outbound(platform_, out_, outbound->places, outbound->networks,
+                                                   patterns, options_.plain);
       return end;
     }
     const std::optional<std::string> tail = command_tail(dos_args);
@@ -264,9 +284,9 @@ class Run {
   std::optional<ChosenStore> chosen_store(StoreMode mode) {
     switch (mode) {
       case StoreMode::kOutbound: {
-        std::optional<OutboundPlace> place = outbound_place();
-        if (!place) return std::nullopt;
-        return OutboundStore{std::move(*place), options_.busy_wait_seconds};
+        std::optional<OutboundStore> outbound = outbound_store();
+        if (!outbound) return std::nullopt;
+        return std::move(*outbound);
       }
       case StoreMode::kJam: {
         const std::string& named = *options_.jam;
@@ -333,13 +353,17 @@ class Run {
     throw Failure{refusal.failure, Stage::kSetUp};
   }
 
-  // The outbound: --outbound DIR with its --zone N, or the first domain line of binkd's
-  // configuration. None, with its diagnostic, when that configuration cannot be used.
-  std::optional<OutboundPlace> outbound_place() {
+  // The outbound: --outbound DIR with its --zone N, or every domain line of binkd's
+  // configuration, each network's folder once (a folder named by two domains is the first
+  // one's), with its networks' aliases and main zones. None, with its diagnostic, when that
+  // configuration cannot be used.
+  std::optional<OutboundStore> outbound_store() {
     if (options_.outbound) {
       std::string folder = *options_.outbound;
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      return OutboundPlace{folder, static_cast<uint16_t>(*options_.zone)};
+      return OutboundStore{{{folder, static_cast<uint16_t>(*options_.zone), std::nullopt}},
+                           {},
+                           options_.busy_wait_seconds};
     }
     const std::string& path = *options_.binkd_config;
     const std::variant<std::string, IncludeRefusal> text = read_small_file(path);
@@ -362,12 +386,25 @@ class Run {
       out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kNoDomain));
       return std::nullopt;
     }
-    const BinkdDomain& domain = config.domains.front();
-    if (domain.zone > 0xFFFF) {
-      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kZoneTooLarge));
-      return std::nullopt;
+    OutboundPlaces places;
+    for (const BinkdDomain& domain : config.domains) {
+      if (domain.zone > 0xFFFF) {
+        out_.diagnostic(
+            &domain == &config.domains.front()
+                ? texts::binkd_config_unusable(path, texts::BinkdConfigFault::kZoneTooLarge)
+                : texts::binkd_domain_zone_too_large(path, domain.name));
+        return std::nullopt;
+      }
+      const bool named_above = std::any_of(
+          places.begin(), places.end(),
+          [&](const OutboundPlace& place) {
+            return plain_folder_path(place.folder) == plain_folder_path(domain.outbound);
+          });
+      if (!named_above) {
+        places.push_back({domain.outbound, static_cast<uint16_t>(domain.zone), domain.name});
+      }
     }
-    return OutboundPlace{domain.outbound, static_cast<uint16_t>(domain.zone), networks_of(config)};
+    return OutboundStore{std::move(places), networks_of(config), options_.busy_wait_seconds};
   }
 
   // A regular file of at most 1 MiB that its name is, whole (read_shared: a link in the path's

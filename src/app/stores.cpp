@@ -31,14 +31,17 @@ TitledStore titled(const ChosenStores& stores) {
 
 std::optional<uint16_t> outbound_zone(const ChosenStores& stores) {
   for (const ChosenStore& store : stores) {
-    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound->place.zone;
+    // Of several networks, the first's: binkd's first domain line.
+    if (const auto* outbound = std::get_if<OutboundStore>(&store)) {
+      return outbound->places.front().zone;
+    }
   }
   return std::nullopt;
 }
 
 Networks outbound_networks(const ChosenStores& stores) {
   for (const ChosenStore& store : stores) {
-    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound->place.networks;
+    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound->networks;
   }
   return {};
 }
@@ -48,7 +51,8 @@ std::string_view scanned_name(const ChosenStore& store) {
       PerStore{[](const NetmailFolder& folder) { return std::string_view(folder.path); },
                [](const JamStore& base) { return std::string_view(base.shown); },
                [](const OutboundStore& outbound) {
-                 return std::string_view(outbound.place.folder);
+                 // The folder of the first network, binkd's first domain line.
+                 return std::string_view(outbound.places.front().folder);
                }},
       store);
 }
@@ -63,8 +67,9 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
                  return scan_jam_base(platform, out, base.path, selection, settings);
                },
                [&](const OutboundStore& outbound) {
-                 // The outbound's folder is of one zone: its nodes' addresses have no other.
-                 settings.own_zone = std::to_string(outbound.place.zone);
+                 // Every node's address has its zone; the first network's main zone is the
+                 // node's own.
+                 settings.own_zone = std::to_string(outbound.places.front().zone);
                  return scan_outbound(platform, out, outbound, selection, settings);
                }},
       store);

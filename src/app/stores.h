@@ -35,7 +35,8 @@ std::optional<uint16_t> outbound_zone(const ChosenStores& stores);
 /// The networks binkd's configuration names, for every store of a run that reads it (a netmail
 /// store scanned beside binkd's outbound takes each message's network from them); none without.
 Networks outbound_networks(const ChosenStores& stores);
-/// What the "Scanning" line shows: the folder, the base without ".jhr", the outbound's folder.
+/// What the "Scanning" line shows: the folder, the base without ".jhr", the outbound's folder
+/// (of its first network, where it has several).
 std::string_view scanned_name(const ChosenStore& store);
 
 /// Scans the store chosen for the messages the selection names. A failing device throws the

@@ -584,6 +584,14 @@ std::string binkd_config_unusable(std::string_view path, BinkdConfigFault why) {
   return binkd_config_refused(path, "");
 }
 
+std::string listing_network(std::string_view domain, std::string_view folder) {
+  return shown(domain) + " (" + shown(folder) + ")";
+}
+
+std::string binkd_domain_zone_too_large(std::string_view path, std::string_view domain) {
+  return binkd_config_refused(path, "the zone of domain " + std::string(domain) + " is past 65535");
+}
+
 std::string binkd_config_unusable(std::string_view path, std::string_view file, int line,
                                   std::string_view what) {
   return binkd_config_refused(

@@ -201,6 +201,8 @@ inline constexpr std::string_view kListingHoldUntil = "hold until ";
 /// The first line of a --plain listing, naming its tab-separated fields.
 inline constexpr std::string_view kListingPlainFields =
     "#address\tflavours\tpackets\tpacket-bytes\tfiles\tfile-bytes\toldest-seconds\tflags";
+/// The heading of a network's rows in a listing of several: "fsxnet (/var/spool/ftn/fsxnet)".
+std::string listing_network(std::string_view domain, std::string_view folder);
 /// The flag of a node's .try file: binkd's counters and its text of the last try
 /// ("tries 0 ok 1 failed: Connection refused", "tries=0/1,last=Connection refused"), or that the
 /// file is not as binkd writes it (no record).
@@ -217,6 +219,8 @@ std::string binkd_config_unusable(std::string_view path, BinkdConfigFault why);
 /// ... for a line of it (or of a file it includes) that cannot be taken.
 std::string binkd_config_unusable(std::string_view path, std::string_view file, int line,
                                   std::string_view what);
+/// ... for a domain after the first whose zone is past 65535.
+std::string binkd_domain_zone_too_large(std::string_view path, std::string_view domain);
 /// What an open of one of a JAM base's files left to say, when it gave no file to go on with:
 /// "it is a folder", "it may not be written (locked by another program)", ...
 std::string why_not_opened(const MessageOpen& opened);

@@ -231,9 +231,13 @@ class Reader {
       }
       BinkdAddress& address = taken.address;
       if (taken.has_domain) {
-        if (const BinkdDomain* named = find_domain(config_, address.domain)) address.domain = named->name;
+        if (const BinkdDomain* named = find_domain(config_, address.domain)) {
+          address.domain = named->name;
+        }
       } else {
-        if (config_.domains.empty()) return fail(file, number, "at least one domain must be defined first");
+        if (config_.domains.empty()) {
+          return fail(file, number, "at least one domain must be defined first");
+        }
         address.domain = default_domain(address.zone);
       }
       const bool added =

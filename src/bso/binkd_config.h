@@ -1,10 +1,11 @@
 // What NOVRA takes from binkd's configuration: the outbound folder and default zone of each FTN
-// domain, the node's own addresses in each (its "address" lines); its "kill-old-bsy" line is checked and kept (a malformed one makes the configuration
-// unusable, as it does for binkd), though no run uses its value. The reading follows
-// binkd's own: keywords and domain names in any case, words split at blanks and tabs, "..."
-// quoting (also inside a word), C escapes (\n, \\, \101, \x41, ...), a word starting with '#'
-// begins a comment, and "include FILE" read in place, at most 8 files deep. Other keywords are
-// binkd's business and are passed over.
+// domain, and the node's own addresses in each (its "address" lines); its "kill-old-bsy" line
+// is checked and kept (a malformed one makes the configuration unusable, as it does for
+// binkd), though no run uses its value. The reading follows binkd's own: keywords and domain
+// names in any case, words split at blanks and tabs, "..." quoting (also inside a word), C
+// escapes (\n, \\, \101, \x41, ...), a word starting with '#' begins a comment, and "include
+// FILE" read in place, at most 8 files deep. Other keywords are binkd's business and are passed
+// over.
 #pragma once
 
 #include <cstdint>
