@@ -101,7 +101,8 @@ inline constexpr std::array<OptionRow, 17> kOptions{{
      "zones in DIR.ZZZ beside it) instead of *.MSG messages; with\n"
      "--netmail DIR or --jam BASE, after the messages there"},
     {OptionId::kBinkdConfig, "--binkd-config", '\0', "FILE", StoreMode::kOutbound,
-     "the same with the outbound and zone of binkd's first domain line"},
+     "the same with the outbound and zone of each of binkd's domain\n"
+     "lines (every network the node is in)"},
     {OptionId::kBusyWait, "--busy-wait", '\0', "SECS", StoreMode::kNone,
      "wait at most SECS for a busy node's flag to go (default 0)"},
     {OptionId::kList, "--list", '\0', "", StoreMode::kNone,
