@@ -102,6 +102,44 @@ TEST_F(DomainsTest, EveryNetworksOutboundIsScannedAndEachLineNamesItsNetwork) {
                                      {"amiga/outb/00010064.cut", kP2}}));
 }
 
+// A pattern's domain selects its network by the domain line's name or an alias, in any case,
+// here as in the listing; the nodes of the same net and node in other networks stay.
+TEST_F(DomainsTest, APatternsDomainSelectsThatNetworkByAnyOfItsNames) {
+  const struct {
+    const char* pattern;
+    const char* address;
+    const char* file;  // the one file changed
+  } cases[] = {
+      {"1/100@FSX.NET", "21:1/100.0@fsxnet", "fsx/00010064"},
+      {"21:1/100@fsxnet", "21:1/100.0@fsxnet", "fsx/00010064"},
+      {"1/100@fido", "3:1/100.0@fidonet", "outb.003/00010064"},
+      {"*@AmigaNet", "39:1/100.0@amiganet", "amiga/outb/00010064"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    fs = MemoryFileSystem();
+    SetUp();
+    fs.add_folder("outb");  // the zone folders beside it are fidonet's only with it
+    for (const char* file : {"outb.003/00010064", "fsx/00010064", "amiga/outb/00010064"}) {
+      fs.add_file(std::string(file) + ".out", kP1);
+    }
+    const RunResult r = run({c.pattern, "/C"});
+    EXPECT_EQ(r.out, outbound_header_lines("outb") +
+                         packets_line("CRASHing ", c.address, "normal to crash", kP1) +
+                         end_of_scan() + node_summary(1));
+    EXPECT_EQ(r.err, "");
+    for (const char* file : {"outb.003/00010064", "fsx/00010064", "amiga/outb/00010064"}) {
+      EXPECT_TRUE(fs.exists(std::string(file) + (std::string(file) == c.file ? ".cut" : ".out")))
+          << file;
+    }
+    const RunResult listed =
+        run_whole(fs, {"--binkd-config", "binkd.cfg", "--list", "--plain", c.pattern});
+    EXPECT_EQ(listed.out.substr(listed.out.find('\n') + 1),
+              std::string(c.address) + "\tcrash\t1\t" + std::to_string(kP1.size()) +
+                  "\t0\t0\t0\t-\n");
+  }
+}
+
 // The same 4D address in two networks is two nodes, each with its own files and line.
 TEST_F(DomainsTest, OneAddressInTwoNetworksIsTwoNodes) {
   fs.add_file("binkd.cfg", "domain fidonet outb 2\ndomain othernet other 2\n");
