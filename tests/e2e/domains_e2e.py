@@ -8,11 +8,13 @@ naming both. C (21:3/111@fsxnet) runs binkd as a server on a port chosen at run 
 fidonet outbound holds hold mail for 2:250/2 and for 2:3/111, the fidonet node with C's net and
 node: no reason for binkd to call them, and nothing NOVRA is to touch.
 1. A's fsxnet outbound holds a normal and a hold packet for C. `novra --binkd-config ...
-   21:3/111 /H` merges the normal one into the hold one, its report line naming the network
-   (" HOLDing 21:3/111.0@fsxnet (normal to hold)"); A's `binkd -p` then does not call C.
+   3/111@fsx /H` (an alias of fsxnet) merges the normal one into the hold one, its report
+   line naming the network (" HOLDing 21:3/111.0@fsxnet (normal to hold)"); A's `binkd -p`
+   then does not call C.
 2. `novra --list` shows both networks, each address in its 5D form.
-3. `novra ... 21:3/111 /C` makes it crash mail; A's `binkd -p` calls C at once, and C's inbound
-   holds one packet with every message of both, each exactly once.
+3. `novra ... 3/111@fsxnet /C` makes it crash mail (and not 2:3/111's, in fidonet); A's
+   `binkd -p` calls C at once, and C's inbound holds one packet with every message of both,
+   each exactly once.
 Through all of it A's fidonet outbound stays as it was, name for name and byte for byte.
 
 binkd runs under a hard timeout; only the processes this test started are ended. Usage:
@@ -183,7 +185,7 @@ def domains(program, root):
     write(os.path.join(fsx, "0003006f.hut"), packet(a_fsx, c, ["Held one"]))
 
     # 1. Hold: merged into the hold packet; binkd -p does not call C.
-    out = s.novra(program, ["21:3/111", "/H"])
+    out = s.novra(program, ["3/111@fsx", "/H"])
     line = (b" HOLDing 21:3/111.0@fsxnet (normal to hold): 1 packet, %d bytes, 0 listed files"
             % len(normal))
     if line not in out:
@@ -211,7 +213,7 @@ def domains(program, root):
     print("ok: the listing shows both networks' addresses in 5D")
 
     # 3. Crash: binkd -p calls C at once; every message arrives once.
-    out = s.novra(program, ["21:3/111", "/C"])
+    out = s.novra(program, ["3/111@fsxnet", "/C"])
     if b"CRASHing 21:3/111.0@fsxnet (hold to crash): 1 packet" not in out:
         fail(f"novra /C on fsxnet said {out!r}")
     s.serve_c()
