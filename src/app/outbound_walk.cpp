@@ -138,8 +138,10 @@ OutboundWalk::OutboundWalk(FileSystem& files, const OutboundPlaces& places)
     }
   }
   if (walked.empty() && !unopened.empty()) folder_error = unopened.front().why;
-  // One network's addresses are shown as they always were; those of several carry their domain.
-  if (walked.size() > 1) {
+  // One network's addresses are shown as they always were; where the configuration names the
+  // folders of several, every address carries its domain, whether or not each folder is there
+  // yet, so that a node's lines keep one form from run to run.
+  if (places_.size() > 1) {
     for (auto& [key, unit] : units) unit.domain.shown = true;
   }
 }

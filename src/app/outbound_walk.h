@@ -37,8 +37,8 @@ using OutboundPlaces = std::vector<OutboundPlace>;
 struct UnitDomain {
   std::size_t index = 0;
   const OutboundPlace* place = nullptr;
-  bool shown = false;  // its addresses are shown with "@" and the domain: the walk opened the
-                       // folders of more than one network
+  bool shown = false;  // its addresses are shown with "@" and the domain: the run's outbound
+                       // is the folders of more than one network
 
   const std::optional<std::string>& name() const;
   const std::string& outbound() const;

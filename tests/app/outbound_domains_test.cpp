@@ -192,7 +192,7 @@ TEST_F(DomainsTest, ANetworksFolderMissingOrUnusable) {
     fs.add_file("fsx/00010064.out", kP1);
     const RunResult r = run({"--exit-status", "1/100", "/H"});
     EXPECT_EQ(r.out, outbound_header_lines("outb") +
-                         packets_line(" HOLDing ", "21:1/100.0", "normal to hold", kP1) +
+                         packets_line(" HOLDing ", "21:1/100.0@fsxnet", "normal to hold", kP1) +
                          end_of_scan() + node_summary(1));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -204,7 +204,7 @@ TEST_F(DomainsTest, ANetworksFolderMissingOrUnusable) {
     fs.add_file("amiga/outb", "no folder");
     const RunResult r = run({"--exit-status", "1/100", "/C"});
     EXPECT_EQ(r.out, outbound_header_lines("outb") +
-                         packets_line("CRASHing ", "21:1/100.0", "hold to crash", kP1) +
+                         packets_line("CRASHing ", "21:1/100.0@fsxnet", "hold to crash", kP1) +
                          end_of_scan() + node_summary(1));
     EXPECT_EQ(r.err,
               "novra: outbound folder \"outb\" is a symbolic link: no node is found\n"
@@ -300,7 +300,8 @@ TEST_F(DomainsTest, TheListingOfSeveralNetworks) {
 }
 
 // Each address of the walk knows its network: the domain line's own name for binkd's places,
-// none for --outbound DIR; it is shown only where more than one network's folder was read.
+// none for --outbound DIR; it is shown wherever the outbound is the folders of more than one
+// network, whether each is there or not.
 TEST(OutboundWalkDomains, EachAddressKnowsItsNetwork) {
   MemoryFileSystem fs;
   fs.add_file("outb/00fa0002.out", kP1);
@@ -316,7 +317,7 @@ TEST(OutboundWalkDomains, EachAddressKnowsItsNetwork) {
     const OutboundWalk walk(fs, {{"outb", 2, "FidoNet"}, {"none", 3, "other"}});
     ASSERT_EQ(walk.units.size(), 1u);
     EXPECT_EQ(walk.units.begin()->second.destination().domain, "FidoNet");
-    EXPECT_EQ(walk.units.begin()->second.address(), "2:250/2.0");
+    EXPECT_EQ(walk.units.begin()->second.address(), "2:250/2.0@FidoNet");
   }
   {
     const OutboundWalk walk(fs, {{"outb", 2, "FidoNet"}, {"fsx", 21, "fsxnet"}});

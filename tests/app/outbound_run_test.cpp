@@ -437,7 +437,7 @@ TEST_F(OutboundTest, TheOutboundFromBinkdsConfiguration) {
   const RunResult r =
       run_whole(fs, {"--binkd-config", "binkd.cfg", "--no-pause", "2:250/2", "/H"});
   EXPECT_EQ(r.out, outbound_header_lines("spool/outb") +
-                       line(" HOLDing 2:250/2.0 (normal to hold): 1 packet, " +
+                       line(" HOLDing 2:250/2.0@fidonet (normal to hold): 1 packet, " +
                             std::to_string(kP1.size()) + " bytes, 0 listed files") +
                        end_of_scan() + node_summary(1));
   EXPECT_TRUE(fs.exists("spool/outb/00fa0002.hut"));
