@@ -4,34 +4,29 @@
 namespace novra::jam {
 namespace {
 
-constexpr std::size_t kMaxDigits = 5;  // 65535
-constexpr unsigned kMaxNumber = 65535;
+constexpr std::size_t kMaxDigits = 5;
+constexpr std::string_view kMaxNumberText = "65535";  // FidoNet's numbers are 16 bits
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The digits at the front of `rest`, taken off it into `number`; false when they are not a
-// FidoNet number.
-bool take_number(std::string_view& rest, std::string_view& number) {
-  std::size_t n = 0;
-  unsigned value = 0;
-  while (n < rest.size() && is_digit(rest[n])) {
-    if (n == kMaxDigits) return false;
-    value = value * 10 + static_cast<unsigned>(rest[n] - '0');
-    ++n;
-  }
-  if (n == 0 || value > kMaxNumber) return false;
+// The digits from `at` on, taken into `number` (at moved past them); false when they are not a
+// FidoNet number. A walk parses a DADDRESS for every message: the digits are found first, and
+// only a number of five of them can be past 65,535, which its text then tells.
+inline bool take_number(const char*& at, const char* end, std::string_view& number) {
+  const char* const start = at;
+  while (at != end && static_cast<unsigned char>(*at - '0') < 10) ++at;
+  const auto digits = static_cast<std::size_t>(at - start);
+  if (digits == 0 || digits > kMaxDigits) return false;
+  if (digits == kMaxDigits && std::string_view(start, digits) > kMaxNumberText) return false;
   // The value's own text: the digits after any leading zeros, "0" for none.
-  std::size_t zeros = 0;
-  while (zeros + 1 < n && rest[zeros] == '0') ++zeros;
-  number = rest.substr(zeros, n - zeros);
-  rest.remove_prefix(n);
+  const char* first = start;
+  while (first + 1 < at && *first == '0') ++first;
+  number = std::string_view(first, static_cast<std::size_t>(at - first));
   return true;
 }
 
-// The separator at the front of `rest`, taken off it.
-bool take(std::string_view& rest, char separator) {
-  if (rest.empty() || rest.front() != separator) return false;
-  rest.remove_prefix(1);
+// The separator at `at`, taken off.
+inline bool take(const char*& at, const char* end, char separator) {
+  if (at == end || *at != separator) return false;
+  ++at;
   return true;
 }
 
@@ -40,20 +35,21 @@ bool take(std::string_view& rest, char separator) {
 bool parse_address_into(std::string_view text, Address& address) {
   // Read from the front in one pass: no number or separator holds an "@", so the first "@" is
   // where the numbers end, and the domain is the rest.
-  std::string_view rest = text;
-  if (!take_number(rest, address.zone) || !take(rest, ':')) return false;
-  if (!take_number(rest, address.net) || !take(rest, '/')) return false;
-  if (!take_number(rest, address.node)) return false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (!take_number(at, end, address.zone) || !take(at, end, ':')) return false;
+  if (!take_number(at, end, address.net) || !take(at, end, '/')) return false;
+  if (!take_number(at, end, address.node)) return false;
   address.point = {};
-  if (take(rest, '.') && !take_number(rest, address.point)) return false;
+  if (take(at, end, '.') && !take_number(at, end, address.point)) return false;
   if (address.point == "0") address.point = {};  // the node itself
   address.domain = {};
-  if (take(rest, '@')) {
-    if (rest.empty()) return false;
-    address.domain = rest;
+  if (take(at, end, '@')) {
+    if (at == end) return false;
+    address.domain = std::string_view(at, static_cast<std::size_t>(end - at));
     return true;
   }
-  return rest.empty();
+  return at == end;
 }
 
 }  // namespace novra::jam

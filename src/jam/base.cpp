@@ -29,25 +29,4 @@ std::string next_mod_counter(uint32_t mod_counter) {
   return word_bytes(mod_counter + 1);  // unsigned: wraps
 }
 
-bool IndexRecord::has_message() const {
-  return !(recipient_crc == kNoMessage && header_offset == kNoMessage);
-}
-
-std::size_t index_records(uint64_t index_size) {
-  return static_cast<std::size_t>(index_size / kIndexRecordSize);
-}
-
-std::optional<IndexRecord> index_record(std::string_view index, std::size_t position) {
-  if (position >= index_records(index.size())) return std::nullopt;
-  const std::size_t at = position * kIndexRecordSize;
-  return IndexRecord{*word_at(index, at + kRecipientCrcOffset),
-                     *word_at(index, at + kHeaderOffsetOffset)};
-}
-
-std::optional<uint32_t> message_number_at(const BaseHeader& base, std::size_t position) {
-  const uint64_t number = uint64_t{base.base_msg_num} + position;
-  if (number > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(number);
-}
-
 }  // namespace novra::jam

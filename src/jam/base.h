@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "jam/format.h"
+
 namespace novra::jam {
 
 /// The base header's fields NOVRA uses.
@@ -39,17 +41,31 @@ struct IndexRecord {
   uint32_t recipient_crc = 0;
   uint32_t header_offset = 0;
 
-  bool has_message() const;
+  bool has_message() const {
+    return !(recipient_crc == kNoMessage && header_offset == kNoMessage);
+  }
 };
 
 /// How many whole records index bytes of this size hold; a cut last record does not count.
-std::size_t index_records(uint64_t index_size);
+inline std::size_t index_records(uint64_t index_size) {
+  return static_cast<std::size_t>(index_size / kIndexRecordSize);
+}
 
 /// Record `position` (0-based) of the index bytes; none when the bytes do not hold it whole.
-std::optional<IndexRecord> index_record(std::string_view index, std::size_t position);
+/// Inline, as the other small readers here: a walk over a base makes them for every message.
+inline std::optional<IndexRecord> index_record(std::string_view index, std::size_t position) {
+  if (position >= index_records(index.size())) return std::nullopt;
+  const std::size_t at = position * kIndexRecordSize;
+  return IndexRecord{*word_at(index, at + kRecipientCrcOffset),
+                     *word_at(index, at + kHeaderOffsetOffset)};
+}
 
 /// The message number that index position `position` stands for: BaseMsgNum + position. A base
 /// with numbers past 32 bits has none there.
-std::optional<uint32_t> message_number_at(const BaseHeader& base, std::size_t position);
+inline std::optional<uint32_t> message_number_at(const BaseHeader& base, std::size_t position) {
+  const uint64_t number = uint64_t{base.base_msg_num} + position;
+  if (number > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(number);
+}
 
 }  // namespace novra::jam

@@ -87,6 +87,11 @@ inline std::optional<uint32_t> word_at(std::string_view bytes, std::size_t offse
                                        std::size_t size = 4) {
   if (offset > bytes.size() || bytes.size() - offset < size) return std::nullopt;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+  // The 32-bit word spelled out, which compilers make one load.
+  if (size == 4) {
+    return at[0] | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+  }
   uint32_t word = 0;
   for (std::size_t i = 0; i < size; ++i) word |= static_cast<uint32_t>(at[i]) << (8 * i);
   return word;

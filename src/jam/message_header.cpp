@@ -29,67 +29,46 @@ std::string_view reason(HeaderDefect defect) {
   return "";
 }
 
-std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_size) {
-  if (offset < kBaseHeaderSize) return HeaderDefect::kOffsetInBaseHeader;
-  if (offset > jhr_size || jhr_size - offset < kMessageHeaderSize) return HeaderDefect::kIncomplete;
-  return std::nullopt;
-}
-
-std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
-                                                       uint64_t bytes_to_end) {
-  if (bytes.size() < kMessageHeaderSize || bytes_to_end < kMessageHeaderSize) {
-    return HeaderDefect::kIncomplete;
-  }
-  if (bytes.substr(0, kSignature.size()) != kSignature) return HeaderDefect::kNoSignature;
-  const FixedPart fixed{
-      .subfield_len = *word_at(bytes, kSubfieldLenOffset),
-      .message_number = *word_at(bytes, kMessageNumberOffset),
-      .attribute = *word_at(bytes, kAttributeOffset),
-  };
-  // A DELETED message is passed over unread, whatever its SubfieldLen says.
-  if ((fixed.attribute & kAttrDeleted) == 0 &&
-      fixed.subfield_len > bytes_to_end - kMessageHeaderSize) {
-    return HeaderDefect::kSubfieldsPastEnd;
-  }
-  return fixed;
-}
-
 std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
                                                              Address& address) {
-  std::optional<std::string_view> found;
-  std::size_t at = 0;
-  // This runs twice for every message of a walk: the subfield's LoID, HiID and DatLen are read
-  // straight from its eight bytes, once they are known to be there.
+  // This runs twice for every message a walk changes: the subfields are read through pointers,
+  // LoID and HiID as the one 32-bit identifier they make, DatLen once its eight bytes are known
+  // to be there.
   static_assert(kSubfieldHeaderSize == 8);
-  while (at < subfields.size()) {
-    if (subfields.size() - at < kSubfieldHeaderSize) {
+  const auto* at = reinterpret_cast<const unsigned char*>(subfields.data());
+  const auto* const end = at + subfields.size();
+  const auto word = [](const unsigned char* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+  };
+  const unsigned char* found = nullptr;
+  std::size_t found_size = 0;
+  while (at != end) {
+    if (end - at < static_cast<std::ptrdiff_t>(kSubfieldHeaderSize)) {
       return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}};
     }
-    const auto* const head = reinterpret_cast<const unsigned char*>(subfields.data() + at);
-    const uint32_t low = head[0] | static_cast<uint32_t>(head[1]) << 8;
-    const uint32_t high = head[2] | static_cast<uint32_t>(head[3]) << 8;
-    const uint32_t length = head[4] | static_cast<uint32_t>(head[5]) << 8 |
-                            static_cast<uint32_t>(head[6]) << 16 |
-                            static_cast<uint32_t>(head[7]) << 24;
+    const uint32_t id = word(at);
+    const uint32_t length = word(at + 4);
     at += kSubfieldHeaderSize;
-    if (length > subfields.size() - at) {
+    if (length > static_cast<std::size_t>(end - at)) {
       return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}};
     }
-    if (low == kDestinationAddressId && high == 0) {
-      if (found) return HeaderFault{HeaderDefect::kTwoDestinations, {}};
-      found = subfields.substr(at, length);
+    if (id == kDestinationAddressId) {  // LoID 1, HiID 0
+      if (found != nullptr) return HeaderFault{HeaderDefect::kTwoDestinations, {}};
+      found = at;
+      found_size = length;
     }
     at += length;
   }
-  if (!found) return HeaderFault{HeaderDefect::kNoDestination, {}};
-  if (found->size() > kMaxAddressSize) {
-    return HeaderFault{HeaderDefect::kDestinationTooLong,
-                       std::string(found->substr(0, kMaxAddressSize))};
+  if (found == nullptr) return HeaderFault{HeaderDefect::kNoDestination, {}};
+  const std::string_view text(reinterpret_cast<const char*>(found), found_size);
+  if (text.size() > kMaxAddressSize) {
+    return HeaderFault{HeaderDefect::kDestinationTooLong, std::string(text.substr(0, kMaxAddressSize))};
   }
-  if (!parse_address_into(*found, address)) {
-    return HeaderFault{HeaderDefect::kBadDestination, std::string(*found)};
+  if (!parse_address_into(text, address)) {
+    return HeaderFault{HeaderDefect::kBadDestination, std::string(text)};
   }
-  return *found;
+  return text;
 }
 
 std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold) {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "jam/address.h"
+#include "jam/format.h"
 
 namespace novra::jam {
 
@@ -45,14 +46,35 @@ struct HeaderFault {
 
 /// Whether a header may start at this offset of a .jhr of `jhr_size` bytes: after the base
 /// header, with the 76 fixed bytes inside the file.
-std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_size);
+/// Inline, as parse_fixed_part: a walk over a base makes both for every message.
+inline std::optional<HeaderDefect> check_header_offset(uint64_t offset, uint64_t jhr_size) {
+  if (offset < kBaseHeaderSize) return HeaderDefect::kOffsetInBaseHeader;
+  if (offset > jhr_size || jhr_size - offset < kMessageHeaderSize) return HeaderDefect::kIncomplete;
+  return std::nullopt;
+}
 
 /// The fixed part from the bytes at a header's offset: at least the 76 fixed bytes, or every
 /// byte up to the end of .jhr when fewer remain; `bytes_to_end` is how many bytes .jhr has from
 /// the offset on, so that a SubfieldLen past the end is told apart before the subfields are read
 /// (but for a DELETED header, which is passed over unread).
-std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
-                                                       uint64_t bytes_to_end);
+inline std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view bytes,
+                                                              uint64_t bytes_to_end) {
+  if (bytes.size() < kMessageHeaderSize || bytes_to_end < kMessageHeaderSize) {
+    return HeaderDefect::kIncomplete;
+  }
+  if (bytes.substr(0, kSignature.size()) != kSignature) return HeaderDefect::kNoSignature;
+  const FixedPart fixed{
+      .subfield_len = *word_at(bytes, kSubfieldLenOffset),
+      .message_number = *word_at(bytes, kMessageNumberOffset),
+      .attribute = *word_at(bytes, kAttributeOffset),
+  };
+  // A DELETED message is passed over unread, whatever its SubfieldLen says.
+  if ((fixed.attribute & kAttrDeleted) == 0 &&
+      fixed.subfield_len > bytes_to_end - kMessageHeaderSize) {
+    return HeaderDefect::kSubfieldsPastEnd;
+  }
+  return fixed;
+}
 
 /// The destination among the subfields (exactly the SubfieldLen bytes after the fixed part) into
 /// an address reused from one call to the next, for a walk over a whole base: the DADDRESS bytes
