@@ -29,9 +29,14 @@ namespace {
 // How much of the index one read brings in: it is read in windows, never whole, since a base
 // may hold millions of messages.
 constexpr std::size_t kIndexWindow = 64 * 1024;
-// How much of .jhr one read brings in: a tosser appends each header after the one before, so a
-// walk in the index's order finds a run of headers in one read (a netmail header is about 200
-// bytes), and one with more subfields than that is read again from its start.
+// How much of .jhr one read of the walk brings in: a tosser appends each header after the one
+// before, so a walk in the index's order reads the file from its front to its end, a large
+// piece at a time (a netmail header is about 200 bytes); a header that reaches past the piece
+// is read again from its start. Copied by the kernel: for bytes looked at once, a copy costs
+// less than entering the pages into a mapping and taking them out again.
+constexpr std::size_t kWalkWindow = 256 * 1024;
+// How much of .jhr one read under the lock brings in: a run of the headers to change, read in
+// place (through the pages their Attribute words are then written to).
 constexpr std::size_t kHeaderWindow = 4 * 1024;
 // No netmail header has subfields near this size; a SubfieldLen past it is a broken or hostile
 // header, which is not read.
@@ -57,7 +62,7 @@ class Window {
   void written(uint64_t offset, std::string_view bytes) {
     if (!loaded_ || offset < start_ || offset - start_ >= bytes_.size()) return;
     const auto from = static_cast<std::size_t>(offset - start_);
-    bytes_.replace(from, std::min(bytes.size(), bytes_.size() - from), bytes);
+    bytes.copy(bytes_.data() + from, std::min(bytes.size(), bytes_.size() - from));
   }
 
  private:
@@ -82,8 +87,11 @@ class Window {
 // The index read through copies of its bytes.
 Window index_window(MessageFile& jdx) { return Window(jdx, &MessageFile::read_at, kIndexWindow); }
 
-// The headers read through the file's window for reading in place (no system call for a run of
-// headers the window holds).
+// The headers of the walk, read in large pieces.
+Window walk_window(MessageFile& jhr) { return Window(jhr, &MessageFile::read_at, kWalkWindow); }
+
+// The headers read under the lock through the file's window for reading in place (no system
+// call for a run of headers the window holds).
 Window header_window(MessageFile& jhr) {
   return Window(jhr, &MessageFile::read_in_place, kHeaderWindow);
 }
@@ -111,16 +119,34 @@ MailState mail_state(uint32_t attribute) {
           .file_attach = (attribute & jam::kAttrFileAttach) != 0};
 }
 
-// The address of a report line: a base always knows the zone, and a domain is kept.
-std::string report_address(const jam::Address& to) {
-  std::string text;
-  text.reserve(to.zone.size() + to.net.size() + to.node.size() + to.point.size() +
-               to.domain.size() + 6);
-  text.append(to.zone).append(":").append(to.net).append("/").append(to.node).append(".");
-  text.append(to.point.empty() ? std::string_view("0") : std::string_view(to.point));
-  if (!to.domain.empty()) text.append("@").append(to.domain);
-  return text;
-}
+// The address of a report line, ZONE:NET/NODE.POINT[@DOMAIN], made in a buffer of its own for
+// every change: a base always knows the zone, and a domain is kept.
+class ReportAddress {
+ public:
+  explicit ReportAddress(const jam::Address& to) {
+    put(to.zone);
+    put(":");
+    put(to.net);
+    put("/");
+    put(to.node);
+    put(".");
+    put(to.point.empty() ? std::string_view("0") : to.point);
+    if (!to.domain.empty()) {
+      put("@");
+      put(to.domain);
+    }
+  }
+  operator std::string_view() const { return {text_, size_}; }  // NOLINT: used as its text
+
+ private:
+  void put(std::string_view piece) {
+    for (const char c : piece) text_[size_++] = c;
+  }
+
+  // The whole DADDRESS is at most kMaxAddressSize bytes; its text here adds at most ".0".
+  char text_[jam::kMaxAddressSize + 2];
+  std::size_t size_ = 0;
+};
 
 // How often a base that was replaced while NOVRA waited for its lock is opened afresh: a base
 // renamed over at every try is given up, with nothing written.
@@ -220,8 +246,8 @@ class JamScan : public Store {
       return;
     }
     if (report_.dry_run()) {
-      if (const std::optional<Change> change = decide(walk.number_text, walk.fixed->attribute)) {
-        report_.changed(walk.number_text, *change);
+      if (decide(walk.number_text, walk.fixed->attribute)) {
+        report_.changed(walk.number_text, ReportAddress(address_));
       }
     } else if (report_.flavour(walk.number_text, to_, mail_state(walk.fixed->attribute))) {
       // The walk keeps only the number; the address of a report line is made once it is
@@ -256,7 +282,7 @@ class JamScan : public Store {
         : header(base),
           records(jam::index_records(static_cast<uint64_t>(jdx.size()))),
           index(index_window(jdx)),
-          headers(header_window(jhr)) {}
+          headers(walk_window(jhr)) {}
 
     jam::BaseHeader header;
     std::size_t records;
@@ -340,10 +366,10 @@ class JamScan : public Store {
     return fixed;
   }
 
-  // The destination of a message whose fixed part was read, into address_ (pieces of the bytes
-  // the window holds, used before it reads again) and to_ (its strings reused from one message
-  // to the next); false, with its skip line, when its subfields name no destination it can be
-  // decided on, or it is not the message its index record stands for.
+  // The destination of a message whose fixed part was read, into address_ and to_ (pieces of
+  // the bytes the window holds, used before it reads again); false, with its skip line, when its
+  // subfields name no destination it can be decided on, or it is not the message its index
+  // record stands for.
   bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
                         uint32_t number, std::string_view number_text, Pass pass) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {
@@ -370,27 +396,25 @@ class JamScan : public Store {
       report_.skip(number_text, pass == Pass::kWalk ? Skip::kNumberMismatch : Skip::kReplaced);
       return false;
     }
-    to_.net.assign(address_.net);
-    to_.node.assign(address_.node);
-    to_.point.clear();
-    if (!address_.point.empty()) to_.point.append(".").append(address_.point);
-    if (!to_.zone) to_.zone.emplace();
-    to_.zone->assign(address_.zone);
-    // A DADDRESS with "@" tells the network; one without leaves it to the run to tell.
-    if (address_.domain.empty()) {
-      to_.domain.reset();
-    } else {
-      if (!to_.domain) to_.domain.emplace();
-      to_.domain->assign(address_.domain);
+    to_.net = address_.net;
+    to_.node = address_.node;
+    to_.point = {};
+    if (!address_.point.empty()) {
+      // The point as a destination's: a dot and its text (at most five digits).
+      dotted_point_[0] = '.';
+      address_.point.copy(dotted_point_ + 1, sizeof dotted_point_ - 1);
+      to_.point = std::string_view(dotted_point_, address_.point.size() + 1);
     }
+    to_.zone = address_.zone;
+    // A DADDRESS with "@" tells the network; one without leaves it to the run to tell.
+    to_.domain = std::nullopt;
+    if (!address_.domain.empty()) to_.domain = address_.domain;
     return true;
   }
 
   // The decision on the destination read last.
-  std::optional<Change> decide(std::string_view number, uint32_t attribute) {
-    const std::optional<Flavour> flavour = report_.flavour(number, to_, mail_state(attribute));
-    if (!flavour) return std::nullopt;
-    return Change{*flavour, report_address(address_)};
+  std::optional<Flavour> decide(std::string_view number, uint32_t attribute) {
+    return report_.flavour(number, to_, mail_state(attribute));
   }
 
   // Under the base's lock: each message found again by its number, decided again on what it
@@ -494,10 +518,10 @@ class JamScan : public Store {
       if (!read_destination(headers, offset, *fixed, number, number_text, Pass::kUnderLock)) {
         continue;
       }
-      const std::optional<Change> change = decide(number_text, fixed->attribute);
-      if (!change) continue;  // sent or read meanwhile, or no longer to this destination
-      const std::string attribute = jam::flavoured_attribute(
-          fixed->attribute, change->flavour.crash, change->flavour.hold);
+      const std::optional<Flavour> flavour = decide(number_text, fixed->attribute);
+      if (!flavour) continue;  // sent or read meanwhile, or no longer to this destination
+      const std::string attribute =
+          jam::flavoured_attribute(fixed->attribute, flavour->crash, flavour->hold);
       const Result<std::size_t> put = jhr.write_in_place(offset + jam::kAttributeOffset, attribute);
       throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
       // A later header read from the same bytes sees this one's Attribute as the file holds it.
@@ -508,7 +532,7 @@ class JamScan : public Store {
         continue;
       }
       written = true;
-      report_.changed(number_text, *change);
+      report_.changed(number_text, ReportAddress(address_));
     }
     if (!written) return true;
     const std::string counter = jam::next_mod_counter(base.mod_counter);
@@ -534,7 +558,8 @@ class JamScan : public Store {
   std::optional<Walk> walk_;
   int opening_ = 1;  // how often the base was opened
   jam::Address address_;  // the destination of the message read last, and as a Destination
-  Destination to_;
+  DestinationView to_;
+  char dotted_point_[6] = {};  // the point of to_
   bool base_changed_ = false;  // the base header was broken when read again under the lock
   bool counter_failed_ = false;  // changes were written, their ModCounter was not
 };

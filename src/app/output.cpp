@@ -1,6 +1,9 @@
 // The run's output.
 #include "app/output.h"
 
+#include <array>
+#include <cstring>
+
 #include "app/texts.h"
 
 namespace novra {
@@ -8,6 +11,19 @@ namespace {
 
 // What is kept goes out at the latest at this size, so that a long run without pauses streams.
 constexpr std::size_t kKeepAtMost = 64 * 1024;
+
+// The progress text before the number, the same for every message: joined once, at compile
+// time.
+constexpr std::size_t kProgressLeadSize =
+    texts::kFourteenBlanks.size() + texts::kBackspaces.size() + texts::kReading.size();
+constexpr std::array<char, kProgressLeadSize> kProgressLead = [] {
+  std::array<char, kProgressLeadSize> lead{};
+  std::size_t at = 0;
+  for (const std::string_view part : {texts::kFourteenBlanks, texts::kBackspaces, texts::kReading}) {
+    for (const char c : part) lead[at++] = c;
+  }
+  return lead;
+}();
 
 }  // namespace
 
@@ -38,14 +54,22 @@ void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool l
   set_pending(true);
   std::string& to = keeping_ ? kept_ : pending_;
   const std::size_t at = to.size();
-  for (const std::string_view part : parts) {
-    if (!plain_) {
-      to.append(part);
-      continue;
+  if (!plain_) {
+    // The buffer grows once for all the parts (a report line has five).
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    to.resize(at + size);
+    char* out = to.data() + at;
+    for (const std::string_view part : parts) {
+      part.copy(out, part.size());
+      out += part.size();
     }
+  } else {
     // A log gets the same lines without the bytes that only move a terminal's cursor or ring it.
-    for (const char c : part) {
-      if (c != '\a' && c != '\b') to += c;
+    for (const std::string_view part : parts) {
+      for (const char c : part) {
+        if (c != '\a' && c != '\b') to += c;
+      }
     }
   }
   apply_rule(to, at, rule);
@@ -119,6 +143,10 @@ void Output::release_signals() {
 
 void Output::line(Say say, std::string_view text) { emit(say, {text}, true, ConsoleRule::kDirect); }
 
+void Output::line(Say say, std::initializer_list<std::string_view> parts) {
+  emit(say, parts, true, ConsoleRule::kDirect);
+}
+
 void Output::text(Say say, std::string_view text) {
   emit(say, {text}, false, ConsoleRule::kDirect);
 }
@@ -132,19 +160,26 @@ void Output::progress(std::string_view number) {
     if (progress_tick_ == tick) return;
     progress_tick_ = tick;
   }
-  // The text before the number is the same for every message: joined once.
-  static const std::string lead =
-      std::string(texts::kFourteenBlanks).append(texts::kBackspaces).append(texts::kReading);
+  const std::string_view lead(kProgressLead.data(), kProgressLead.size());
   if (!keeping_) {
     emit(Say::kProgress, {lead, number, texts::kBackspaces}, false, ConsoleRule::kDirect);
     return;
   }
   // Kept, as emit keeps it, without its general steps: a long walk makes this text for every
   // message, and the text is the same but for the number (never plain here: plain has none).
+  // The buffer grows once for the whole text, and the parts of known size are copied inline.
   set_pending(true);
-  const std::size_t at = kept_.size() + lead.size();
-  kept_.append(lead).append(number).append(texts::kBackspaces);
-  apply_rule(kept_, at, ConsoleRule::kDirect);
+  const std::size_t at = kept_.size();
+  constexpr std::size_t kBack = texts::kBackspaces.size();
+  kept_.resize(at + lead.size() + number.size() + kBack);
+  char* const out = kept_.data() + at;
+  std::memcpy(out, kProgressLead.data(), kProgressLead.size());
+  std::memcpy(out + lead.size(), number.data(), number.size());
+  std::memcpy(out + lead.size() + number.size(), texts::kBackspaces.data(), kBack);
+  // Only the number can hold a 0xFF, and a number of a base never does.
+  if (!texts::is_printable_ascii(number)) {
+    apply_rule(kept_, at + lead.size(), ConsoleRule::kDirect);
+  }
   if (kept_.size() >= kKeepAtMost) flush();
 }
 

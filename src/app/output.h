@@ -51,6 +51,8 @@ class Output {
 
   /// A text and its line end.
   void line(Say say, std::string_view text);
+  /// A text of several parts, one after the other, and its line end.
+  void line(Say say, std::initializer_list<std::string_view> parts);
   /// A text without a line end.
   void text(Say say, std::string_view text);
   /// The progress text of a file: on a terminal not twice within one clock tick.

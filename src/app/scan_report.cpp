@@ -11,7 +11,7 @@ namespace {
 // copy).
 template <typename Use>
 auto with_shown(std::string_view text, Use use) {
-  if (!texts::needs_showing(text)) return use(text);
+  if (texts::is_printable_ascii(text) || !texts::needs_showing(text)) return use(text);
   const std::string shown = texts::shown(text);
   return use(std::string_view(shown));
 }
@@ -57,7 +57,7 @@ bool ScanReport::examine_first() {
   return false;
 }
 
-ScanReport::Selected ScanReport::select(std::string_view number, const Destination& to,
+ScanReport::Selected ScanReport::select(std::string_view number, const DestinationView& to,
                                         const MailState& state) {
   Selected selected{patterns_.match(to, settings_.own_zone), std::nullopt};
   say_zone_unknown(selected.match.zone_unknown, number);
@@ -70,7 +70,7 @@ ScanReport::Selected ScanReport::select(std::string_view number, const Destinati
 
 std::optional<Change> ScanReport::decide(std::string_view number, const Destination& to,
                                          const MailState& state) {
-  const Selected selected = select(number, to, state);
+  const Selected selected = select(number, view_of(to), state);
   if (!selected.flavour) return std::nullopt;
   const AddressMatch& match = selected.match;
   return Change{*selected.flavour, (match.zone.empty() ? "" : match.zone + ":") + address_text(to)};
@@ -78,7 +78,17 @@ std::optional<Change> ScanReport::decide(std::string_view number, const Destinat
 
 std::optional<Flavour> ScanReport::flavour(std::string_view number, const Destination& to,
                                            const MailState& state) {
-  return select(number, to, state).flavour;
+  return select(number, view_of(to), state).flavour;
+}
+
+std::optional<Flavour> ScanReport::flavour(std::string_view number, const DestinationView& to,
+                                           const MailState& state) {
+  AddressMatch unknown;  // what the selection could not tell
+  const bool selected = patterns_.selects(to, settings_.own_zone, unknown);
+  if (unknown.zone_unknown) say_zone_unknown(true, number);
+  if (unknown.network_unknown) say_network_unknown(true, number);
+  if (!selected) return std::nullopt;
+  return decide_flavour(state, selection_.action, selection_.attach_only);
 }
 
 void ScanReport::say_zone_unknown(bool zone_unknown, std::string_view number) {
@@ -98,14 +108,18 @@ void ScanReport::say_network_unknown(bool network_unknown, std::string_view numb
 }
 
 void ScanReport::changed(std::string_view number, const Change& change) {
+  changed(number, std::string_view(change.address));
+}
+
+void ScanReport::changed(std::string_view number, std::string_view address) {
   ++totals_.modified;
-  line_.clear();
+  const texts::ChangedWords words = texts::changed_words(selection_.action);
+  const std::string_view dry_run = settings_.dry_run ? texts::kDryRun : "";
   with_shown(number, [&](std::string_view n) {
-    with_shown(change.address,
-               [&](std::string_view a) { texts::append_changed(line_, selection_.action, n, a); });
+    with_shown(address, [&](std::string_view a) {
+      out_.line(Say::kReport, {words.leading, n, words.joint, a, dry_run});
+    });
   });
-  if (settings_.dry_run) line_.append(texts::kDryRun);
-  out_.line(Say::kReport, line_);
 }
 
 namespace {

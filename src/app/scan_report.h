@@ -109,8 +109,13 @@ class ScanReport {
   /// line's address itself (or needs none yet).
   std::optional<Flavour> flavour(std::string_view number, const Destination& to,
                                  const MailState& state);
+  /// The same on a destination's pieces of text (a store that reads them in place).
+  std::optional<Flavour> flavour(std::string_view number, const DestinationView& to,
+                                 const MailState& state);
   /// A change the store has made (or, in a dry run, would make): counted, and its report line.
   void changed(std::string_view number, const Change& change);
+  /// The same for a store that made the line's address itself (its flavour is the action's).
+  void changed(std::string_view number, std::string_view address);
   /// A message passed over with its skip line, counted.
   void skip(std::string_view number, Skip why);
   /// The same with a reason text of the store's (" no destination").
@@ -142,7 +147,7 @@ class ScanReport {
     AddressMatch match;
     std::optional<Flavour> flavour;
   };
-  Selected select(std::string_view number, const Destination& to, const MailState& state);
+  Selected select(std::string_view number, const DestinationView& to, const MailState& state);
   void count_passed_over(std::string_view number);
   void say_zone_unknown(bool zone_unknown, std::string_view number);
   void say_network_unknown(bool network_unknown, std::string_view number);
@@ -155,7 +160,6 @@ class ScanReport {
   bool notice_due_;  // "/F" was given and no message has been examined yet
   bool zone_unknown_said_ = false;
   bool network_unknown_said_ = false;
-  std::string line_;  // the report line being made, its buffer reused
   Totals totals_;
   std::vector<std::string> passed_over_;  // the numbers of the first messages passed over
 

@@ -21,31 +21,16 @@ std::string skipping(std::string_view number, std::string_view reason) {
   return text.append("Skipping #").append(number).append(reason);
 }
 
-void append_changed(std::string& to, Action action, std::string_view number,
-                    std::string_view address) {
-  std::string_view leading;
-  std::string_view joint = " for ";
+ChangedWords changed_words(Action action) {
   switch (action) {
-    case Action::kCrash:
-      leading = "CRASHing #";
-      joint = " to ";
-      break;
-    case Action::kHold:
-      leading = " HOLDing #";  // one blank: as long as "CRASHing #"
-      break;
-    case Action::kStripCrash:
-      leading = "Crash bit stripped from #";
-      break;
-    case Action::kStripHold:
-      leading = "Hold bit stripped from #";
-      break;
-    case Action::kStripBoth:
-      leading = "Hold & Crash bits stripped from #";
-      break;
-    case Action::kNone:
-      break;
+    case Action::kCrash: return {"CRASHing #", " to "};
+    case Action::kHold: return {" HOLDing #", " for "};  // one blank: as long as "CRASHing #"
+    case Action::kStripCrash: return {"Crash bit stripped from #", " for "};
+    case Action::kStripHold: return {"Hold bit stripped from #", " for "};
+    case Action::kStripBoth: return {"Hold & Crash bits stripped from #", " for "};
+    case Action::kNone: break;
   }
-  to.append(leading).append(number).append(joint).append(address);
+  return {"", " for "};
 }
 
 std::string skipping_node(std::string_view address, std::string_view file,

@@ -81,11 +81,14 @@ inline constexpr std::string_view kReading = "Reading ";
 std::string progress_erase();
 /// "Skipping #" with the number and the reason, after the bell.
 std::string skipping(std::string_view number, std::string_view reason);
-/// The line of a changed message, appended to `to` (a buffer reused from one change to the
-/// next): "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0", "Crash bit stripped from #17
-/// for 250/10.0", and so on.
-void append_changed(std::string& to, Action action, std::string_view number,
-                    std::string_view address);
+/// The words of the line of a changed message before its number and between the number and
+/// the address: "CRASHing #17 to 250/10.0", " HOLDing #17 for 250/10.0", "Crash bit stripped
+/// from #17 for 250/10.0", and so on.
+struct ChangedWords {
+  std::string_view leading;
+  std::string_view joint;
+};
+ChangedWords changed_words(Action action);
 
 /// A skip line of an outbound node: "Skipping 2:250/2.0: 00fa0002.bsy" and the reason.
 std::string skipping_node(std::string_view address, std::string_view file, std::string_view reason);
@@ -101,6 +104,16 @@ struct NodeChange {
 /// The line of a changed node: "CRASHing 2:250/2.0 (normal, hold to crash): 2 packets,
 /// 492 bytes, 3 listed files", " HOLDing ...", "Crash stripped from ...", and so on.
 std::string node_changed(Action action, const NodeChange& change);
+
+/// Printable ASCII alone (no control, no byte of a control's UTF-8 form), which needs no
+/// showing: inline, since every progress text and report line asks it of a number and an
+/// address, and most are that.
+inline bool is_printable_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) - 32u >= 95u) return false;
+  }
+  return true;
+}
 
 /// A text from a file, a name or an argument (a TOPT point, the NOVRA.CFG path, a message
 /// number) as the console may show it, never raw: a control byte (0-31, 127) as "^" and its

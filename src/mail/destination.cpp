@@ -1,10 +1,19 @@
 // Destinations and address matching.
 #include "mail/destination.h"
 
-#include <initializer_list>
 #include <utility>
 
 namespace novra {
+
+DestinationView view_of(const Destination& to) {
+  DestinationView view;
+  view.net = to.net;
+  view.node = to.node;
+  view.point = to.point;
+  if (to.zone) view.zone = *to.zone;
+  if (to.domain) view.domain = *to.domain;
+  return view;
+}
 
 std::string address_text(const Destination& to) {
   return to.net + "/" + to.node + (to.point.empty() ? ".0" : to.point);
@@ -43,17 +52,20 @@ namespace {
 
 // Whether `text` is the pieces one after the other, without building the joined text: this runs
 // for every argument against every message.
-bool is_joined(std::string_view text, std::initializer_list<std::string_view> pieces) {
+template <typename... Pieces>
+bool is_joined(std::string_view text, const Pieces&... pieces) {
   // Most destinations of a run are not the argument's: their lengths, added up first, tell
   // most of them apart without comparing a byte.
-  std::size_t size = 0;
-  for (const std::string_view piece : pieces) size += piece.size();
-  if (size != text.size()) return false;
-  for (const std::string_view piece : pieces) {
-    if (!text.starts_with(piece)) return false;
-    text.remove_prefix(piece.size());
-  }
-  return text.empty();
+  if ((std::string_view(pieces).size() + ...) != text.size()) return false;
+  // The pieces are a few bytes each: compared byte by byte, without a call for each.
+  const char* at = text.data();
+  const auto same = [&at](std::string_view piece) {
+    for (const char c : piece) {
+      if (*at++ != c) return false;
+    }
+    return true;
+  };
+  return (same(pieces) && ...);
 }
 
 constexpr std::string_view kEvery = "*";
@@ -167,16 +179,16 @@ AddressPattern::AddressPattern(std::string_view argument) {
   given_ = std::string(given);
 }
 
-bool AddressPattern::matches(const Destination& to) const {
+bool AddressPattern::matches(const DestinationView& to) const {
   switch (kind_) {
-    case Kind::kNet: return is_joined(given_, {to.net, "/ALL"});
-    case Kind::kNode: return is_joined(given_, {to.net, "/", to.node});
+    case Kind::kNet: return is_joined(given_, to.net, "/ALL");
+    case Kind::kNode: return is_joined(given_, to.net, "/", to.node);
     case Kind::kMask:
       return (!net_ || *net_ == to.net) && (!node_ || *node_ == to.node) &&
              (!point_ || *point_ == to.point);
     case Kind::kExact: break;
   }
-  return is_joined(given_, {to.net, "/", to.node, to.point});
+  return is_joined(given_, to.net, "/", to.node, to.point);
 }
 
 // The argument at `place` taken apart: its domain, what follows its first "@"; its zone, what
@@ -205,8 +217,8 @@ AddressPatterns::Zoned AddressPatterns::zoned_pattern(std::string_view argument,
 }
 
 // One argument against the destination: true when it decides the match (it selects it).
-bool AddressPatterns::decides(const Zoned& p, const std::optional<std::string>& zone,
-                              const Destination& to, AddressMatch& match) const {
+bool AddressPatterns::decides(const Zoned& p, const std::optional<std::string_view>& zone,
+                              const DestinationView& to, AddressMatch& match) const {
   if (p.never) return false;
   if (p.zoned) {
     if (!zone) {
@@ -228,8 +240,6 @@ bool AddressPatterns::decides(const Zoned& p, const std::optional<std::string>& 
     if (network && !same_name(*network, *p.domain)) return false;
     network_unknown = !network;
   }
-  match.selected = true;
-  match.zone = p.zone;
   match.network_unknown = network_unknown;
   return true;
 }
@@ -286,12 +296,23 @@ std::vector<std::string> addresses_without_domain(const std::vector<std::string>
   return without;
 }
 
-AddressMatch AddressPatterns::match(const Destination& to,
+const AddressPatterns::Zoned* AddressPatterns::deciding(
+    const DestinationView& to, const std::optional<std::string>& own_zone,
+    AddressMatch& match) const {
+  std::optional<std::string_view> zone = to.zone;
+  if (!zone && own_zone) zone = *own_zone;
+  for (const Zoned& p : patterns_) {
+    if (decides(p, zone, to, match)) return &p;
+  }
+  return nullptr;
+}
+
+AddressMatch AddressPatterns::match(const DestinationView& to,
                                     const std::optional<std::string>& own_zone) const {
   AddressMatch match;
-  const std::optional<std::string>& zone = to.zone ? to.zone : own_zone;
-  for (const Zoned& p : patterns_) {
-    if (decides(p, zone, to, match)) break;
+  if (const Zoned* p = deciding(to, own_zone, match)) {
+    match.selected = true;
+    match.zone = p->zone;
   }
   return match;
 }

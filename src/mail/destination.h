@@ -51,6 +51,22 @@ struct Networks {
   std::string_view network_named(std::string_view name) const;
 };
 
+/// The same parts as pieces of text held elsewhere (a JAM DADDRESS read in place), for a store
+/// that matches millions of destinations without copying one: used only while those texts are.
+struct DestinationView {
+  // Declared, so that a braced list of texts makes a Destination, never one of these.
+  DestinationView() = default;
+
+  std::string_view net;
+  std::string_view node;
+  std::string_view point;  // empty, or a dot and the point's text
+  std::optional<std::string_view> zone;
+  std::optional<std::string_view> domain;
+};
+
+/// The destination's parts as pieces of its own strings.
+DestinationView view_of(const Destination& to);
+
 /// NET/NODE.POINT as the report lines show it, ".0" for a message to the node itself.
 std::string address_text(const Destination& to);
 
@@ -75,7 +91,8 @@ class AddressPattern {
   /// a mask takes every value of a part written "*": "*/10" node 10 of every net, "250/*" (as
   /// "250/ALL") and "250/*.*" every node and point of net 250, "250/*.0" every node of it
   /// without its points, "250/10.*" (as "250/10.ALL") the node and its points.
-  bool matches(const Destination& to) const;
+  bool matches(const DestinationView& to) const;
+  bool matches(const Destination& to) const { return matches(view_of(to)); }
   /// Whether the argument is such a mask.
   bool is_mask() const { return kind_ == Kind::kMask; }
 
@@ -124,8 +141,20 @@ std::vector<std::string> addresses_without_domain(const std::vector<std::string>
 class AddressPatterns {
  public:
   explicit AddressPatterns(const std::vector<std::string>& addresses, Networks networks = {});
-  AddressMatch match(const Destination& to,
+  AddressMatch match(const DestinationView& to,
                      const std::optional<std::string>& own_zone = std::nullopt) const;
+  AddressMatch match(const Destination& to,
+                     const std::optional<std::string>& own_zone = std::nullopt) const {
+    return match(view_of(to), own_zone);
+  }
+  /// Whether an argument selects the destination, as match() tells it, without the zone of
+  /// that argument copied: for a store that makes its report line's address itself, millions
+  /// of times. `match` gets zone_unknown and network_unknown as match() sets them; its selected
+  /// and zone are left as they are.
+  bool selects(const DestinationView& to, const std::optional<std::string>& own_zone,
+               AddressMatch& match) const {
+    return deciding(to, own_zone, match) != nullptr;
+  }
 
  private:
   struct Zoned {
@@ -137,8 +166,13 @@ class AddressPatterns {
     AddressPattern pattern;
   };
   Zoned zoned_pattern(std::string_view argument, std::size_t place) const;
-  bool decides(const Zoned& p, const std::optional<std::string>& zone, const Destination& to,
-               AddressMatch& match) const;
+  // Whether one argument decides the match (it selects the destination); what it tells of an
+  // unknown zone or network goes into `match`, the rest of which it leaves alone.
+  bool decides(const Zoned& p, const std::optional<std::string_view>& zone,
+               const DestinationView& to, AddressMatch& match) const;
+  /// The first argument that selects the destination; none when none does.
+  const Zoned* deciding(const DestinationView& to, const std::optional<std::string>& own_zone,
+                        AddressMatch& match) const;
 
   Networks networks_;
   std::vector<Zoned> patterns_;
