@@ -46,10 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Every token but the last is an address argument.
   check(sw.starts_with(joined) && sw.find(' ', joined.size()) == std::string::npos,
         "the addresses are not the tokens before the last");
-  // Every accepted token holds a "/": an address (its own or its net's) or a switch.
+  // Every accepted token holds a "/": an address (its own or its net's) or a switch; or it is
+  // "*@DOMAIN", every node of one network, an address whole without a net.
   for (std::size_t at = 0; at < sw.size();) {
     const std::size_t end = std::min(sw.find(' ', at), sw.size());
-    check(sw.substr(at, end - at).find('/') != std::string::npos, "an accepted token without /");
+    const std::string_view token = std::string_view(sw).substr(at, end - at);
+    check(token.find('/') != std::string::npos || token.starts_with("*@"),
+          "an accepted token without / that is no *@DOMAIN");
     at = end + 1;
   }
 
