@@ -2,11 +2,11 @@
 #include "app/outbound_list.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/listing_text.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/text.h"
@@ -37,52 +37,6 @@ struct Waiting {
   bool has_try = false;             // a .try file is there
   std::optional<TryRecord> tries;   // what it says, when binkd wrote it
 };
-
-// A day number from 1970-01-01 as year, month and day (the proleptic Gregorian calendar).
-void civil_from_days(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = doy - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-// "2026-12-25 00:32 UTC".
-std::string utc_text(int64_t seconds) {
-  int64_t year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  const int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
-  civil_from_days(days, year, month, day);
-  const int64_t of_day = seconds - days * 86400;
-  char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld UTC",
-                static_cast<long long>(year), month, day, static_cast<long long>(of_day / 3600),
-                static_cast<long long>(of_day % 3600 / 60));
-  return text;
-}
-
-// "3d04h", "5h12m", "42m", "30s".
-std::string age_text(int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  char text[64];
-  if (seconds >= 86400) {
-    std::snprintf(text, sizeof text, "%lldd%02lldh", static_cast<long long>(seconds / 86400),
-                  static_cast<long long>(seconds % 86400 / 3600));
-  } else if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%lldh%02lldm", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds % 3600 / 60));
-  } else if (seconds >= 60) {
-    std::snprintf(text, sizeof text, "%lldm", static_cast<long long>(seconds / 60));
-  } else {
-    std::snprintf(text, sizeof text, "%llds", static_cast<long long>(seconds));
-  }
-  return text;
-}
 
 class Lister {
  public:
@@ -219,12 +173,6 @@ std::string flags_text(const Waiting& w, bool plain) {
   // Last, as its text may hold anything, commas included.
   if (w.has_try) add(texts::listing_tries(w.tries ? &*w.tries : nullptr, plain));
   return text.empty() ? "-" : text;
-}
-
-std::string padded(std::string text, std::size_t width, bool right) {
-  if (text.size() >= width) return text + " ";
-  const std::string blanks(width - text.size(), ' ');
-  return (right ? blanks + text : text + blanks) + " ";
 }
 
 }  // namespace
