@@ -52,15 +52,18 @@ inline constexpr uint32_t kNoMessage = 0xFFFFFFFF;
 //       36    4 DateWritten
 inline constexpr std::size_t kMessageHeaderSize = 76;
 inline constexpr std::size_t kSubfieldLenOffset = 8;
+inline constexpr std::size_t kDateWrittenOffset = 36;  // seconds since 1970, the writer's clock
 inline constexpr std::size_t kMessageNumberOffset = 48;
 inline constexpr std::size_t kAttributeOffset = 52;
+inline constexpr std::size_t kTxtLenOffset = 64;  // TxtLen: the bytes of its text in .jdt
 
 // A subfield: LoID (2), HiID (2), DatLen (4), then DatLen bytes of data. The two IDs read as one
 // 32-bit identifier, HiID 0 for every kind the format defines: 0 OADDRESS, 1 DADDRESS, 2 the
 // sender's name, 3 the receiver's, 4 MSGID, 5 REPLYID, 6 the subject, 7 PID, ... NOVRA reads
-// DADDRESS only.
+// DADDRESS, and the subject of a file attach (the files it names) for a listing.
 inline constexpr std::size_t kSubfieldHeaderSize = 8;
 inline constexpr uint16_t kDestinationAddressId = 1;  // DADDRESS
+inline constexpr uint16_t kSubjectId = 6;
 /// The longest address text a DADDRESS subfield may hold.
 inline constexpr std::size_t kMaxAddressSize = 100;
 
@@ -78,6 +81,7 @@ inline constexpr uint32_t kAttrRead = 0x00000008;
 inline constexpr uint32_t kAttrSent = 0x00000010;
 inline constexpr uint32_t kAttrHold = 0x00000080;
 inline constexpr uint32_t kAttrCrash = 0x00000100;
+inline constexpr uint32_t kAttrDirect = 0x00000400;
 inline constexpr uint32_t kAttrFileAttach = 0x00002000;
 inline constexpr uint32_t kAttrDeleted = 0x80000000;
 

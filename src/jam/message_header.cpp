@@ -71,6 +71,20 @@ std::variant<std::string_view, HeaderFault> destination_into(std::string_view su
   return text;
 }
 
+std::optional<std::string_view> subfield_of(std::string_view subfields, uint16_t id) {
+  std::size_t at = 0;
+  while (subfields.size() - at >= kSubfieldHeaderSize) {
+    const uint32_t low = *word_at(subfields, at, 2);
+    const uint32_t high = *word_at(subfields, at + 2, 2);
+    const uint32_t length = *word_at(subfields, at + 4);
+    at += kSubfieldHeaderSize;
+    if (length > subfields.size() - at) return std::nullopt;
+    if (low == id && high == 0) return subfields.substr(at, length);
+    at += length;
+  }
+  return std::nullopt;
+}
+
 std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold) {
   uint32_t word = attribute & ~(kAttrCrash | kAttrHold);
   if (crash) word |= kAttrCrash;

@@ -35,6 +35,8 @@ struct FixedPart {
   uint32_t subfield_len = 0;
   uint32_t message_number = 0;
   uint32_t attribute = 0;
+  uint32_t date_written = 0;  // DateWritten
+  uint32_t text_len = 0;      // TxtLen
 };
 
 /// Subfields that give no destination, with what could be read of it for the skip line.
@@ -67,6 +69,8 @@ inline std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view b
       .subfield_len = *word_at(bytes, kSubfieldLenOffset),
       .message_number = *word_at(bytes, kMessageNumberOffset),
       .attribute = *word_at(bytes, kAttributeOffset),
+      .date_written = *word_at(bytes, kDateWrittenOffset),
+      .text_len = *word_at(bytes, kTxtLenOffset),
   };
   // A DELETED message is passed over unread, whatever its SubfieldLen says.
   if ((fixed.attribute & kAttrDeleted) == 0 &&
@@ -82,6 +86,10 @@ inline std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view b
 /// they hold.
 std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
                                                              Address& address);
+
+/// The data of the first subfield of kind `id` (HiID 0) among the subfields; none when there
+/// is none, or the subfields up to it are cut.
+std::optional<std::string_view> subfield_of(std::string_view subfields, uint16_t id);
 
 /// The four Attribute bytes (at kAttributeOffset) of a header whose Attribute word is
 /// `attribute`, with CRASH and HOLD as given and every other bit as it was.

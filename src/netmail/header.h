@@ -22,6 +22,8 @@ inline constexpr std::size_t kHeaderSize = 190;
 /// What is read of each message: the header and the first 834 bytes of its text.
 inline constexpr std::size_t kMessageReadSize = 1024;
 
+inline constexpr std::size_t kSubjectOffset = 72;
+inline constexpr std::size_t kSubjectSize = 72;
 inline constexpr std::size_t kDestNodeOffset = 166;
 inline constexpr std::size_t kDestNetOffset = 174;
 inline constexpr std::size_t kAttrOffset = 186;  // the low byte; the high byte follows

@@ -282,3 +282,22 @@ TEST(JamFormat, WordsAreBoundsChecked) {
 
 }  // namespace
 }  // namespace novra::jam
+
+namespace novra::jam {
+namespace {
+
+// The subject a listing reads of a file attach: the first subfield of its kind, HiID 0; none
+// where the subfields up to it are cut.
+TEST(JamMessageHeader, SubfieldOfAKind) {
+  const std::string fields = subfield(kDestinationAddressId, 0, "2:250/10") +
+                             subfield(kSubjectId, 1, "not this") +
+                             subfield(kSubjectId, 0, "a.zip b.zip") + subfield(kSubjectId, 0, "second");
+  EXPECT_EQ(subfield_of(fields, kSubjectId), "a.zip b.zip");
+  EXPECT_EQ(subfield_of(fields, kDestinationAddressId), "2:250/10");
+  EXPECT_EQ(subfield_of(fields, 7), std::nullopt);
+  EXPECT_EQ(subfield_of(fields.substr(0, fields.size() - 20), kSubjectId), std::nullopt);
+  EXPECT_EQ(subfield_of("", kSubjectId), std::nullopt);
+}
+
+}  // namespace
+}  // namespace novra::jam

@@ -84,7 +84,7 @@ JamBase build_jam_base(const JamBaseFields& fields) {
              m.subfield_len.value_or(static_cast<uint32_t>(subfields.size())));
     put_word(header, 16, 0xFFFFFFFF);           // MSGIDcrc: none
     put_word(header, 20, 0xFFFFFFFF);           // REPLYcrc: none
-    put_word(header, 36, fields.date_created);  // DateWritten
+    put_word(header, jam::kDateWrittenOffset, m.date_written.value_or(fields.date_created));
     put_word(header, jam::kMessageNumberOffset, m.message_number_field.value_or(number));
     const uint32_t attribute = m.attribute | (m.deleted ? jam::kAttrDeleted : 0);
     put_word(header, jam::kAttributeOffset, attribute);

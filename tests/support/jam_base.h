@@ -20,16 +20,13 @@ inline constexpr std::size_t kActiveMsgsOffset = 12;
 inline constexpr std::size_t kBasePasswordCrcOffset = 16;
 inline constexpr std::size_t kRevisionOffset = 4;
 inline constexpr std::size_t kTxtOffsetOffset = 60;
-inline constexpr std::size_t kTxtLenOffset = 64;
 inline constexpr std::size_t kAttributeSize = 4;
 inline constexpr uint16_t kOriginAddressId = 0;  // OADDRESS
 inline constexpr uint16_t kSenderNameId = 2;
 inline constexpr uint16_t kReceiverNameId = 3;
-inline constexpr uint16_t kSubjectId = 6;
 inline constexpr uint32_t kAttrLocal = 0x00000001;
 inline constexpr uint32_t kAttrPrivate = 0x00000004;
 inline constexpr uint32_t kAttrImmediate = 0x00000200;
-inline constexpr uint32_t kAttrDirect = 0x00000400;
 inline constexpr uint32_t kAttrTypeNet = 0x02000000;
 
 }  // namespace novra::jam
@@ -48,6 +45,7 @@ struct JamMessageFields {
   std::string to = "Sysop";
   std::string subject = "test";
   std::string text = "Hello\r";
+  std::optional<uint32_t> date_written{};  // DateWritten; none: the base's DateCreated
   bool deleted = false;  // DELETED set, the header and index record kept as a deletion leaves them
 
   // Breakage.
