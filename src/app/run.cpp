@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/lock_wait.h"
-#include "app/outbound_list.h"
 #include "app/output.h"
 #include "app/stores.h"
 #include "app/summary.h"
@@ -126,8 +125,8 @@ class Run {
 
     if (options_.list) {
       // A listing takes address patterns only: no DOS command line, header or summary.
-      const std::optional<OutboundStore> outbound = outbound_store();
-      if (!outbound) {
+      const std::optional<ChosenStores> stores = chosen_stores();
+      if (!stores) {
         end.refused_config = true;
         return end;
       }
@@ -144,8 +143,11 @@ class Run {
       std::vector<std::string> upper;
       for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
       say_unmatchable(upper);
-      end.scan.folder_missing = !list_outbound(platform_, out_, outbound->places, outbound->networks,
-                                                   patterns, options_.plain);
+      ListSettings settings;
+      settings.plain = options_.plain;
+      settings.lock_wait_seconds = options_.lock_wait_seconds;
+      if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
+      end.scan.folder_missing = !list_store(platform_, out_, stores->front(), patterns, settings);
       return end;
     }
     const std::optional<std::string> tail = command_tail(dos_args);

@@ -3,6 +3,12 @@
 
 #include <string>
 
+#include "app/folder_list.h"
+#include "app/jam_list.h"
+#include "app/outbound_list.h"
+#include "app/stored_list.h"
+#include "base/text.h"
+
 namespace novra {
 namespace {
 
@@ -71,6 +77,31 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
                  // node's own.
                  settings.own_zone = std::to_string(outbound.places.front().zone);
                  return scan_outbound(platform, out, outbound, selection, settings);
+               }},
+      store);
+}
+
+bool list_store(const Platform& platform, Output& out, const ChosenStore& store,
+                const std::vector<std::string>& patterns, const ListSettings& settings) {
+  std::vector<std::string> upper;
+  for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
+  const ListSelection selection(upper, settings.own_zone);
+  const auto print = [&](const std::optional<std::vector<StoredWaiting>>& rows) {
+    if (!rows) return false;
+    print_stored(out, *rows, local_now(platform.clock), settings.plain);
+    return true;
+  };
+  return std::visit(
+      PerStore{[&](const NetmailFolder& folder) {
+                 return print(list_folder(platform, out, folder, selection));
+               },
+               [&](const JamStore& base) {
+                 return print(list_jam_base(platform, out, base.path, selection,
+                                            settings.lock_wait_seconds));
+               },
+               [&](const OutboundStore& outbound) {
+                 return list_outbound(platform, out, outbound.places, outbound.networks, patterns,
+                                     settings.plain);
                }},
       store);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -43,5 +44,17 @@ std::string_view scanned_name(const ChosenStore& store);
 /// failure that ends the run.
 ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& store,
                       const Selection& selection, ScanSettings settings);
+
+/// What a listing takes beside the store and the patterns.
+struct ListSettings {
+  bool plain = false;
+  std::optional<std::string> own_zone;  // --zone N: the zone of a stored message without INTL
+  int lock_wait_seconds = 60;           // how long a JAM base's header may be kept from a read
+};
+
+/// Lists what waits in the store chosen for the destinations the patterns select (every one
+/// without patterns); false when the store could not be read.
+bool list_store(const Platform& platform, Output& out, const ChosenStore& store,
+                const std::vector<std::string>& patterns, const ListSettings& settings);
 
 }  // namespace novra

@@ -512,6 +512,16 @@ std::string listing_tries(const TryRecord* record, bool plain) {
   return text;
 }
 
+std::string listing_unread(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " message" : " messages") +
+         " could not be read and " + (count == 1 ? "is" : "are") + " not listed";
+}
+
+std::string listing_base_changed(std::string_view path, int times) {
+  return shown(path) + " changed while it was listed (" + std::to_string(times) +
+         " times): the listing may miss what changed";
+}
+
 std::string list_switch_ignored(std::string_view arg) {
   return "--list changes nothing: " + shown(arg) + " ignored";
 }

@@ -216,6 +216,20 @@ inline constexpr std::string_view kListingPlainFields =
     "#address\tflavours\tpackets\tpacket-bytes\tfiles\tfile-bytes\toldest-seconds\tflags";
 /// The heading of a network's rows in a listing of several: "fsxnet (/var/spool/ftn/fsxnet)".
 std::string listing_network(std::string_view domain, std::string_view folder);
+/// The columns of a netmail store's listing, and for --plain their fields after the address.
+inline constexpr std::string_view kListingMessages = "messages";
+inline constexpr std::string_view kListingCrash = "crash";
+inline constexpr std::string_view kListingHold = "hold";
+inline constexpr std::string_view kListingNormal = "normal";
+inline constexpr std::string_view kListingDirect = "direct";
+inline constexpr std::string_view kStoredListingPlainFields =
+    "messages\tmessage-bytes\tcrash\thold\tnormal\tdirect\tfiles\tfile-bytes\toldest-seconds";
+/// Messages of a netmail store that a listing could not read (a header cut short, a TOPT line
+/// without its end, a JAM header the format's rules refuse): they are not in it.
+std::string listing_unread(int64_t count);
+/// A JAM base whose ModCounter moved while it was listed, each of `times` walks: the listing is
+/// of the last walk, and what changed meanwhile may be missing from it.
+std::string listing_base_changed(std::string_view path, int times);
 /// The flag of a node's .try file: binkd's counters and its text of the last try
 /// ("tries 0 ok 1 failed: Connection refused", "tries=0/1,last=Connection refused"), or that the
 /// file is not as binkd writes it (no record).

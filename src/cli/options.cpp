@@ -285,8 +285,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
   if (o.binkd_config && o.zone) {
     return fail("--binkd-config and --zone cannot go together: binkd's domain line gives the zone");
   }
-  if (o.list && !o.outbound && !o.binkd_config) {
-    return fail("--list needs the outbound: --outbound DIR --zone N, or --binkd-config FILE");
+  if (o.list && stores.empty()) {
+    return fail("--list needs a store: --netmail DIR, --config FILE, --jam BASE, "
+                "--outbound DIR --zone N, or --binkd-config FILE");
   }
   if (o.outbound && !o.zone) return fail("--outbound needs --zone N, the zone of its folder");
   if (o.outbound && *o.zone > 4095) {

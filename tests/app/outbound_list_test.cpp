@@ -200,11 +200,11 @@ TEST_F(ListingTest, ADiskErrorInAStatusEndsTheRun) {
   EXPECT_EQ(failing.open_handles(), 0);
 }
 
-TEST_F(ListingTest, NeedsAnOutbound) {
+TEST_F(ListingTest, NeedsAStore) {
   const RunResult r = run_whole(fs, {"--list"});
   EXPECT_EQ(r.err,
-            "novra: --list needs the outbound: --outbound DIR --zone N, or --binkd-config FILE "
-            "(see novra --help)\n");
+            "novra: --list needs a store: --netmail DIR, --config FILE, --jam BASE, "
+            "--outbound DIR --zone N, or --binkd-config FILE (see novra --help)\n");
   EXPECT_EQ(r.exit_code, 64);
   const RunResult missing =
       run_whole(fs, {"--outbound", "none", "--zone", "2", "--list", "--exit-status"});

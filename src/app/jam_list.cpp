@@ -1,0 +1,278 @@
+// The base's listing: the index walked in number order, each message's header read through a
+// window of .jhr and counted for its destination. A JAM writer changes a base under the lock of
+// byte 0 and raises ModCounter as it lets go; a reader that takes no lock reads the counter
+// before and after, and reads again where it moved.
+#include "app/jam_list.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/lock_wait.h"
+#include "app/texts.h"
+#include "base/failure.h"
+#include "dos/dos_errors.h"
+#include "dos/message_file.h"
+#include "jam/base.h"
+#include "jam/format.h"
+#include "jam/message_header.h"
+#include "mail/attached_files.h"
+
+namespace novra {
+namespace {
+
+// As the scan reads them: the index in 64 KiB windows, the headers in 4 KiB ones (a tosser
+// writes them one after the other), a SubfieldLen past 1 MiB refused.
+constexpr std::size_t kIndexWindow = 64 * 1024;
+constexpr std::size_t kHeaderWindow = 4 * 1024;
+constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
+// How often a base whose ModCounter moves under the listing is walked.
+constexpr int kWalksOfAChangingBase = 3;
+
+// The bytes of a file, read a window at a time from where they are asked for.
+class Window {
+ public:
+  using Read = Result<std::size_t> (MessageFile::*)(int64_t, std::size_t, std::string&);
+  Window(MessageFile& file, Read read, std::size_t size) : file_(file), read_(read), size_(size) {}
+
+  /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
+  std::string_view at(uint64_t offset, std::size_t want) {
+    const bool inside = loaded_ && offset >= start_ && offset - start_ <= bytes_.size();
+    if (!inside || (bytes_.size() - (offset - start_) < want && !ended_)) {
+      const std::size_t size = std::max(want, size_);
+      const Result<std::size_t> read = (file_.*read_)(static_cast<int64_t>(offset), size, bytes_);
+      throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+      start_ = offset;
+      loaded_ = true;
+      ended_ = bytes_.size() < size;  // what an ordinary error leaves unread is past the end
+    }
+    const auto from = static_cast<std::size_t>(offset - start_);
+    return std::string_view(bytes_).substr(from, std::min(want, bytes_.size() - from));
+  }
+
+ private:
+  MessageFile& file_;
+  Read read_;
+  std::size_t size_;
+  uint64_t start_ = 0;
+  std::string bytes_;
+  bool loaded_ = false;
+  bool ended_ = false;
+};
+
+// The base's folder, open while it is listed: attached names are looked up in it.
+class OpenFolder {
+ public:
+  OpenFolder(FileSystem& files, int handle) : files_(files), handle_(handle) {}
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() { files_.close_folder(handle_); }
+  int handle() const { return handle_; }
+
+ private:
+  FileSystem& files_;
+  int handle_;
+};
+
+class JamLister {
+ public:
+  JamLister(const Platform& platform, Output& out, const JamBasePath& base,
+            const ListSelection& selection, int wait_seconds)
+      : clock_(platform.clock),
+        files_(platform.files),
+        out_(out),
+        base_(base),
+        selection_(selection),
+        wait_seconds_(wait_seconds) {}
+
+  std::optional<std::vector<StoredWaiting>> list() {
+    const std::string folder_path = base_.folder.empty() ? "." : base_.folder;
+    const Result<int> folder = unless_interrupted([&] { return files_.open_folder(folder_path); });
+    if (!folder.ok()) {
+      throw_if_critical(folder.err(), DosCall::kSearch, Stage::kScan);
+      out_.diagnostic(texts::base_unusable(
+          base_.file(".jhr"),
+          texts::why_not_opened({MessageOpen::Outcome::kFailed, std::nullopt, folder.err()})));
+      return std::nullopt;
+    }
+    const OpenFolder held(files_, *folder);
+    std::optional<MessageFile> jhr = open_file(held.handle(), ".jhr");
+    if (!jhr) return std::nullopt;
+    std::optional<MessageFile> jdx = open_file(held.handle(), ".jdx");
+    if (!jdx) return std::nullopt;
+    std::optional<jam::BaseHeader> before = base_header(*jhr);
+    if (!before) return std::nullopt;
+    for (int walk = 1;; ++walk) {
+      std::optional<std::vector<StoredWaiting>> rows = walked(held.handle(), *jhr, *jdx, *before);
+      if (!rows) return std::nullopt;
+      std::optional<jam::BaseHeader> after = base_header(*jhr);
+      if (!after) return std::nullopt;
+      if (after->mod_counter == before->mod_counter) {
+        say_unread();
+        return rows;
+      }
+      if (walk == kWalksOfAChangingBase) {
+        out_.diagnostic(texts::listing_base_changed(base_.file(".jhr"), walk));
+        say_unread();
+        return rows;
+      }
+      before = after;
+    }
+  }
+
+ private:
+  void say_unread() {
+    if (unread_ > 0) out_.diagnostic(texts::listing_unread(unread_));
+  }
+
+  // One of the base's files, opened for reading from its folder; none, said, when it cannot be.
+  std::optional<MessageFile> open_file(int folder, std::string_view extension) {
+    MessageOpen opened = MessageFile::open(files_, folder, base_.folder,
+                                           base_.name + std::string(extension), false);
+    if (opened.file) return std::move(opened.file);
+    if (opened.outcome == MessageOpen::Outcome::kFailed) {
+      throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
+    }
+    out_.diagnostic(texts::base_unusable(base_.file(extension), texts::why_not_opened(opened)));
+    return std::nullopt;
+  }
+
+  // The base header. Where a held lock keeps others from reading its byte (Windows), the read
+  // waits as a lock does; none, said, when it cannot be had or is broken.
+  std::optional<jam::BaseHeader> base_header(MessageFile& jhr) {
+    std::string bytes;
+    const std::string path = base_.file(".jhr");
+    const LockWait waited = wait_for_lock(
+        clock_, out_, wait_seconds_,
+        {texts::base_lock_waiting(path, wait_seconds_), texts::lock_busy(path, wait_seconds_),
+         std::nullopt},
+        [&] { return lock_try(jhr.read_at(0, jam::kBaseHeaderSize, bytes).err()); });
+    throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
+    if (waited.outcome == LockWait::Outcome::kBusy) return std::nullopt;
+    const auto parsed = jam::parse_base_header(bytes);
+    if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
+      out_.diagnostic(texts::base_unusable(path, jam::reason(*defect)));
+      return std::nullopt;
+    }
+    return std::get<jam::BaseHeader>(parsed);
+  }
+
+  // One walk over the index as it is now.
+  std::optional<std::vector<StoredWaiting>> walked(int folder, MessageFile& jhr, MessageFile& jdx,
+                                                   const jam::BaseHeader& base) {
+    unread_ = 0;
+    StoredTally tally;
+    const Result<int64_t> index_size = jdx.current_size();
+    throw_if_critical(index_size.err(), DosCall::kRead, Stage::kMessage);
+    // Taken after the index's: a tosser appends a header before its index record.
+    const Result<int64_t> header_size = jhr.current_size();
+    throw_if_critical(header_size.err(), DosCall::kRead, Stage::kMessage);
+    const std::size_t records =
+        jam::index_records(index_size.ok() ? static_cast<uint64_t>(*index_size) : 0);
+    const uint64_t jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size) : 0;
+    Window index(jdx, &MessageFile::read_at, kIndexWindow);
+    Window headers(jhr, &MessageFile::read_in_place, kHeaderWindow);
+    for (std::size_t position = 0; position < records; ++position) {
+      const std::optional<uint32_t> number = jam::message_number_at(base, position);
+      const std::optional<jam::IndexRecord> record =
+          number ? jam::index_record(index.at(position * jam::kIndexRecordSize,
+                                              jam::kIndexRecordSize),
+                                     0)
+                 : std::nullopt;
+      if (!record) break;
+      if (!record->has_message()) continue;  // a hole
+      count(folder, headers, jhr_size, record->header_offset, *number, tally);
+    }
+    return tally.rows();
+  }
+
+  // The message at `offset`, counted when it is unsent and selected.
+  void count(int folder, Window& headers, uint64_t jhr_size, uint32_t offset, uint32_t number,
+             StoredTally& tally) {
+    if (jam::check_header_offset(offset, jhr_size)) {
+      ++unread_;
+      return;
+    }
+    const auto parsed =
+        jam::parse_fixed_part(headers.at(offset, jam::kMessageHeaderSize), jhr_size - offset);
+    const jam::FixedPart* fixed = std::get_if<jam::FixedPart>(&parsed);
+    if (!fixed) {
+      ++unread_;
+      return;
+    }
+    if ((fixed->attribute & (jam::kAttrDeleted | jam::kAttrSent | jam::kAttrRead)) != 0) return;
+    if (fixed->subfield_len > kMaxSubfieldBytes) {
+      ++unread_;
+      return;
+    }
+    const std::string_view bytes = headers.at(offset, jam::kMessageHeaderSize + fixed->subfield_len);
+    if (bytes.size() < jam::kMessageHeaderSize + fixed->subfield_len ||
+        fixed->message_number != number) {
+      ++unread_;
+      return;
+    }
+    const std::string_view subfields = bytes.substr(jam::kMessageHeaderSize);
+    if (std::holds_alternative<jam::HeaderFault>(jam::destination_into(subfields, address_))) {
+      ++unread_;
+      return;
+    }
+    to_.net.assign(address_.net);
+    to_.node.assign(address_.node);
+    to_.point.clear();
+    if (!address_.point.empty()) to_.point.append(".").append(address_.point);
+    if (!to_.zone) to_.zone.emplace();
+    to_.zone->assign(address_.zone);
+    if (address_.domain.empty()) {
+      to_.domain.reset();
+    } else {
+      if (!to_.domain) to_.domain.emplace();
+      to_.domain->assign(address_.domain);
+    }
+    if (!selection_.selects(to_)) return;
+    const uint32_t attribute = fixed->attribute;
+    StoredMessage message{
+        .bytes = static_cast<int64_t>(jam::kMessageHeaderSize) + fixed->subfield_len +
+                 fixed->text_len,
+        .crash = (attribute & jam::kAttrCrash) != 0,
+        .hold = (attribute & jam::kAttrHold) != 0,
+        .direct = (attribute & jam::kAttrDirect) != 0,
+        .written = std::nullopt};
+    // 0 is no date: a writer that left DateWritten unset.
+    if (fixed->date_written != 0) message.written = static_cast<int64_t>(fixed->date_written);
+    if ((attribute & jam::kAttrFileAttach) != 0) {
+      const std::vector<std::string_view> names =
+          attached_names(jam::subfield_of(subfields, jam::kSubjectId).value_or(""));
+      message.files = static_cast<int64_t>(names.size());
+      for (const std::string_view name : names) {
+        if (!names_file_beside(name)) continue;
+        const Result<FileStatus> st =
+            unless_interrupted([&] { return files_.stat_in(folder, std::string(name)); });
+        throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
+        if (st.ok() && st->kind == EntryKind::kRegular) message.file_bytes += st->size;
+      }
+    }
+    tally.add(to_, message);
+  }
+
+  Clock& clock_;
+  FileSystem& files_;
+  Output& out_;
+  const JamBasePath& base_;
+  const ListSelection& selection_;
+  int wait_seconds_;
+  int64_t unread_ = 0;
+  jam::Address address_;  // the destination of the message read last, and as a Destination
+  Destination to_;
+};
+
+}  // namespace
+
+std::optional<std::vector<StoredWaiting>> list_jam_base(const Platform& platform, Output& out,
+                                                        const JamBasePath& base,
+                                                        const ListSelection& selection,
+                                                        int lock_wait_seconds) {
+  return JamLister(platform, out, base, selection, lock_wait_seconds).list();
+}
+
+}  // namespace novra

@@ -1,0 +1,137 @@
+// The tally of a netmail store's unsent messages and its table.
+#include "app/stored_list.h"
+
+#include <charconv>
+#include <limits>
+#include <tuple>
+
+#include "app/listing_text.h"
+#include "app/texts.h"
+
+namespace novra {
+namespace {
+
+// A part of an address as a number; a part that is none sorts after every number.
+int64_t number_of(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  return value;
+}
+
+std::string age_field(const StoredWaiting& row, int64_t now, bool plain) {
+  if (!row.oldest) return "-";
+  const int64_t age = now - *row.oldest;
+  return plain ? std::to_string(age < 0 ? 0 : age) : age_text(age);
+}
+
+}  // namespace
+
+void StoredTally::add(const Destination& to, const StoredMessage& message) {
+  // "ZONE:NET/NODE.POINT@DOMAIN", as the outbound's listing writes a node's address.
+  text_.clear();
+  if (to.zone) text_.append(*to.zone).append(":");
+  text_.append(to.net).append("/").append(to.node);
+  text_.append(to.point.empty() ? std::string_view(".0") : std::string_view(to.point));
+  if (to.domain) text_.append("@").append(*to.domain);
+  const std::string_view point =
+      to.point.empty() ? std::string_view("0") : std::string_view(to.point).substr(1);
+  const KeyView key{to.zone.has_value(), to.zone ? number_of(*to.zone) : 0, number_of(to.net),
+                    number_of(to.node), number_of(point), text_};
+  auto found = rows_.find(key);
+  if (found == rows_.end()) {
+    found = rows_.emplace(Key{key.zone_known, key.zone, key.net, key.node, key.point, text_},
+                          StoredWaiting{.address = text_, .oldest = std::nullopt})
+                .first;
+  }
+  StoredWaiting& row = found->second;
+  ++row.messages;
+  row.bytes += message.bytes;
+  if (message.crash) ++row.crash;
+  if (message.hold) ++row.hold;
+  if (message.direct) ++row.direct;
+  if (!message.crash && !message.hold && !message.direct) ++row.normal;
+  row.files += message.files;
+  row.file_bytes += message.file_bytes;
+  if (message.written && (!row.oldest || *message.written < *row.oldest)) {
+    row.oldest = message.written;
+  }
+}
+
+std::vector<StoredWaiting> StoredTally::rows() const {
+  std::vector<StoredWaiting> rows;
+  rows.reserve(rows_.size());
+  for (const auto& [key, row] : rows_) rows.push_back(row);
+  return rows;
+}
+
+int64_t local_now(Clock& clock) {
+  const int64_t utc = clock.unix_time();
+  const LocalTime local = clock.local_time();
+  const int64_t of_day = local.hour * 3600 + local.minute * 60 + local.second;
+  const int64_t utc_of_day = ((utc % 86400) + 86400) % 86400;
+  // The difference of two times of day is the offset or a day off it: it is taken from 11
+  // hours behind UTC to 13 ahead (New Zealand's summer time), so that the two or three zones
+  // past that read a day off. Offsets are whole quarters of an hour.
+  int64_t offset = of_day - utc_of_day;
+  offset = (offset >= 0 ? offset + 450 : offset - 450) / 900 * 900;
+  if (offset > 13 * 3600) offset -= 86400;
+  if (offset <= -11 * 3600) offset += 86400;
+  return utc + offset;
+}
+
+std::string stored_heading(bool plain) {
+  using namespace texts;
+  if (plain) return std::string(kStoredListingPlainFields);
+  return padded(std::string(kListingMessages), 8, true) +
+         padded(std::string(kListingBytes), 10, true) +
+         padded(std::string(kListingCrash), 5, true) +
+         padded(std::string(kListingHold), 5, true) +
+         padded(std::string(kListingNormal), 6, true) +
+         padded(std::string(kListingDirect), 6, true) +
+         padded(std::string(kListingFiles), 5, true) +
+         padded(std::string(kListingBytes), 12, true) + padded(std::string(kListingOldest), 7, true);
+}
+
+std::string stored_columns(const StoredWaiting& row, int64_t now, bool plain) {
+  const std::string age = age_field(row, now, plain);
+  if (plain) {
+    std::string text;
+    for (const int64_t n : {row.messages, row.bytes, row.crash, row.hold, row.normal, row.direct,
+                            row.files, row.file_bytes}) {
+      text.append(std::to_string(n)).append("\t");
+    }
+    return text + age;
+  }
+  return padded(std::to_string(row.messages), 8, true) +
+         padded(std::to_string(row.bytes), 10, true) + padded(std::to_string(row.crash), 5, true) +
+         padded(std::to_string(row.hold), 5, true) + padded(std::to_string(row.normal), 6, true) +
+         padded(std::to_string(row.direct), 6, true) + padded(std::to_string(row.files), 5, true) +
+         padded(std::to_string(row.file_bytes), 12, true) + padded(age, 7, true);
+}
+
+void print_stored(Output& out, const std::vector<StoredWaiting>& rows, int64_t now, bool plain) {
+  // The last column's blank is no part of a line.
+  const auto trimmed = [](std::string line) {
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  };
+  if (plain) {
+    out.line(Say::kListing, "#" + std::string(texts::kListingAddress) + "\t" + stored_heading(true));
+  } else {
+    out.line(Say::kListing,
+             trimmed(padded(std::string(texts::kListingAddress), 18, false) + stored_heading(false)));
+  }
+  for (const StoredWaiting& row : rows) {
+    const std::string address = texts::shown(row.address);
+    if (plain) {
+      out.line(Say::kListing, address + "\t" + stored_columns(row, now, true));
+    } else {
+      out.line(Say::kListing, trimmed(padded(address, 18, false) + stored_columns(row, now, false)));
+    }
+  }
+}
+
+}  // namespace novra

@@ -1,0 +1,124 @@
+// What waits in a netmail store (a folder of *.MSG files, a JAM base) for whom: its unsent
+// messages counted per destination, whatever store holds them, and the table that shows them.
+// The folder's and the base's walks are rooms of their own (folder_list.cpp, jam_list.cpp);
+// both hand each unsent message to one tally.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/output.h"
+#include "mail/destination.h"
+#include "platform/platform.h"
+
+namespace novra {
+
+/// Which destinations a listing shows: every one without patterns; `own_zone` (--zone N) is
+/// the zone of a stored message without an INTL line, else it has none.
+class ListSelection {
+ public:
+  ListSelection(const std::vector<std::string>& upper_patterns, std::optional<std::string> own_zone)
+      : every_(upper_patterns.empty()), wanted_(upper_patterns), own_zone_(std::move(own_zone)) {}
+
+  bool selects(const Destination& to) const {
+    return every_ || wanted_.match(to, own_zone_).selected;
+  }
+  const std::optional<std::string>& own_zone() const { return own_zone_; }
+
+ private:
+  bool every_;
+  AddressPatterns wanted_;
+  std::optional<std::string> own_zone_;
+};
+
+/// One unsent message as a listing counts it.
+struct StoredMessage {
+  int64_t bytes = 0;  // what it takes in the store
+  bool crash = false;
+  bool hold = false;
+  bool direct = false;
+  int64_t files = 0;       // the files its file attach names
+  int64_t file_bytes = 0;  // the bytes of those that may be looked at and exist
+  std::optional<int64_t> written;  // its date written, on the writer's clock (see local_now)
+};
+
+/// What waits for one destination. A message with both Crash and Hold counts as crash and as
+/// hold; normal is one with neither (nor Direct).
+struct StoredWaiting {
+  std::string address;  // "2:250/10.0", "250/10.5" where the zone is not known, "...@fidonet"
+  int64_t messages = 0;
+  int64_t bytes = 0;
+  int64_t crash = 0;
+  int64_t hold = 0;
+  int64_t normal = 0;
+  int64_t direct = 0;
+  int64_t files = 0;
+  int64_t file_bytes = 0;
+  std::optional<int64_t> oldest;  // the earliest date written
+};
+
+/// The unsent messages of one store, per destination, in the order of the outbound's listing:
+/// zone (none first), net, node and point as numbers, then the domain.
+class StoredTally {
+ public:
+  void add(const Destination& to, const StoredMessage& message);
+  /// Every destination in order.
+  std::vector<StoredWaiting> rows() const;
+
+  /// How a destination sorts: its numbers, then its address text (a part that is no number
+  /// sorts after every number, by its text).
+  struct Key {
+    bool zone_known = false;
+    int64_t zone = 0;
+    int64_t net = 0;
+    int64_t node = 0;
+    int64_t point = 0;
+    std::string text;
+  };
+  struct KeyView {
+    bool zone_known = false;
+    int64_t zone = 0;
+    int64_t net = 0;
+    int64_t node = 0;
+    int64_t point = 0;
+    std::string_view text;
+  };
+  struct Order {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return std::tie(a.zone_known, a.zone, a.net, a.node, a.point) <
+                 std::tie(b.zone_known, b.zone, b.net, b.node, b.point) ||
+             (std::tie(a.zone_known, a.zone, a.net, a.node, a.point) ==
+                  std::tie(b.zone_known, b.zone, b.net, b.node, b.point) &&
+              std::string_view(a.text) < std::string_view(b.text));
+    }
+  };
+
+ private:
+  std::map<Key, StoredWaiting, Order> rows_;
+  std::string text_;  // the address of the message added last, its buffer reused
+};
+
+/// The time now on the clock messages are dated by: the machine's local time, as seconds since
+/// 1970 of its civil date and time. The clock tells the local time of day and the UTC seconds;
+/// their difference is the zone's offset, taken from 11 hours behind UTC to 13 ahead.
+int64_t local_now(Clock& clock);
+
+/// The table: aligned columns under a heading, or for --plain a "#" line naming the fields and
+/// then one line of tab-separated fields each, ages in seconds. `now` is local_now's.
+void print_stored(Output& out, const std::vector<StoredWaiting>& rows, int64_t now, bool plain);
+
+/// A destination's columns after its address, for the people's table or --plain, as
+/// print_stored writes them; for a listing that shows them beside others.
+std::string stored_columns(const StoredWaiting& row, int64_t now, bool plain);
+/// The heading of those columns (after the address's), for people or --plain.
+std::string stored_heading(bool plain);
+
+}  // namespace novra
