@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 import bench_jam
+import bench_listing
 import bench_outbound
 import bench_pauses
 import bench_runs
@@ -37,7 +38,7 @@ def read_programs(path):
                 key, value = line.strip().split("=", 1)
                 programs[key] = value
     missing = [p for p in ("novra", "novra_floor", "novra_jam_floor", "novra_outbound_floor",
-                                 "novra_bench_measure")
+                                 "novra_list_floor", "novra_bench_measure")
                if not os.access(programs.get(p, ""), os.X_OK)]
     if missing:
         sys.exit(f"programs not built: {', '.join(missing)} (see {path})")
@@ -194,8 +195,13 @@ def main():
                         help="sizes of the JAM bases (1000000 for the one-off scale run)")
     parser.add_argument("--outbound-sizes", default="1000,10000",
                         help="numbers of nodes of the outbounds")
+    parser.add_argument("--list-sizes", default="folder=10000,100000;jam=100000,1000000;"
+                                                 "outbound=1000,10000",
+                        help="sizes of the stores listed (section 7)")
+    parser.add_argument("--list-reps", type=int, default=7, help="rounds of the listings")
     parser.add_argument("--only",
-                        help="some of: work,syscalls,lower,pauses,jam,outbound (comma separated)")
+                        help="some of: work,syscalls,lower,pauses,jam,outbound,listing (comma "
+                             "separated)")
     parser.add_argument("--tmp", default="/dev/shm", help="a folder on tmpfs")
     parser.add_argument("--cpu", type=int, help="pin every run to this CPU")
     parser.add_argument("--json", help="also write the figures here")
@@ -204,10 +210,14 @@ def main():
         args.sizes, args.reps_small, args.reps_large, args.strace_n = "200", 3, 3, 200
         args.jam_sizes = "200"
         args.outbound_sizes = "200"
+        args.list_sizes = "folder=200;jam=200;outbound=200"
+        args.list_reps = 3
         args.no_pauses = True
     args.sizes = [int(s) for s in args.sizes.split(",")]
     args.jam_sizes = [int(s) for s in args.jam_sizes.split(",")]
     args.outbound_sizes = [int(s) for s in args.outbound_sizes.split(",")]
+    args.list_sizes = {store: [int(n) for n in sizes.split(",")]
+                       for store, sizes in (part.split("=") for part in args.list_sizes.split(";"))}
     if args.cpu is not None:
         os.sched_setaffinity(0, {args.cpu})
 
@@ -217,7 +227,7 @@ def main():
     bench = Bench(args, programs, root)
     try:
         figures = {"fs": filesystem_type(root), "root": root}
-        parts = set((args.only or "work,syscalls,lower,pauses,jam,outbound").split(","))
+        parts = set((args.only or "work,syscalls,lower,pauses,jam,outbound,listing").split(","))
         if args.no_pauses:
             parts.discard("pauses")
         figures["sizes"] = bench.work_and_scale() if "work" in parts else []
@@ -234,6 +244,9 @@ def main():
         figures["outbound"] = (bench_outbound.OutboundBench(
             programs, root, args.outbound_sizes, lambda count: 3 if args.smoke else 7,
             bench.failures).run() if "outbound" in parts else None)
+        figures["listing"] = (bench_listing.ListingBench(
+            programs, root, args.list_sizes, args.list_reps, args.seed,
+            bench.failures).run() if "listing" in parts else None)
     finally:
         bench_runs.remove(root)
     text = [report.render(figures)]
@@ -247,6 +260,11 @@ def main():
         bench_outbound.goals(figures["outbound"], text)
         text += ["", "Outbound"]
         bench_outbound.render(figures["outbound"], text)
+    if figures["listing"]:
+        text.append("")
+        bench_listing.goals(figures["listing"], text)
+        text += ["", "Listings"]
+        bench_listing.render(figures["listing"], text)
     print("\n".join(text))
     if args.json:
         with open(args.json, "w") as f:

@@ -12,6 +12,6 @@ repo="$(dirname "$here")"
 build="${BUILD_DIR:-$repo/build-bench}"
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target novra novra_floor novra_jam_floor novra_outbound_floor novra_bench_measure >/dev/null
+cmake --build "$build" --target novra novra_floor novra_jam_floor novra_outbound_floor novra_list_floor novra_bench_measure >/dev/null
 
 exec python3 -B "$here/harness.py" --programs "$build/bench/programs.txt" "$@"
