@@ -93,7 +93,7 @@ std::optional<std::vector<StoredWaiting>> list_folder(const Platform& platform, 
     tally.add(*to, message);
   }
   if (unread > 0) out.diagnostic(texts::listing_unread(unread));
-  return tally.rows();
+  return tally.take_rows();
 }
 
 }  // namespace novra

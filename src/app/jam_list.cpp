@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "app/lock_wait.h"
@@ -162,6 +163,7 @@ class JamLister {
   std::optional<std::vector<StoredWaiting>> walked(int folder, MessageFile& jhr, MessageFile& jdx,
                                                    const jam::BaseHeader& base) {
     unread_ = 0;
+    seen_.clear();
     StoredTally tally;
     const Result<int64_t> index_size = jdx.current_size();
     throw_if_critical(index_size.err(), DosCall::kRead, Stage::kMessage);
@@ -171,20 +173,32 @@ class JamLister {
     const std::size_t records =
         jam::index_records(index_size.ok() ? static_cast<uint64_t>(*index_size) : 0);
     const uint64_t jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size) : 0;
-    Window index(jdx, &MessageFile::read_at, kIndexWindow);
     Window headers(jhr, &MessageFile::read_in_place, kHeaderWindow);
-    for (std::size_t position = 0; position < records; ++position) {
-      const std::optional<uint32_t> number = jam::message_number_at(base, position);
-      const std::optional<jam::IndexRecord> record =
-          number ? jam::index_record(index.at(position * jam::kIndexRecordSize,
-                                              jam::kIndexRecordSize),
-                                     0)
-                 : std::nullopt;
-      if (!record) break;
-      if (!record->has_message()) continue;  // a hole
-      count(folder, headers, jhr_size, record->header_offset, *number, tally);
+    // The index a window of whole records at a time, its records taken straight from it.
+    const std::size_t numbered =
+        std::min<uint64_t>(records, uint64_t{UINT32_MAX} - base.base_msg_num + 1);
+    std::string index;
+    for (std::size_t first = 0; first < numbered;) {
+      const std::size_t want = std::min(numbered - first, kIndexWindow / jam::kIndexRecordSize);
+      const Result<std::size_t> read = jdx.read_at(
+          static_cast<int64_t>(first * jam::kIndexRecordSize), want * jam::kIndexRecordSize, index);
+      throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+      // What an ordinary error leaves unread counts as past the end.
+      const std::size_t got = index.size() / jam::kIndexRecordSize;
+      for (std::size_t i = 0; i < got; ++i) {
+        const jam::IndexRecord record{*jam::word_at(index, i * jam::kIndexRecordSize),
+                                      *jam::word_at(index, i * jam::kIndexRecordSize + 4)};
+        if (!record.has_message()) continue;  // a hole
+        count(folder, headers, jhr_size, record.header_offset,
+              static_cast<uint32_t>(base.base_msg_num + first + i), tally);
+      }
+      if (got < want) break;
+      first += got;
     }
-    return tally.rows();
+    for (const auto& [text, seen] : seen_) {
+      if (seen.row != nullptr) StoredTally::merge(*seen.row, seen.sums);
+    }
+    return tally.take_rows();
   }
 
   // The message at `offset`, counted when it is unsent and selected.
@@ -213,23 +227,8 @@ class JamLister {
       return;
     }
     const std::string_view subfields = bytes.substr(jam::kMessageHeaderSize);
-    if (std::holds_alternative<jam::HeaderFault>(jam::destination_into(subfields, address_))) {
-      ++unread_;
-      return;
-    }
-    to_.net.assign(address_.net);
-    to_.node.assign(address_.node);
-    to_.point.clear();
-    if (!address_.point.empty()) to_.point.append(".").append(address_.point);
-    if (!to_.zone) to_.zone.emplace();
-    to_.zone->assign(address_.zone);
-    if (address_.domain.empty()) {
-      to_.domain.reset();
-    } else {
-      if (!to_.domain) to_.domain.emplace();
-      to_.domain->assign(address_.domain);
-    }
-    if (!selection_.selects(to_)) return;
+    Seen* seen = seen_of(jam::destination_text(subfields), tally);
+    if (seen == nullptr || seen->row == nullptr) return;
     const uint32_t attribute = fixed->attribute;
     StoredMessage message{
         .bytes = static_cast<int64_t>(jam::kMessageHeaderSize) + fixed->subfield_len +
@@ -252,7 +251,54 @@ class JamLister {
         if (st.ok() && st->kind == EntryKind::kRegular) message.file_bytes += st->size;
       }
     }
-    tally.add(to_, message);
+    StoredTally::count(seen->sums, message);
+  }
+
+  // What a DADDRESS text names: its row, none when the patterns do not select it; none at all,
+  // counted as unread, when the text is no address. A base holds a few thousand destinations
+  // and a million messages: each text is taken apart and matched once, and its messages are
+  // counted where it is looked up, to be added to its row at the end of the walk.
+  struct Seen {
+    StoredWaiting* row = nullptr;
+    StoredWaiting sums;
+  };
+  Seen* seen_of(const std::variant<std::string_view, jam::HeaderFault>& found, StoredTally& tally) {
+    const std::string_view* text = std::get_if<std::string_view>(&found);
+    if (text == nullptr) {
+      ++unread_;
+      return nullptr;
+    }
+    auto seen = seen_.find(*text);
+    if (seen == seen_.end()) {
+      if (!jam::parse_address_into(*text, address_)) {
+        ++unread_;
+        return nullptr;
+      }
+      Seen named;
+      if (selection_.every() || selection_.selects(destination())) {
+        named.row = &tally.row(address_.zone, address_.net, address_.node, address_.point,
+                               address_.domain);
+      }
+      seen = seen_.emplace(std::string(*text), std::move(named)).first;
+    }
+    return &seen->second;
+  }
+
+  // The destination read last as the patterns match it, its strings reused.
+  const Destination& destination() {
+    to_.net.assign(address_.net);
+    to_.node.assign(address_.node);
+    to_.point.clear();
+    if (!address_.point.empty()) to_.point.append(".").append(address_.point);
+    if (!to_.zone) to_.zone.emplace();
+    to_.zone->assign(address_.zone);
+    if (address_.domain.empty()) {
+      to_.domain.reset();
+    } else {
+      if (!to_.domain) to_.domain.emplace();
+      to_.domain->assign(address_.domain);
+    }
+    return to_;
   }
 
   Clock& clock_;
@@ -262,6 +308,8 @@ class JamLister {
   const ListSelection& selection_;
   int wait_seconds_;
   int64_t unread_ = 0;
+  // Each DADDRESS text met in this walk (a malformed one is met again at each of its messages).
+  std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> seen_;
   jam::Address address_;  // the destination of the message read last, and as a Destination
   Destination to_;
 };

@@ -1,7 +1,9 @@
 // The tally of a netmail store's unsent messages and its table.
 #include "app/stored_list.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -30,23 +32,52 @@ std::string age_field(const StoredWaiting& row, int64_t now, bool plain) {
 }  // namespace
 
 void StoredTally::add(const Destination& to, const StoredMessage& message) {
-  // "ZONE:NET/NODE.POINT@DOMAIN", as the outbound's listing writes a node's address.
-  text_.clear();
-  if (to.zone) text_.append(*to.zone).append(":");
-  text_.append(to.net).append("/").append(to.node);
-  text_.append(to.point.empty() ? std::string_view(".0") : std::string_view(to.point));
-  if (to.domain) text_.append("@").append(*to.domain);
   const std::string_view point =
-      to.point.empty() ? std::string_view("0") : std::string_view(to.point).substr(1);
-  const KeyView key{to.zone.has_value(), to.zone ? number_of(*to.zone) : 0, number_of(to.net),
-                    number_of(to.node), number_of(point), text_};
-  auto found = rows_.find(key);
-  if (found == rows_.end()) {
-    found = rows_.emplace(Key{key.zone_known, key.zone, key.net, key.node, key.point, text_},
-                          StoredWaiting{.address = text_, .oldest = std::nullopt})
-                .first;
+      to.point.empty() ? std::string_view() : std::string_view(to.point).substr(1);
+  count(row(to.zone ? std::string_view(*to.zone) : std::string_view(), to.net, to.node, point,
+            to.domain ? std::string_view(*to.domain) : std::string_view()),
+        message);
+}
+
+StoredWaiting& StoredTally::row(std::string_view zone, std::string_view net,
+                                std::string_view node, std::string_view point,
+                                std::string_view domain) {
+  // "ZONE:NET/NODE.POINT@DOMAIN", as the outbound's listing writes a node's address. Made for
+  // every message: its parts are copied in place, with no step of its own for each.
+  if (point.empty()) point = "0";
+  const std::size_t size = zone.size() + (zone.empty() ? 0 : 1) + net.size() + 1 + node.size() +
+                           1 + point.size() + domain.size() + (domain.empty() ? 0 : 1);
+  if (text_.size() < size) text_.resize(size);
+  char* at = text_.data();
+  const auto put = [&at](std::string_view part) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  };
+  if (!zone.empty()) {
+    put(zone);
+    *at++ = ':';
   }
-  StoredWaiting& row = found->second;
+  put(net);
+  *at++ = '/';
+  put(node);
+  *at++ = '.';
+  put(point);
+  if (!domain.empty()) {
+    *at++ = '@';
+    put(domain);
+  }
+  const std::string_view text(text_.data(), size);
+  auto found = entries_.find(text);
+  if (found == entries_.end()) {
+    Entry entry{!zone.empty(),   zone.empty() ? 0 : number_of(zone),
+                number_of(net),  number_of(node),
+                number_of(point), StoredWaiting{.address = std::string(text), .oldest = std::nullopt}};
+    found = entries_.emplace(std::string(text), std::move(entry)).first;
+  }
+  return found->second.row;
+}
+
+void StoredTally::count(StoredWaiting& row, const StoredMessage& message) {
   ++row.messages;
   row.bytes += message.bytes;
   if (message.crash) ++row.crash;
@@ -60,10 +91,30 @@ void StoredTally::add(const Destination& to, const StoredMessage& message) {
   }
 }
 
-std::vector<StoredWaiting> StoredTally::rows() const {
+void StoredTally::merge(StoredWaiting& row, const StoredWaiting& from) {
+  row.messages += from.messages;
+  row.bytes += from.bytes;
+  row.crash += from.crash;
+  row.hold += from.hold;
+  row.normal += from.normal;
+  row.direct += from.direct;
+  row.files += from.files;
+  row.file_bytes += from.file_bytes;
+  if (from.oldest && (!row.oldest || *from.oldest < *row.oldest)) row.oldest = from.oldest;
+}
+
+std::vector<StoredWaiting> StoredTally::take_rows() {
+  std::vector<Entry*> sorted;
+  sorted.reserve(entries_.size());
+  for (auto& [text, entry] : entries_) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) {
+    return std::tie(a->zone_known, a->zone, a->net, a->node, a->point, a->row.address) <
+           std::tie(b->zone_known, b->zone, b->net, b->node, b->point, b->row.address);
+  });
   std::vector<StoredWaiting> rows;
-  rows.reserve(rows_.size());
-  for (const auto& [key, row] : rows_) rows.push_back(row);
+  rows.reserve(sorted.size());
+  for (Entry* entry : sorted) rows.push_back(std::move(entry->row));
+  entries_.clear();
   return rows;
 }
 
@@ -98,12 +149,15 @@ std::string stored_heading(bool plain) {
 std::string stored_columns(const StoredWaiting& row, int64_t now, bool plain) {
   const std::string age = age_field(row, now, plain);
   if (plain) {
-    std::string text;
+    // Eight numbers of at most 20 digits and their tabs.
+    char fields[8 * 21];
+    char* at = fields;
     for (const int64_t n : {row.messages, row.bytes, row.crash, row.hold, row.normal, row.direct,
                             row.files, row.file_bytes}) {
-      text.append(std::to_string(n)).append("\t");
+      at = std::to_chars(at, fields + sizeof fields, n).ptr;
+      *at++ = '\t';
     }
-    return text + age;
+    return std::string(fields, at) + age;
   }
   return padded(std::to_string(row.messages), 8, true) +
          padded(std::to_string(row.bytes), 10, true) + padded(std::to_string(row.crash), 5, true) +

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <optional>
 #include <string>
@@ -26,6 +26,8 @@ class ListSelection {
   ListSelection(const std::vector<std::string>& upper_patterns, std::optional<std::string> own_zone)
       : every_(upper_patterns.empty()), wanted_(upper_patterns), own_zone_(std::move(own_zone)) {}
 
+  /// Whether it selects every destination: none needs to be matched.
+  bool every() const { return every_; }
   bool selects(const Destination& to) const {
     return every_ || wanted_.match(to, own_zone_).selected;
   }
@@ -63,46 +65,44 @@ struct StoredWaiting {
   std::optional<int64_t> oldest;  // the earliest date written
 };
 
+/// A hash of texts that looks a string up by a view of its bytes, with no string made.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
 /// The unsent messages of one store, per destination, in the order of the outbound's listing:
 /// zone (none first), net, node and point as numbers, then the domain.
 class StoredTally {
  public:
   void add(const Destination& to, const StoredMessage& message);
-  /// Every destination in order.
-  std::vector<StoredWaiting> rows() const;
-
-  /// How a destination sorts: its numbers, then its address text (a part that is no number
-  /// sorts after every number, by its text).
-  struct Key {
-    bool zone_known = false;
-    int64_t zone = 0;
-    int64_t net = 0;
-    int64_t node = 0;
-    int64_t point = 0;
-    std::string text;
-  };
-  struct KeyView {
-    bool zone_known = false;
-    int64_t zone = 0;
-    int64_t net = 0;
-    int64_t node = 0;
-    int64_t point = 0;
-    std::string_view text;
-  };
-  struct Order {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return std::tie(a.zone_known, a.zone, a.net, a.node, a.point) <
-                 std::tie(b.zone_known, b.zone, b.net, b.node, b.point) ||
-             (std::tie(a.zone_known, a.zone, a.net, a.node, a.point) ==
-                  std::tie(b.zone_known, b.zone, b.net, b.node, b.point) &&
-              std::string_view(a.text) < std::string_view(b.text));
-    }
-  };
+  /// The row of a destination given by its parts (the point without its dot, "" for none; the
+  /// domain "" for none), made at its first message; it stays where it is until take_rows.
+  StoredWaiting& row(std::string_view zone, std::string_view net, std::string_view node,
+                     std::string_view point, std::string_view domain);
+  /// One more message in a row.
+  static void count(StoredWaiting& row, const StoredMessage& message);
+  /// The counts of `from` added to a row.
+  static void merge(StoredWaiting& row, const StoredWaiting& from);
+  /// Every destination in order; the tally is empty afterwards.
+  std::vector<StoredWaiting> take_rows();
 
  private:
-  std::map<Key, StoredWaiting, Order> rows_;
+  // How a destination sorts: its numbers, then its address text (a part that is no number
+  // sorts after every number, by its text). Worked out once per destination.
+  struct Entry {
+    bool zone_known = false;
+    int64_t zone = 0;
+    int64_t net = 0;
+    int64_t node = 0;
+    int64_t point = 0;
+    StoredWaiting row;
+  };
+  // By address text: a listing of a million messages looks each one up, and sorts only the
+  // destinations at the end.
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
   std::string text_;  // the address of the message added last, its buffer reused
 };
 

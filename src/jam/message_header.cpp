@@ -29,8 +29,7 @@ std::string_view reason(HeaderDefect defect) {
   return "";
 }
 
-std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
-                                                             Address& address) {
+std::variant<std::string_view, HeaderFault> destination_text(std::string_view subfields) {
   // This runs twice for every message a walk changes: the subfields are read through pointers,
   // LoID and HiID as the one 32-bit identifier they make, DatLen once its eight bytes are known
   // to be there.
@@ -65,10 +64,17 @@ std::variant<std::string_view, HeaderFault> destination_into(std::string_view su
   if (text.size() > kMaxAddressSize) {
     return HeaderFault{HeaderDefect::kDestinationTooLong, std::string(text.substr(0, kMaxAddressSize))};
   }
-  if (!parse_address_into(text, address)) {
-    return HeaderFault{HeaderDefect::kBadDestination, std::string(text)};
-  }
   return text;
+}
+
+std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
+                                                             Address& address) {
+  std::variant<std::string_view, HeaderFault> found = destination_text(subfields);
+  if (const std::string_view* text = std::get_if<std::string_view>(&found);
+      text != nullptr && !parse_address_into(*text, address)) {
+    return HeaderFault{HeaderDefect::kBadDestination, std::string(*text)};
+  }
+  return found;
 }
 
 std::optional<std::string_view> subfield_of(std::string_view subfields, uint16_t id) {

@@ -86,6 +86,9 @@ inline std::variant<FixedPart, HeaderDefect> parse_fixed_part(std::string_view b
 /// they hold.
 std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
                                                              Address& address);
+/// The same without taking the DADDRESS apart: its bytes, or the fault of the subfields (all
+/// but kBadDestination), for a reader that takes each text apart once.
+std::variant<std::string_view, HeaderFault> destination_text(std::string_view subfields);
 
 /// The data of the first subfield of kind `id` (HiID 0) among the subfields; none when there
 /// is none, or the subfields up to it are cut.
