@@ -50,9 +50,10 @@ std::optional<int64_t> date_written(std::string_view header) {
   const std::optional<unsigned> day = take_number(text);
   take_blanks(text);
   if (!day || text.size() < 3) return std::nullopt;
+  const char name[3] = {upper_ascii(text[0]), upper_ascii(text[1]), upper_ascii(text[2])};
   unsigned month = 0;
   for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (upper_ascii(text.substr(0, 3)) == kMonths[i]) month = static_cast<unsigned>(i + 1);
+    if (std::string_view(name, 3) == kMonths[i]) month = static_cast<unsigned>(i + 1);
   }
   text.remove_prefix(3);
   take_blanks(text);
