@@ -2,6 +2,7 @@
 #include "app/outbound_list.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -177,9 +178,17 @@ std::string flags_text(const Waiting& w, bool plain) {
 
 }  // namespace
 
-bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& places,
-                   const Networks& networks, const std::vector<std::string>& patterns,
-                   bool plain) {
+namespace {
+
+// The addresses selected, each with what waits for it, in order.
+using ListedRows = std::vector<std::pair<const OutboundUnit*, Waiting>>;
+
+// The walk and the looks of a listing: `show` is given the rows selected and the width of the
+// address column that fits them, while the walk they point into stands. False when no
+// network's folder could be read.
+bool walk_listed(const Platform& platform, Output& out, const OutboundPlaces& places,
+                 const Networks& networks, const std::vector<std::string>& patterns,
+                 const std::function<void(const ListedRows&, std::size_t)>& show) {
   const OutboundWalk walk(platform.files, places);
   for (const UnopenedPlace& unopened : walk.unopened) {
     const std::string& folder = places[unopened.index].folder;
@@ -198,9 +207,8 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& 
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
   const AddressPatterns wanted(upper, networks);
   bool network_unknown_said = false;  // a node selected without its network told, said once
-  const int64_t now = platform.clock.unix_time();
   Lister lister(platform);
-  std::vector<std::pair<const OutboundUnit*, Waiting>> rows;
+  ListedRows rows;
   // The address column fits the longest 5D address of several networks.
   std::size_t address_width = 18;
   for (const auto& [key, unit] : walk.units) {
@@ -217,47 +225,85 @@ bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& 
       address_width = std::max(address_width, rows.back().second.address.size() + 1);
     }
   }
-  if (plain) {
-    out.line(Say::kListing, std::string(texts::kListingPlainFields));
-  } else {
-    using namespace texts;
-    out.line(Say::kListing,
-             padded(std::string(kListingAddress), address_width, false) +
-                 padded(std::string(kListingFlavours), 14, false) +
-                 padded(std::string(kListingPackets), 7, true) +
-                 padded(std::string(kListingBytes), 10, true) +
-                 padded(std::string(kListingFiles), 5, true) +
-                 padded(std::string(kListingBytes), 12, true) +
-                 padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags));
-  }
-  std::optional<std::size_t> network;  // of the rows above
-  for (const auto& [unit, w] : rows) {
-    const std::string age = !w.oldest ? "-"
-                            : plain   ? std::to_string(std::max<int64_t>(0, now - *w.oldest))
-                                      : age_text(now - *w.oldest);
-    if (plain) {
-      out.line(Say::kListing, w.address + "\t" + flavours_text(w) + "\t" +
-                                 std::to_string(w.packets) + "\t" +
-                                 std::to_string(w.packet_bytes) + "\t" + std::to_string(w.listed) +
-                                 "\t" + std::to_string(w.listed_bytes) + "\t" + age + "\t" +
-                                 flags_text(w, true));
-      continue;
-    }
-    // Each network's rows under a heading of its own: its domain and its folder.
-    if (unit->domain.shown && unit->domain.name() && network != unit->domain.index) {
-      out.line(Say::kListing,
-               texts::listing_network(*unit->domain.name(), unit->domain.outbound()));
-    }
-    network = unit->domain.index;
-    out.line(Say::kListing, padded(w.address, address_width, false) +
-                               padded(flavours_text(w), 14, false) +
-                               padded(std::to_string(w.packets), 7, true) +
-                               padded(std::to_string(w.packet_bytes), 10, true) +
-                               padded(std::to_string(w.listed), 5, true) +
-                               padded(std::to_string(w.listed_bytes), 12, true) +
-                               padded(age, 7, true) + flags_text(w, false));
-  }
+  show(rows, address_width);
   return true;
+}
+
+// An address's columns after its own.
+std::string columns_of(const Waiting& w, int64_t now, bool plain) {
+  const std::string age = !w.oldest ? "-"
+                          : plain   ? std::to_string(std::max<int64_t>(0, now - *w.oldest))
+                                    : age_text(now - *w.oldest);
+  if (plain) {
+    return flavours_text(w) + "\t" + std::to_string(w.packets) + "\t" +
+           std::to_string(w.packet_bytes) + "\t" + std::to_string(w.listed) + "\t" +
+           std::to_string(w.listed_bytes) + "\t" + age + "\t" + flags_text(w, true);
+  }
+  return padded(flavours_text(w), 14, false) + padded(std::to_string(w.packets), 7, true) +
+         padded(std::to_string(w.packet_bytes), 10, true) +
+         padded(std::to_string(w.listed), 5, true) +
+         padded(std::to_string(w.listed_bytes), 12, true) + padded(age, 7, true) +
+         flags_text(w, false);
+}
+
+}  // namespace
+
+std::string outbound_heading(bool plain) {
+  using namespace texts;
+  if (plain) return std::string(kListingPlainFields.substr(kListingPlainFields.find('\t') + 1));
+  return padded(std::string(kListingFlavours), 14, false) +
+         padded(std::string(kListingPackets), 7, true) +
+         padded(std::string(kListingBytes), 10, true) +
+         padded(std::string(kListingFiles), 5, true) +
+         padded(std::string(kListingBytes), 12, true) +
+         padded(std::string(kListingOldest), 7, true) + std::string(kListingFlags);
+}
+
+std::string outbound_columns_of_nothing(bool plain) { return columns_of(Waiting{}, 0, plain); }
+
+std::optional<std::vector<OutboundRow>> outbound_rows(const Platform& platform, Output& out,
+                                                      const OutboundPlaces& places,
+                                                      const Networks& networks,
+                                                      const std::vector<std::string>& patterns,
+                                                      bool plain) {
+  const int64_t now = platform.clock.unix_time();
+  std::vector<OutboundRow> listed;
+  if (!walk_listed(platform, out, places, networks, patterns,
+                   [&](const ListedRows& rows, std::size_t) {
+                     for (const auto& [unit, w] : rows) {
+                       listed.push_back({w.address, columns_of(w, now, plain)});
+                     }
+                   })) {
+    return std::nullopt;
+  }
+  return listed;
+}
+
+bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& places,
+                   const Networks& networks, const std::vector<std::string>& patterns,
+                   bool plain) {
+  const int64_t now = platform.clock.unix_time();
+  return walk_listed(
+      platform, out, places, networks, patterns, [&](const ListedRows& rows, std::size_t width) {
+        out.line(Say::kListing,
+                 plain ? std::string(texts::kListingPlainFields)
+                       : padded(std::string(texts::kListingAddress), width, false) +
+                             outbound_heading(false));
+        std::optional<std::size_t> network;  // of the rows above
+        for (const auto& [unit, w] : rows) {
+          if (plain) {
+            out.line(Say::kListing, w.address + "\t" + columns_of(w, now, true));
+            continue;
+          }
+          // Each network's rows under a heading of its own: its domain and its folder.
+          if (unit->domain.shown && unit->domain.name() && network != unit->domain.index) {
+            out.line(Say::kListing,
+                     texts::listing_network(*unit->domain.name(), unit->domain.outbound()));
+          }
+          network = unit->domain.index;
+          out.line(Say::kListing, padded(w.address, width, false) + columns_of(w, now, false));
+        }
+      });
 }
 
 }  // namespace novra

@@ -4,6 +4,7 @@
 // Read only: no flag is made and no file opened for writing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,23 @@ namespace novra {
 bool list_outbound(const Platform& platform, Output& out, const OutboundPlaces& places,
                    const Networks& networks, const std::vector<std::string>& patterns,
                    bool plain);
+
+/// One address of the listing: its columns after the address, for people or --plain.
+struct OutboundRow {
+  std::string address;
+  std::string columns;
+};
+/// The listing's rows for a listing that shows them beside others, in its order (their
+/// addresses with the network's domain where it shows several); none when no network's folder
+/// could be read.
+std::optional<std::vector<OutboundRow>> outbound_rows(const Platform& platform, Output& out,
+                                                      const OutboundPlaces& places,
+                                                      const Networks& networks,
+                                                      const std::vector<std::string>& patterns,
+                                                      bool plain);
+/// The heading of the columns after the address, for people or --plain (their field names).
+std::string outbound_heading(bool plain);
+/// The columns of an address with nothing packed for it.
+std::string outbound_columns_of_nothing(bool plain);
 
 }  // namespace novra
