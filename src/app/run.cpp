@@ -146,8 +146,12 @@ class Run {
       ListSettings settings;
       settings.plain = options_.plain;
       settings.lock_wait_seconds = options_.lock_wait_seconds;
-      if (options_.zone) settings.own_zone = std::to_string(*options_.zone);
-      end.scan.folder_missing = !list_store(platform_, out_, stores->front(), patterns, settings);
+      if (options_.zone) {
+        settings.own_zone = std::to_string(*options_.zone);
+      } else if (const std::optional<uint16_t> zone = outbound_zone(*stores)) {
+        settings.own_zone = std::to_string(*zone);
+      }
+      end.scan.folder_missing = !list_stores(platform_, out_, *stores, patterns, settings);
       return end;
     }
     const std::optional<std::string> tail = command_tail(dos_args);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/combined_list.h"
 #include "app/folder_list.h"
 #include "app/jam_list.h"
 #include "app/outbound_list.h"
@@ -81,29 +82,49 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
       store);
 }
 
-bool list_store(const Platform& platform, Output& out, const ChosenStore& store,
-                const std::vector<std::string>& patterns, const ListSettings& settings) {
+namespace {
+
+// The stored rows of a netmail store; none, said, when it cannot be read.
+std::optional<std::vector<StoredWaiting>> stored_rows(const Platform& platform, Output& out,
+                                                      const ChosenStore& store,
+                                                      const ListSelection& selection,
+                                                      const ListSettings& settings) {
+  if (const NetmailFolder* folder = std::get_if<NetmailFolder>(&store)) {
+    return list_folder(platform, out, *folder, selection);
+  }
+  return list_jam_base(platform, out, std::get<JamStore>(store).path, selection,
+                       settings.lock_wait_seconds);
+}
+
+}  // namespace
+
+bool list_stores(const Platform& platform, Output& out, const ChosenStores& stores,
+                 const std::vector<std::string>& patterns, const ListSettings& settings) {
   std::vector<std::string> upper;
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
   const ListSelection selection(upper, settings.own_zone);
-  const auto print = [&](const std::optional<std::vector<StoredWaiting>>& rows) {
-    if (!rows) return false;
-    print_stored(out, *rows, local_now(platform.clock), settings.plain);
+  const ChosenStore& first = stores.front();
+  if (const OutboundStore* outbound = std::get_if<OutboundStore>(&first)) {
+    return list_outbound(platform, out, outbound->places, outbound->networks, patterns,
+                         settings.plain);
+  }
+  const std::optional<std::vector<StoredWaiting>> stored =
+      stored_rows(platform, out, first, selection, settings);
+  if (!stored) return false;
+  const int64_t now = local_now(platform.clock);
+  if (stores.size() == 1) {
+    print_stored(out, *stored, now, settings.plain);
     return true;
-  };
-  return std::visit(
-      PerStore{[&](const NetmailFolder& folder) {
-                 return print(list_folder(platform, out, folder, selection));
-               },
-               [&](const JamStore& base) {
-                 return print(list_jam_base(platform, out, base.path, selection,
-                                            settings.lock_wait_seconds));
-               },
-               [&](const OutboundStore& outbound) {
-                 return list_outbound(platform, out, outbound.places, outbound.networks, patterns,
-                                     settings.plain);
-               }},
-      store);
+  }
+  // A netmail store and then the outbound: both listed, then shown side by side.
+  const OutboundStore& outbound = std::get<OutboundStore>(stores.back());
+  const std::optional<std::vector<OutboundRow>> packed = outbound_rows(
+      platform, out, outbound.places, outbound.networks, patterns, settings.plain);
+  if (!packed) return false;
+  for (const std::string& line : side_by_side(*stored, *packed, now, settings.plain)) {
+    out.line(Say::kListing, line);
+  }
+  return true;
 }
 
 }  // namespace novra

@@ -48,13 +48,15 @@ ScanResult scan_store(const Platform& platform, Output& out, const ChosenStore& 
 /// What a listing takes beside the store and the patterns.
 struct ListSettings {
   bool plain = false;
-  std::optional<std::string> own_zone;  // --zone N: the zone of a stored message without INTL
+  std::optional<std::string> own_zone;  // the zone of a stored message without INTL: --zone N,
+                                        // or the outbound's beside it
   int lock_wait_seconds = 60;           // how long a JAM base's header may be kept from a read
 };
 
 /// Lists what waits in the store chosen for the destinations the patterns select (every one
-/// without patterns); false when the store could not be read.
-bool list_store(const Platform& platform, Output& out, const ChosenStore& store,
-                const std::vector<std::string>& patterns, const ListSettings& settings);
+/// without patterns), or in a netmail store and an outbound side by side; false when a store
+/// could not be read (nothing is listed then).
+bool list_stores(const Platform& platform, Output& out, const ChosenStores& stores,
+                 const std::vector<std::string>& patterns, const ListSettings& settings);
 
 }  // namespace novra

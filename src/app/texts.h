@@ -224,6 +224,11 @@ inline constexpr std::string_view kListingNormal = "normal";
 inline constexpr std::string_view kListingDirect = "direct";
 inline constexpr std::string_view kStoredListingPlainFields =
     "messages\tmessage-bytes\tcrash\thold\tnormal\tdirect\tfiles\tfile-bytes\toldest-seconds";
+/// The fields of the packed mail in a --plain listing of a netmail store beside an outbound,
+/// after the stored mail's: those that would repeat a stored field's name begin "packed-".
+inline constexpr std::string_view kCombinedListingPackedFields =
+    "flavours\tpackets\tpacket-bytes\tpacked-files\tpacked-file-bytes\tpacked-oldest-seconds\t"
+    "flags";
 /// Messages of a netmail store that a listing could not read (a header cut short, a TOPT line
 /// without its end, a JAM header the format's rules refuse): they are not in it.
 std::string listing_unread(int64_t count);

@@ -279,9 +279,6 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     for (const OptionRow* row : stores) parsed.options.stores.push_back(row->store);
   }
   const Options& o = parsed.options;
-  if (o.list && parsed.options.stores.size() > 1) {
-    return fail("--list lists the outbound alone: it cannot go with --netmail or --jam");
-  }
   if (o.binkd_config && o.zone) {
     return fail("--binkd-config and --zone cannot go together: binkd's domain line gives the zone");
   }

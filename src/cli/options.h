@@ -34,7 +34,7 @@ struct Options {
   int lock_wait_seconds = 60;          // --lock-wait SECONDS
   std::optional<std::string> outbound;      // --outbound DIR: the outbound of the --zone N
   std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
-  bool list = false;  // --list: what waits in the store for whom, read only
+  bool list = false;  // --list: what waits in the stores for whom, read only
   int busy_wait_seconds = 0;  // --busy-wait SECONDS: for another program's busy flag to go
   // The stores the store options chose, in the order the run scans them: the netmail store
   // (kFolder or kJam) before the outbound (kOutbound); the folder alone when none was given.
@@ -106,8 +106,8 @@ inline constexpr std::array<OptionRow, 17> kOptions{{
     {OptionId::kBusyWait, "--busy-wait", '\0', "SECS", StoreMode::kNone,
      "wait at most SECS for a busy node's flag to go (default 0)"},
     {OptionId::kList, "--list", '\0', "", StoreMode::kNone,
-     "list what waits for whom in the store named (ADDRESS patterns\n"
-     "optional, no switches); change nothing"},
+     "list what waits for whom in the store named, or in both side\n"
+     "by side (ADDRESS patterns optional, no switches); change nothing"},
     {OptionId::kPlain, "--plain", '\0', "", StoreMode::kNone,
      "output for logs: LF line ends, no bells, backspaces, progress"},
     {OptionId::kQuiet, "--quiet", 'q', "", StoreMode::kNone,

@@ -332,17 +332,16 @@ TEST(CombinedRun, TheDryRunSaysWhatTheRealRunDoes) {
 }
 
 // A netmail store (--netmail DIR or --jam BASE) goes with an outbound (--outbound DIR or
-// --binkd-config FILE); --config does not, nor does --list with both. With binkd's configuration
-// the node's own zone is its domain's, for messages that name none.
+// --binkd-config FILE), and so does --list with both (the side-by-side listing:
+// combined_list_test.cpp); --config does not. With binkd's configuration the node's own zone is
+// its domain's, for messages that name none.
 TEST(CombinedRun, TheOptionsThatGoTogether) {
   {
-    MemoryFileSystem fs;
-    const RunResult r =
-        run_whole(fs, with(kStores, {"--list"}));
-    EXPECT_EQ(r.err,
-              "novra: --list lists the outbound alone: it cannot go with --netmail or --jam "
-              "(see novra --help)\n");
-    EXPECT_EQ(r.exit_code, 64);
+    MemoryFileSystem fs = node_with_mail();
+    const RunResult r = run_whole(fs, with(kStores, {"--list", "--plain"}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("#address\tmessages\t")) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
   }
   for (const bool with_outbound : {false, true}) {
     SCOPED_TRACE(with_outbound);
