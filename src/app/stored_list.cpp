@@ -77,32 +77,6 @@ StoredWaiting& StoredTally::row(std::string_view zone, std::string_view net,
   return found->second.row;
 }
 
-void StoredTally::count(StoredWaiting& row, const StoredMessage& message) {
-  ++row.messages;
-  row.bytes += message.bytes;
-  if (message.crash) ++row.crash;
-  if (message.hold) ++row.hold;
-  if (message.direct) ++row.direct;
-  if (!message.crash && !message.hold && !message.direct) ++row.normal;
-  row.files += message.files;
-  row.file_bytes += message.file_bytes;
-  if (message.written && (!row.oldest || *message.written < *row.oldest)) {
-    row.oldest = message.written;
-  }
-}
-
-void StoredTally::merge(StoredWaiting& row, const StoredWaiting& from) {
-  row.messages += from.messages;
-  row.bytes += from.bytes;
-  row.crash += from.crash;
-  row.hold += from.hold;
-  row.normal += from.normal;
-  row.direct += from.direct;
-  row.files += from.files;
-  row.file_bytes += from.file_bytes;
-  if (from.oldest && (!row.oldest || *from.oldest < *row.oldest)) row.oldest = from.oldest;
-}
-
 std::vector<StoredWaiting> StoredTally::take_rows() {
   std::vector<Entry*> sorted;
   sorted.reserve(entries_.size());

@@ -82,10 +82,34 @@ class StoredTally {
   /// domain "" for none), made at its first message; it stays where it is until take_rows.
   StoredWaiting& row(std::string_view zone, std::string_view net, std::string_view node,
                      std::string_view point, std::string_view domain);
-  /// One more message in a row.
-  static void count(StoredWaiting& row, const StoredMessage& message);
-  /// The counts of `from` added to a row.
-  static void merge(StoredWaiting& row, const StoredWaiting& from);
+  /// One more message in a row, or in any counts of the same names (a walk's own, kept small).
+  template <typename Counts>
+  static void count(Counts& row, const StoredMessage& message) {
+    ++row.messages;
+    row.bytes += message.bytes;
+    if (message.crash) ++row.crash;
+    if (message.hold) ++row.hold;
+    if (message.direct) ++row.direct;
+    if (!message.crash && !message.hold && !message.direct) ++row.normal;
+    row.files += message.files;
+    row.file_bytes += message.file_bytes;
+    if (message.written && (!row.oldest || *message.written < *row.oldest)) {
+      row.oldest = message.written;
+    }
+  }
+  /// Such counts added to a row.
+  template <typename Counts>
+  static void merge(StoredWaiting& row, const Counts& from) {
+    row.messages += from.messages;
+    row.bytes += from.bytes;
+    row.crash += from.crash;
+    row.hold += from.hold;
+    row.normal += from.normal;
+    row.direct += from.direct;
+    row.files += from.files;
+    row.file_bytes += from.file_bytes;
+    if (from.oldest && (!row.oldest || *from.oldest < *row.oldest)) row.oldest = from.oldest;
+  }
   /// Every destination in order; the tally is empty afterwards.
   std::vector<StoredWaiting> take_rows();
 
