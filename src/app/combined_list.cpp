@@ -1,8 +1,7 @@
 // Stored and packed mail side by side: the two lists joined by address.
 #include "app/combined_list.h"
 
-#include <charconv>
-#include <limits>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -18,15 +17,6 @@ namespace {
 // by its numbers, a part that is no number after every number, then by its text.
 using Order = std::tuple<bool, int64_t, int64_t, int64_t, int64_t, std::string>;
 
-int64_t number_of(std::string_view text) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    return std::numeric_limits<int64_t>::max();
-  }
-  return value;
-}
-
 // The text up to the first of `stops`, taken off the front of `text`.
 std::string_view take_until(std::string_view& text, std::string_view stops) {
   const std::size_t at = std::min(text.find_first_of(stops), text.size());
@@ -39,11 +29,11 @@ Order order_of(const std::string& address) {
   std::string_view rest = address;
   const std::size_t colon = rest.find(':');
   const bool zoned = colon != std::string_view::npos;
-  const int64_t zone = zoned ? number_of(rest.substr(0, colon)) : 0;
+  const int64_t zone = zoned ? address_part_number(rest.substr(0, colon)) : 0;
   if (zoned) rest.remove_prefix(colon + 1);
-  const int64_t net = number_of(take_until(rest, "/"));
-  const int64_t node = number_of(take_until(rest, "."));
-  const int64_t point = number_of(take_until(rest, "@"));
+  const int64_t net = address_part_number(take_until(rest, "/"));
+  const int64_t node = address_part_number(take_until(rest, "."));
+  const int64_t point = address_part_number(take_until(rest, "@"));
   return {zoned, zone, net, node, point, address};
 }
 

@@ -220,7 +220,8 @@ class JamLister {
       ++unread_;
       return;
     }
-    const std::string_view bytes = headers.at(offset, jam::kMessageHeaderSize + fixed->subfield_len);
+    const std::string_view bytes =
+        headers.at(offset, jam::kMessageHeaderSize + fixed->subfield_len);
     if (bytes.size() < jam::kMessageHeaderSize + fixed->subfield_len ||
         fixed->message_number != number) {
       ++unread_;

@@ -13,16 +13,6 @@
 namespace novra {
 namespace {
 
-// A part of an address as a number; a part that is none sorts after every number.
-int64_t number_of(std::string_view text) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::numeric_limits<int64_t>::max();
-  }
-  return value;
-}
-
 std::string age_field(const StoredWaiting& row, int64_t now, bool plain) {
   if (!row.oldest) return "-";
   const int64_t age = now - *row.oldest;
@@ -30,6 +20,15 @@ std::string age_field(const StoredWaiting& row, int64_t now, bool plain) {
 }
 
 }  // namespace
+
+int64_t address_part_number(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  return value;
+}
 
 void StoredTally::add(const Destination& to, const StoredMessage& message) {
   const std::string_view point =
@@ -69,9 +68,12 @@ StoredWaiting& StoredTally::row(std::string_view zone, std::string_view net,
   const std::string_view text(text_.data(), size);
   auto found = entries_.find(text);
   if (found == entries_.end()) {
-    Entry entry{!zone.empty(),   zone.empty() ? 0 : number_of(zone),
-                number_of(net),  number_of(node),
-                number_of(point), StoredWaiting{.address = std::string(text), .oldest = std::nullopt}};
+    Entry entry{!zone.empty(),
+                zone.empty() ? 0 : address_part_number(zone),
+                address_part_number(net),
+                address_part_number(node),
+                address_part_number(point),
+                StoredWaiting{.address = std::string(text), .oldest = std::nullopt}};
     found = entries_.emplace(std::string(text), std::move(entry)).first;
   }
   return found->second.row;
@@ -117,7 +119,8 @@ std::string stored_heading(bool plain) {
          padded(std::string(kListingNormal), 6, true) +
          padded(std::string(kListingDirect), 6, true) +
          padded(std::string(kListingFiles), 5, true) +
-         padded(std::string(kListingBytes), 12, true) + padded(std::string(kListingOldest), 7, true);
+         padded(std::string(kListingBytes), 12, true) +
+         padded(std::string(kListingOldest), 7, true);
 }
 
 std::string stored_columns(const StoredWaiting& row, int64_t now, bool plain) {
@@ -147,17 +150,20 @@ void print_stored(Output& out, const std::vector<StoredWaiting>& rows, int64_t n
     return line;
   };
   if (plain) {
-    out.line(Say::kListing, "#" + std::string(texts::kListingAddress) + "\t" + stored_heading(true));
+    out.line(Say::kListing,
+             "#" + std::string(texts::kListingAddress) + "\t" + stored_heading(true));
   } else {
     out.line(Say::kListing,
-             trimmed(padded(std::string(texts::kListingAddress), 18, false) + stored_heading(false)));
+             trimmed(padded(std::string(texts::kListingAddress), 18, false) +
+                     stored_heading(false)));
   }
   for (const StoredWaiting& row : rows) {
     const std::string address = texts::shown(row.address);
     if (plain) {
       out.line(Say::kListing, address + "\t" + stored_columns(row, now, true));
     } else {
-      out.line(Say::kListing, trimmed(padded(address, 18, false) + stored_columns(row, now, false)));
+      out.line(Say::kListing,
+               trimmed(padded(address, 18, false) + stored_columns(row, now, false)));
     }
   }
 }

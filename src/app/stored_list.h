@@ -65,6 +65,10 @@ struct StoredWaiting {
   std::optional<int64_t> oldest;  // the earliest date written
 };
 
+/// A part of an address text (zone, net, node, point) as the number it sorts by: a part that is
+/// no number sorts after every number.
+int64_t address_part_number(std::string_view text);
+
 /// A hash of texts that looks a string up by a view of its bytes, with no string made.
 struct TextHash {
   using is_transparent = void;

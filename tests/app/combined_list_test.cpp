@@ -77,7 +77,8 @@ TEST_F(CombinedListTest, StoredAndPackedSideBySide) {
 TEST_F(CombinedListTest, PlainWithPatternsAndBinkdsZone) {
   fs.add_file("binkd.cfg", "domain fidonet outb 2\n");
   const RunResult plain =
-      list({"--netmail", "nm", "--binkd-config", "binkd.cfg", "--list", "--plain", "250/2", "2:250/4"});
+      list({"--netmail", "nm", "--binkd-config", "binkd.cfg", "--list", "--plain", "250/2",
+            "2:250/4"});
   EXPECT_EQ(plain.out,
             "#address\tmessages\tmessage-bytes\tcrash\thold\tnormal\tdirect\tfiles\tfile-bytes\t"
             "oldest-seconds\tflavours\tpackets\tpacket-bytes\tpacked-files\tpacked-file-bytes\t"

@@ -184,7 +184,8 @@ TEST_F(FolderListTest, AttachedFilesAreLookedAtOnlyBesideTheMessage) {
   fs.add_file("secret", std::string(777, 's'));
   fs.add_file("net/sub/inner.zip", std::string(55, 'i'));
   fs.add_link("net/link.zip", "secret");
-  fs.add_file("net/20.MSG", attach(260, 1, "a.zip none.zip ../secret /secret", "25 Dec 26  11:59:00"));
+  fs.add_file("net/20.MSG",
+              attach(260, 1, "a.zip none.zip ../secret /secret", "25 Dec 26  11:59:00"));
   fs.add_file("net/21.MSG", attach(260, 1, "b.zip link.zip sub/inner.zip ..\\secret C:secret",
                                    "25 Dec 26  11:59:30"));
   fs.add_file("net/22.MSG", attach(260, 2, "", "25 Dec 26  11:59:00"));
@@ -355,7 +356,8 @@ TEST_F(JamListTest, UnreadableMessagesAreCounted) {
 // the listing is of the base as it is after the change (here: the crash message sent).
 TEST_F(JamListTest, ABaseChangedMeanwhileIsWalkedAgain) {
   JamBaseFields fields;
-  fields.messages = {jam_to("2:250/10", jam::kAttrCrash, kNow - 60), jam_to("2:250/10", 0, kNow - 60)};
+  fields.messages = {jam_to("2:250/10", jam::kAttrCrash, kNow - 60),
+                     jam_to("2:250/10", 0, kNow - 60)};
   put(fields);
   JamBaseFields sent = fields;
   sent.messages[0].attribute |= jam::kAttrSent;
