@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 #include <variant>
 
 #include "app/lock_wait.h"
@@ -74,6 +74,73 @@ class OpenFolder {
  private:
   FileSystem& files_;
   int handle_;
+};
+
+// Values by a short text, for a walk that looks a text up at every message: open addressing in
+// a power of two of slots, each holding its text's hash, so that a probe reads an entry only
+// where the hashes agree. An entry stays where it is until the next insert.
+template <typename Value>
+class TextTable {
+ public:
+  struct Entry {
+    std::string text;
+    uint64_t hash;
+    Value value;
+  };
+
+  // FNV-1a, 64 bits: a DADDRESS is a dozen bytes or so.
+  static uint64_t hash_of(std::string_view text) {
+    uint64_t hash = 14695981039346656037u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return hash;
+  }
+
+  Value* find(std::string_view text, uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.entry == kEmpty) return nullptr;
+      Entry& entry = entries_[slot.entry];
+      if (slot.hash == hash && entry.text == text) return &entry.value;
+    }
+  }
+
+  Value& insert(std::string_view text, uint64_t hash, Value value) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    place(hash, entries_.size());
+    entries_.push_back({std::string(text), hash, std::move(value)});
+    return entries_.back().value;
+  }
+
+  void clear() {
+    slots_.clear();
+    entries_.clear();
+    mask_ = 0;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t entry = kEmpty;
+  };
+
+  void place(uint64_t hash, std::size_t entry) {
+    std::size_t i = hash & mask_;
+    while (slots_[i].entry != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = {hash, static_cast<uint32_t>(entry)};
+  }
+
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+    mask_ = slots_.size() - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) place(entries_[e].hash, e);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
+  std::size_t mask_ = 0;
 };
 
 class JamLister {
@@ -195,8 +262,8 @@ class JamLister {
       if (got < want) break;
       first += got;
     }
-    for (const auto& [text, seen] : seen_) {
-      if (seen.row != nullptr) StoredTally::merge(*seen.row, seen.sums);
+    for (const auto& entry : seen_.entries()) {
+      if (entry.value.row != nullptr) StoredTally::merge(*entry.value.row, entry.value.sums);
     }
     return tally.take_rows();
   }
@@ -281,20 +348,18 @@ class JamLister {
       ++unread_;
       return nullptr;
     }
-    auto seen = seen_.find(*text);
-    if (seen == seen_.end()) {
-      if (!jam::parse_address_into(*text, address_)) {
-        ++unread_;
-        return nullptr;
-      }
-      Seen named;
-      if (selection_.every() || selection_.selects(destination())) {
-        named.row = &tally.row(address_.zone, address_.net, address_.node, address_.point,
-                               address_.domain);
-      }
-      seen = seen_.emplace(std::string(*text), std::move(named)).first;
+    const uint64_t hash = TextTable<Seen>::hash_of(*text);
+    if (Seen* seen = seen_.find(*text, hash)) return seen;
+    if (!jam::parse_address_into(*text, address_)) {
+      ++unread_;
+      return nullptr;
     }
-    return &seen->second;
+    Seen named;
+    if (selection_.every() || selection_.selects(destination())) {
+      named.row =
+          &tally.row(address_.zone, address_.net, address_.node, address_.point, address_.domain);
+    }
+    return &seen_.insert(*text, hash, named);
   }
 
   // The destination read last as the patterns match it, its strings reused.
@@ -322,7 +387,7 @@ class JamLister {
   int wait_seconds_;
   int64_t unread_ = 0;
   // Each DADDRESS text met in this walk (a malformed one is met again at each of its messages).
-  std::unordered_map<std::string, Seen, TextHash, std::equal_to<>> seen_;
+  TextTable<Seen> seen_;
   jam::Address address_;  // the destination of the message read last, and as a Destination
   Destination to_;
 };
