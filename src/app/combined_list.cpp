@@ -50,6 +50,9 @@ std::vector<std::string> side_by_side(const std::vector<StoredWaiting>& stored,
   std::map<Order, Both> joined;
   for (const StoredWaiting& row : stored) joined[order_of(row.address)].stored = &row;
   for (const OutboundRow& row : packed) joined[order_of(row.address)].packed = &row;
+  // The address column fits the longest address (a 5D one of several networks).
+  std::size_t width = 18;
+  for (const auto& [order, both] : joined) width = std::max(width, std::get<5>(order).size() + 1);
   const StoredWaiting nothing_stored;
   const std::string nothing_packed = outbound_columns_of_nothing(plain);
   std::vector<std::string> lines;
@@ -58,7 +61,7 @@ std::vector<std::string> side_by_side(const std::vector<StoredWaiting>& stored,
     lines.push_back("#" + std::string(texts::kListingAddress) + "\t" + stored_heading(true) +
                     "\t" + std::string(texts::kCombinedListingPackedFields));
   } else {
-    lines.push_back(padded(std::string(texts::kListingAddress), 18, false) +
+    lines.push_back(padded(std::string(texts::kListingAddress), width, false) +
                     stored_heading(false) + "| " + outbound_heading(false));
   }
   for (const auto& [order, both] : joined) {
@@ -69,7 +72,8 @@ std::vector<std::string> side_by_side(const std::vector<StoredWaiting>& stored,
     if (plain) {
       lines.push_back(texts::shown(address) + "\t" + stored_part + "\t" + packed_part);
     } else {
-      lines.push_back(padded(texts::shown(address), 18, false) + stored_part + "| " + packed_part);
+      lines.push_back(padded(texts::shown(address), width, false) + stored_part + "| " +
+                      packed_part);
     }
   }
   return lines;

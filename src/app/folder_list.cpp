@@ -79,6 +79,7 @@ std::optional<std::vector<StoredWaiting>> list_folder(const Platform& platform, 
       continue;
     }
     if (!to->zone) to->zone = selection.own_zone();
+    selection.place_in_network(*to);
     if (!selection.selects(*to)) continue;
     StoredMessage message{.bytes = opened.file->size(),
                           .crash = (low & kAttrCrash) != 0,

@@ -355,15 +355,22 @@ class JamLister {
       return nullptr;
     }
     Seen named;
-    if (selection_.every() || selection_.selects(destination())) {
+    if (selection_.every()) {
       named.row =
           &tally.row(address_.zone, address_.net, address_.node, address_.point, address_.domain);
+    } else {
+      Destination& to = destination();
+      selection_.place_in_network(to);
+      if (selection_.selects(to)) {
+        const std::string_view point = to.point.empty() ? "" : std::string_view(to.point).substr(1);
+        named.row = &tally.row(*to.zone, to.net, to.node, point, to.domain.value_or(""));
+      }
     }
     return &seen_.insert(*text, hash, named);
   }
 
   // The destination read last as the patterns match it, its strings reused.
-  const Destination& destination() {
+  Destination& destination() {
     to_.net.assign(address_.net);
     to_.node.assign(address_.node);
     to_.point.clear();

@@ -21,22 +21,46 @@ namespace novra {
 
 /// Which destinations a listing shows: every one without patterns; `own_zone` (--zone N) is
 /// the zone of a stored message without an INTL line, else it has none.
+///
+/// Beside binkd's outbound of several networks, whose listing shows each address with its
+/// domain, `in_networks` puts each destination in its network as that listing names it: a
+/// destination without a domain in the one whose main zone is its zone, an alias as the
+/// network it stands for; the patterns take binkd's aliases whenever `networks` are given.
 class ListSelection {
  public:
-  ListSelection(const std::vector<std::string>& upper_patterns, std::optional<std::string> own_zone)
-      : every_(upper_patterns.empty()), wanted_(upper_patterns), own_zone_(std::move(own_zone)) {}
+  ListSelection(const std::vector<std::string>& upper_patterns, std::optional<std::string> own_zone,
+                Networks networks = {}, bool in_networks = false)
+      : every_(upper_patterns.empty()),
+        wanted_(upper_patterns, networks),
+        own_zone_(std::move(own_zone)),
+        networks_(std::move(networks)),
+        in_networks_(in_networks) {}
 
-  /// Whether it selects every destination: none needs to be matched.
-  bool every() const { return every_; }
+  /// Whether it selects every destination as the store gives it: none needs to be matched or
+  /// put in a network.
+  bool every() const { return every_ && !in_networks_; }
   bool selects(const Destination& to) const {
     return every_ || wanted_.match(to, own_zone_).selected;
   }
   const std::optional<std::string>& own_zone() const { return own_zone_; }
+  /// The destination in its network, where the listing beside shows networks.
+  void place_in_network(Destination& to) const {
+    if (!in_networks_) return;
+    if (to.domain) {
+      to.domain = std::string(networks_.network_named(*to.domain));
+    } else if (to.zone) {
+      if (const std::optional<std::string_view> domain = networks_.domain_of_zone(*to.zone)) {
+        to.domain = std::string(*domain);
+      }
+    }
+  }
 
  private:
   bool every_;
   AddressPatterns wanted_;
   std::optional<std::string> own_zone_;
+  Networks networks_;
+  bool in_networks_;
 };
 
 /// One unsent message as a listing counts it.

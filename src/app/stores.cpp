@@ -102,8 +102,13 @@ bool list_stores(const Platform& platform, Output& out, const ChosenStores& stor
                  const std::vector<std::string>& patterns, const ListSettings& settings) {
   std::vector<std::string> upper;
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
-  const ListSelection selection(upper, settings.own_zone);
   const ChosenStore& first = stores.front();
+  // Beside an outbound a stored message is in its networks, shown as its listing shows them.
+  const OutboundStore* beside =
+      stores.size() > 1 ? std::get_if<OutboundStore>(&stores.back()) : nullptr;
+  const ListSelection selection(upper, settings.own_zone,
+                                beside != nullptr ? beside->networks : Networks{},
+                                beside != nullptr && beside->places.size() > 1);
   if (const OutboundStore* outbound = std::get_if<OutboundStore>(&first)) {
     return list_outbound(platform, out, outbound->places, outbound->networks, patterns,
                          settings.plain);
@@ -117,7 +122,7 @@ bool list_stores(const Platform& platform, Output& out, const ChosenStores& stor
     return true;
   }
   // A netmail store and then the outbound: both listed, then shown side by side.
-  const OutboundStore& outbound = std::get<OutboundStore>(stores.back());
+  const OutboundStore& outbound = *beside;
   const std::optional<std::vector<OutboundRow>> packed = outbound_rows(
       platform, out, outbound.places, outbound.networks, patterns, settings.plain);
   if (!packed) return false;

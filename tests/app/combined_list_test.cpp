@@ -105,5 +105,30 @@ TEST_F(CombinedListTest, AStoreThatCannotBeReadListsNothing) {
   }
 }
 
+// Beside binkd's outbound of two networks, whose listing shows each address with its domain, a
+// stored message is in the network whose main zone is its zone (its INTL line's, else the first
+// network's), so that it stands on its node's line; the address column fits the longest.
+TEST_F(CombinedListTest, InTheNetworksOfBinkdsOutbound) {
+  fs.add_file("binkd.cfg",
+              "domain fidonet outb 2\ndomain fsxnet fsx 21\n"
+              "address 2:250/1@fidonet 21:3/110@fsxnet\n");
+  fs.add_file("nm/20.MSG", make_message({.net = 1, .node = 100, .attr = 0x0100,
+                                         .text = "\x01INTL 21:1/100 21:3/110\rHi\r"}));
+  fs.add_file("fsx/00010064.out", packet);
+  const RunResult r = list({"--netmail", "nm", "--binkd-config", "binkd.cfg", "--list", "--plain",
+                            "250/2", "*@fsxnet"});
+  const std::string p = std::to_string(packet.size());
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+            "2:250/2.0@fidonet\t1\t" + size("nm/17.MSG") +
+                "\t1\t0\t0\t0\t0\t0\t172800\tnormal\t1\t" + p + "\t0\t0\t90\t-\n"
+                "21:1/100.0@fsxnet\t1\t" + size("nm/20.MSG") +
+                "\t0\t0\t1\t0\t0\t0\t172800\tnormal\t1\t" + p + "\t0\t0\t90\t-\n");
+  EXPECT_EQ(r.err, "");
+  const RunResult people = list({"--netmail", "nm", "--binkd-config", "binkd.cfg", "--list",
+                                 "21:1/100@fsxnet"});
+  EXPECT_TRUE(people.out.starts_with("address            messages")) << people.out;
+  EXPECT_NE(people.out.find("\r\n21:1/100.0@fsxnet         1 "), std::string::npos) << people.out;
+}
+
 }  // namespace
 }  // namespace novra
