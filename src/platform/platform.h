@@ -23,12 +23,14 @@ class Console {
   virtual bool is_terminal() const = 0;
 };
 
-/// The local time of day as the system clock gives it.
+/// The local time of day as the system clock gives it, and its date (for a log's lines).
 struct LocalTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+  int day = 1;    // of the month, 1 to 31
+  int month = 1;  // 1 to 12
 };
 
 /// The PC timer runs at 1,193,182 Hz and the BIOS tick count advances every 65,536 of its
@@ -240,6 +242,16 @@ class FileSystem {
   virtual SysErr remove_in(int folder, const std::string& name) = 0;
   /// Cuts or lengthens an open file to `size` bytes.
   virtual SysErr truncate(int handle, int64_t size) = 0;
+
+  /// Opens a file for appending only, for a log: made when missing (read and write for its
+  /// owner, read for its group, less what the process's umask takes away), without blocking (a
+  /// pipe without a reader gives kNoDevice) and without following a symbolic link that the
+  /// name itself is (kLinkLoop). Whatever it opened is to be looked at with stat_open.
+  virtual Result<int> open_for_append(const std::string& path) = 0;
+  /// One write at the file's end as the file is at that moment (a handle of open_for_append):
+  /// another process appending to the file at the same time puts its bytes before or after
+  /// these, never among them.
+  virtual Result<std::size_t> append_to(int handle, const char* data, std::size_t size) = 0;
 };
 
 /// Other processes, as far as a busy flag's process id tells of them.

@@ -122,7 +122,8 @@ LocalTime PosixClock::local_time() {
   tm parts{};
   const time_t seconds = now.tv_sec;
   localtime_r(&seconds, &parts);
-  return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(now.tv_nsec / 1000 / 10000)};
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec,
+          static_cast<int>(now.tv_nsec / 1000 / 10000), parts.tm_mday, parts.tm_mon + 1};
 }
 
 PosixFileSystem::PosixFileSystem(const std::string& base) {
@@ -621,6 +622,19 @@ SysErr PosixFileSystem::remove_in(int folder, const std::string& name) {
 SysErr PosixFileSystem::truncate(int handle, int64_t size) {
   if (::ftruncate(handle, static_cast<off_t>(size)) != 0) return from_errno(errno);
   return SysErr::kNone;
+}
+
+// O_APPEND: the kernel moves to the end and writes in one step, so the lines of runs writing at
+// the same time never mix. A FIFO without a reader gives ENXIO rather than blocking; one with a
+// reader, or a device, opens, and the caller's fstat refuses it.
+Result<int> PosixFileSystem::open_for_append(const std::string& path) {
+  return open_at(base_fd_, path.c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                 0640);
+}
+
+Result<std::size_t> PosixFileSystem::append_to(int handle, const char* data, std::size_t size) {
+  return io_result(::write(handle, data, size));
 }
 
 uint32_t PosixProcesses::own_id() { return static_cast<uint32_t>(::getpid()); }

@@ -91,6 +91,8 @@ class PosixFileSystem final : public FileSystem {
   SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
   SysErr remove_in(int folder, const std::string& name) override;
   SysErr truncate(int handle, int64_t size) override;
+  Result<int> open_for_append(const std::string& path) override;
+  Result<std::size_t> append_to(int handle, const char* data, std::size_t size) override;
 
  private:
   /// The pages of a file written in place last, mapped shared.

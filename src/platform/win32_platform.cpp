@@ -265,7 +265,7 @@ int64_t Win32Clock::unix_time() {
 LocalTime Win32Clock::local_time() {
   SYSTEMTIME t;
   GetLocalTime(&t);
-  return {t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10};
+  return {t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10, t.wDay, t.wMonth};
 }
 
 struct Win32FileSystem::Folder {
@@ -550,6 +550,41 @@ SysErr Win32FileSystem::truncate(int handle, int64_t size) {
     return last_error();
   }
   return SysErr::kNone;
+}
+
+// A handle with FILE_APPEND_DATA and no FILE_WRITE_DATA writes only at the file's end, each
+// write there as one step, as O_APPEND does. A link in its place is opened as itself and refused;
+// a folder is refused as such (the caller's status call refuses anything but a file).
+Result<int> Win32FileSystem::open_for_append(const std::string& path) {
+  const std::wstring name = full(path);
+  const HANDLE h = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                               nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const SysErr err = last_error();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (err == SysErr::kAccessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return SysErr::kIsFolder;
+    }
+    return err;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(h);
+    return SysErr::kLinkLoop;
+  }
+  return keep(h);
+}
+
+Result<std::size_t> Win32FileSystem::append_to(int handle, const char* data, std::size_t size) {
+  DWORD put = 0;
+  if (!WriteFile(handle_of(handle), data, static_cast<DWORD>(size), &put, nullptr)) {
+    return last_error();
+  }
+  return std::size_t{put};
 }
 
 Result<FileStatus> Win32FileSystem::stat_in(int folder, const std::string& name) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -535,6 +536,58 @@ TEST(PosixConsoleTest, ALongOutputToAPipeGetsALargerPipe) {
   EXPECT_EQ(*written, 200u * 1024);
   EXPECT_GE(fcntl(long_run[1], F_GETPIPE_SZ), 1024 * 1024);
   for (const int end : {short_run[0], short_run[1], long_run[0], long_run[1]}) close(end);
+}
+
+// A log's open: made when missing, for its owner and group only, and written only at its end,
+// wherever another program's writes left that end.
+TEST_F(PosixFilesTest, AnOpenForAppendingMakesTheFileAndWritesAtItsEnd) {
+  const mode_t old_mask = ::umask(022);
+  const Result<int> made = posix.open_for_append("novra.log");
+  ::umask(old_mask);
+  ASSERT_TRUE(made.ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.at("novra.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_TRUE(posix.append_to(*made, "one\n", 4).ok());
+  const Result<int> other = posix.open_for_append("novra.log");
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(posix.append_to(*other, "two\n", 4).ok());
+  ASSERT_TRUE(posix.append_to(*made, "three\n", 6).ok());
+  EXPECT_EQ(dir.read("novra.log"), "one\ntwo\nthree\n");
+  EXPECT_EQ(posix.close(*made), SysErr::kNone);
+  EXPECT_EQ(posix.close(*other), SysErr::kNone);
+}
+
+// A name that is a symbolic link is refused, the link's target (there or not) never touched; a
+// FIFO nobody reads is refused at once rather than waited on; a folder is refused as such.
+TEST_F(PosixFilesTest, AnOpenForAppendingFollowsNoLinkAndNeverBlocks) {
+  dir.write("passwd", "root:x:0:0\n");
+  std::filesystem::create_symlink(dir.at("passwd"), dir.at("to-file.log"));
+  std::filesystem::create_symlink(dir.at("nologin"), dir.at("to-nothing.log"));
+  ASSERT_EQ(mkfifo(dir.at("fifo.log").c_str(), 0644), 0);
+  dir.make_folder("folder.log");
+  EXPECT_EQ(posix.open_for_append("to-file.log").err(), SysErr::kLinkLoop);
+  EXPECT_EQ(posix.open_for_append("to-nothing.log").err(), SysErr::kLinkLoop);
+  EXPECT_EQ(posix.open_for_append("fifo.log").err(), SysErr::kNoDevice);
+  EXPECT_EQ(posix.open_for_append("folder.log").err(), SysErr::kIsFolder);
+  EXPECT_EQ(posix.open_for_append("no/such/novra.log").err(), SysErr::kNoEntry);
+  EXPECT_EQ(dir.read("passwd"), "root:x:0:0\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.at("nologin")));
+}
+
+TEST(PosixClockTest, TheLocalTimeHasTheDayAndMonthOfTheSystemsLocalTime) {
+  PosixClock clock;
+  for (int tries = 0; tries < 3; ++tries) {
+    const std::time_t before = std::time(nullptr);
+    const LocalTime now = clock.local_time();
+    std::tm parts{};
+    localtime_r(&before, &parts);
+    if (parts.tm_hour != now.hour || parts.tm_min != now.minute) continue;  // a minute turned
+    EXPECT_EQ(now.day, parts.tm_mday);
+    EXPECT_EQ(now.month, parts.tm_mon + 1);
+    return;
+  }
+  ADD_FAILURE() << "the minute kept turning";
 }
 
 TEST_F(PosixFilesTest, ALockIsExclusiveUntilItsHandleCloses) {

@@ -104,6 +104,26 @@ TEST_F(Win32FilesTest, WriteOnAReadOnlyHandleFails) {
   EXPECT_EQ(files.close(*r), SysErr::kNone);
 }
 
+// A log's open: made when missing, written only at its end, wherever another handle's writes
+// left that end; a folder is refused as such.
+TEST_F(Win32FilesTest, AnOpenForAppendingMakesTheFileAndWritesAtItsEnd) {
+  const Result<int> made = files.open_for_append("novra.log");
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE(files.append_to(*made, "one\n", 4).ok());
+  const Result<int> other = files.open_for_append("novra.log");
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(files.append_to(*other, "two\n", 4).ok());
+  ASSERT_TRUE(files.append_to(*made, "three\n", 6).ok());
+  const Result<FileStatus> st = files.stat_open(*made);
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(st->kind, EntryKind::kRegular);
+  EXPECT_EQ(files.close(*made), SysErr::kNone);
+  EXPECT_EQ(files.close(*other), SysErr::kNone);
+  EXPECT_EQ(dir.read("novra.log"), "one\ntwo\nthree\n");
+  dir.make_folder("folder.log");
+  EXPECT_EQ(files.open_for_append("folder.log").err(), SysErr::kIsFolder);
+}
+
 TEST_F(Win32FilesTest, ALockIsExclusiveUntilItsHandleCloses) {
   const Result<int> first = files.try_lock("ftn.lock");
   ASSERT_TRUE(first.ok());

@@ -192,6 +192,15 @@ Result<std::size_t> FaultyFileSystem::write_at(int handle, int64_t offset, const
                   [&](std::size_t n) { return inner_.write_at(handle, offset, data, n); });
 }
 
+Result<int> FaultyFileSystem::open_for_append(const std::string& path) {
+  return open_as(path, OpenMode::kReadWrite, [&] { return inner_.open_for_append(path); });
+}
+
+Result<std::size_t> FaultyFileSystem::append_to(int handle, const char* data, std::size_t size) {
+  return transfer(FsCall::kWrite, handle, size,
+                  [&](std::size_t n) { return inner_.append_to(handle, data, n); });
+}
+
 Result<WordSwap> FaultyFileSystem::swap_word_at(int handle, int64_t offset,
                                                 std::string_view expected, uint16_t desired) {
   if (killed_) return SysErr::kIo;

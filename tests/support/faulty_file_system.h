@@ -158,6 +158,9 @@ class FaultyFileSystem final : public FileSystem {
   SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
   SysErr remove_in(int folder, const std::string& name) override;
   SysErr truncate(int handle, int64_t size) override;
+  /// An open for appending is an open for writing (FsCall::kOpen), its append a write.
+  Result<int> open_for_append(const std::string& path) override;
+  Result<std::size_t> append_to(int handle, const char* data, std::size_t size) override;
 
  private:
   /// A change call: counted, and the kill when it is the one; true when it may go on.

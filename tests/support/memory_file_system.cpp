@@ -180,6 +180,26 @@ SysErr MemoryFileSystem::name_new(const std::string& raw_to, const std::shared_p
   return SysErr::kNone;
 }
 
+Result<int> MemoryFileSystem::open_for_append(const std::string& raw) {
+  const Result<std::string> resolved = resolve(raw, false);
+  if (!resolved.ok()) return resolved.err();
+  const std::string& path = *resolved;
+  const auto it = nodes_.find(path);
+  if (it == nodes_.end()) return create_new(path);
+  if (it->second->special == EntryKind::kLink) return SysErr::kLinkLoop;
+  return open(path, OpenMode::kReadWrite);
+}
+
+Result<std::size_t> MemoryFileSystem::append_to(int handle, const char* data, std::size_t size) {
+  const auto h = handles_.find(handle);
+  if (h == handles_.end() || h->second.mode == OpenMode::kRead) return SysErr::kBadHandle;
+  std::string& bytes = h->second.node->data;
+  writes_.push_back({h->second.path, static_cast<int64_t>(bytes.size()), std::string(data, size)});
+  bytes.append(data, size);
+  h->second.node->modified = now_;
+  return size;
+}
+
 Result<int> MemoryFileSystem::create_new(const std::string& raw) {
   const Result<std::string> resolved = resolve(raw, false);
   if (!resolved.ok()) return resolved.err();

@@ -116,6 +116,10 @@ class MemoryFileSystem : public FileSystem {
   SysErr rename_new_in(int folder, const std::string& from, const std::string& to) override;
   SysErr remove_in(int folder, const std::string& name) override;
   SysErr truncate(int handle, int64_t size) override;
+  /// A pipe or device (add_special, kOther) opens, as a FIFO with a reader does: what it is
+  /// shows in stat_open.
+  Result<int> open_for_append(const std::string& path) override;
+  Result<std::size_t> append_to(int handle, const char* data, std::size_t size) override;
   /// For setting up: another program removing a file.
   SysErr remove(const std::string& path);
   void hold_lock(const std::string& path) { locked_.insert(normal(path)); }
