@@ -71,7 +71,7 @@ class FolderScan : public Store {
     // device that failed ends the run.
     if (const SysErr folder_error = search_->folder_error(); folder_error != SysErr::kNone) {
       throw_if_critical(folder_error, DosCall::kSearch, Stage::kScan);
-      out_.diagnostic(texts::no_folder(folder_.named, folder_error));
+      out_.diagnostic(texts::no_folder(folder_.named, folder_error), LogLevel::kError);
       return Opening::kUnusable;
     }
     return lock_folder() ? Opening::kOpened : Opening::kLockBusy;

@@ -263,7 +263,8 @@ class JamScan : public Store {
 
   bool open_again() override {
     if (opening_ == kOpensOfABase) {
-      out_.diagnostic(texts::base_kept_being_replaced(base_.file(".jhr"), kOpensOfABase));
+      out_.diagnostic(texts::base_kept_being_replaced(base_.file(".jhr"), kOpensOfABase),
+                      LogLevel::kError);
       return false;
     }
     out_.diagnostic(texts::base_replaced(base_.file(".jhr")));
@@ -317,7 +318,7 @@ class JamScan : public Store {
 
   // A base that cannot be scanned: one line on standard error (the scan finds no message).
   void say_unusable(std::string_view path, std::string_view why) {
-    out_.diagnostic(texts::base_unusable(path, why));
+    out_.diagnostic(texts::base_unusable(path, why), LogLevel::kError);
   }
 
   // The base header, read without the lock. Where a held lock keeps others from reading its
@@ -484,7 +485,8 @@ class JamScan : public Store {
     throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
-      out_.diagnostic(texts::base_unusable(base_.file(".jhr"), jam::reason(*defect)));
+      out_.diagnostic(texts::base_unusable(base_.file(".jhr"), jam::reason(*defect)),
+                      LogLevel::kError);
       base_changed_ = true;
       return true;
     }
@@ -539,7 +541,7 @@ class JamScan : public Store {
     const Result<std::size_t> put = jhr.write_at(jam::kModCounterOffset, counter);
     throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
     if (!put.ok() || *put != counter.size()) {
-      out_.diagnostic(texts::base_counter_failed(base_.file(".jhr")));
+      out_.diagnostic(texts::base_counter_failed(base_.file(".jhr")), LogLevel::kError);
       return false;
     }
     return true;

@@ -38,10 +38,10 @@ LockWait wait_for_lock(Clock& clock, Output& out, int wait_seconds, const LockTe
   switch (ended.outcome) {
     case LockWait::Outcome::kHeld: break;
     case LockWait::Outcome::kBusy:
-      if (!said.busy.empty()) out.diagnostic(said.busy);
+      if (!said.busy.empty()) out.diagnostic(said.busy, LogLevel::kError);
       break;
     case LockWait::Outcome::kFailed:
-      if (said.path) out.diagnostic(texts::lock_failed(*said.path, ended.err));
+      if (said.path) out.diagnostic(texts::lock_failed(*said.path, ended.err), LogLevel::kError);
       break;
   }
   return ended;

@@ -196,7 +196,9 @@ bool walk_listed(const Platform& platform, Output& out, const OutboundPlaces& pl
     // A network's folder that is missing has no mail yet: said only when no other was read.
     if (unopened.why != SysErr::kNoEntry ||
         (walk.folder_error != SysErr::kNone && &unopened == &walk.unopened.front())) {
-      out.diagnostic(texts::outbound_unreadable(folder, unopened.why));
+      // No folder read at all is the listing's end; one of several, a warning.
+      out.diagnostic(texts::outbound_unreadable(folder, unopened.why),
+                     walk.folder_error != SysErr::kNone ? LogLevel::kError : LogLevel::kWarning);
     }
   }
   if (walk.folder_error != SysErr::kNone) return false;

@@ -123,7 +123,9 @@ class OutboundScan : public Store {
       outbound_ = folder;
       critical(unopened.why, DosCall::kSearch, folder);
       if (unopened.why != SysErr::kNoEntry || (none && &unopened == &walk_->unopened.front())) {
-        out_.diagnostic(texts::outbound_unreadable(folder, unopened.why));
+        // No folder read at all ends the store's scan; one of several, a warning.
+        out_.diagnostic(texts::outbound_unreadable(folder, unopened.why),
+                        none ? LogLevel::kError : LogLevel::kWarning);
       }
     }
     if (none) return Opening::kUnusable;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "app/texts.h"
 
@@ -25,6 +26,25 @@ constexpr std::array<char, kProgressLeadSize> kProgressLead = [] {
   return lead;
 }();
 
+// The level a console text has in the log; none for one the log leaves out: the title lines and
+// the "Scanning" line (the run's first line names its arguments), the progress text, the
+// notices, "** No Files **" and "End of Scan " (the summary counts), the usage screen and a
+// listing.
+std::optional<LogLevel> log_level(Say say) {
+  switch (say) {
+    case Say::kReport: return LogLevel::kEvent;
+    case Say::kError: return LogLevel::kError;
+    case Say::kSkip: return LogLevel::kWarning;
+    case Say::kSummary: return LogLevel::kNote;
+    case Say::kHeader:
+    case Say::kInfo:
+    case Say::kProgress:
+    case Say::kUsage:
+    case Say::kListing: break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Output::Output(Console& console, Console& errors, Clock& clock, Signals& signals, bool plain,
@@ -42,13 +62,45 @@ Output::~Output() { flush(); }
 
 bool Output::shows(Say say) const {
   if (plain_ && say == Say::kProgress) return false;
-  if (quiet_ && (say == Say::kHeader || say == Say::kProgress || say == Say::kInfo)) return false;
+  if (quiet_ && (say == Say::kHeader || say == Say::kProgress || say == Say::kInfo ||
+                 say == Say::kSkip)) {
+    return false;
+  }
   return true;
+}
+
+void Output::log_to(RunLog* log) {
+  log_ = log != nullptr && log->is_open() ? log : nullptr;
+  log_begins_ = true;
+  log_text_.clear();
+}
+
+void Output::log(LogLevel level, std::string_view text) {
+  RunLog* const to = log_;
+  if (to == nullptr) return;
+  const SysErr err = to->write(level, text, std::exchange(log_begins_, false));
+  if (err == SysErr::kNone) return;
+  // Said once: the log takes no more lines.
+  log_ = nullptr;
+  flush();
+  print_diagnostic(errors_, texts::log_not_written(to->path(), err), give_up_);
+}
+
+void Output::log_parts(Say say, std::initializer_list<std::string_view> parts, bool line_end) {
+  if (log_ == nullptr) return;
+  const std::optional<LogLevel> level = log_level(say);
+  if (!level) return;
+  for (const std::string_view part : parts) log_text_.append(part);
+  if (!line_end) return;
+  const std::string text = std::exchange(log_text_, std::string());
+  // A blank line of the console is none of the log's.
+  if (text.find_first_not_of(" \a\b") != std::string::npos) log(*level, text);
 }
 
 void Output::emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
                   ConsoleRule rule) {
   end_if_signalled();
+  log_parts(say, parts, line_end);
   if (!shows(say)) return;
   // Told before the bytes are there: a signal that comes in between waits for them.
   set_pending(true);
@@ -105,7 +157,7 @@ void Output::write_out(std::string_view bytes) {
   }
   if (lost_) return;
   lost_ = true;
-  print_diagnostic(errors_, texts::output_lost(written), give_up_);
+  say_on_errors(texts::output_lost(written), LogLevel::kError);
 }
 
 void Output::set_pending(bool pending) {
@@ -128,7 +180,7 @@ void Output::end_at_signal() {
     write_out(kept_);
     kept_.clear();
   }
-  if (given_up_) print_diagnostic(errors_, texts::output_given_up(), give_up_);
+  if (given_up_) say_on_errors(texts::output_given_up(), LogLevel::kError);
   set_pending(false);
   signals_.release();
 }
@@ -187,9 +239,14 @@ void Output::plain_line(Say say, std::string_view text) {
   emit(say, {text}, true, ConsoleRule::kLineOutput);
 }
 
-void Output::diagnostic(std::string_view text) {
+void Output::diagnostic(std::string_view text, LogLevel level) {
   flush();
+  say_on_errors(text, level);
+}
+
+void Output::say_on_errors(std::string_view text, LogLevel level) {
   print_diagnostic(errors_, text, give_up_);
+  log(level, text);
 }
 
 }  // namespace novra

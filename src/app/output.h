@@ -15,6 +15,12 @@
 // what the console did not take by then is given up, said in one line on standard error if that
 // takes it, and the signal is let through. While a change is held, its writes are bounded the
 // same way and the signal goes through at the end of the hold (release_signals).
+//
+// With a log (--log FILE, log_to), the report lines, skip lines, error lines and the summary
+// also go to the log, each at its level, whatever the mode shows (--quiet hides no skip line
+// from the log), and so does every diagnostic; blank lines do not. A log that fails a write is
+// said once on standard error and takes no more lines; the console's bytes are the same either
+// way.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_log.h"
 #include "dos/console.h"
 #include "platform/platform.h"
 
@@ -33,7 +40,8 @@ namespace novra {
 enum class Say : uint8_t {
   kHeader,    // the title lines and the "Scanning" line
   kProgress,  // the "Reading" text and its erase line
-  kInfo,      // skip lines, notices, "** No Files **", "End of Scan "
+  kInfo,      // notices, "** No Files **", "End of Scan "
+  kSkip,      // the line of a message or node passed over (hidden where kInfo is)
   kReport,    // the line of a changed message
   kError,     // an error of the run or of one message
   kUsage,     // the usage screen
@@ -59,8 +67,14 @@ class Output {
   void progress(std::string_view number);
   /// A line through the ordinary line output of standard output ("Command line error").
   void plain_line(Say say, std::string_view text);
-  /// "novra: " and the text on standard error, at once (what is kept goes out first).
-  void diagnostic(std::string_view text);
+  /// "novra: " and the text on standard error, at once (what is kept goes out first); in the
+  /// log at `level`.
+  void diagnostic(std::string_view text, LogLevel level = LogLevel::kWarning);
+  /// From here on lines go to `log` too (an open one), the first after a blank line; none: no
+  /// more lines go to a log.
+  void log_to(RunLog* log);
+  /// A line of the log's own (the run's start or end), not shown on the console.
+  void log(LogLevel level, std::string_view text);
   /// Writes out what is kept: before a pause or a wait, after a report line, at the end.
   void flush();
   /// Whether standard output failed to take some of its bytes (said once on standard error).
@@ -76,6 +90,11 @@ class Output {
 
  private:
   bool shows(Say say) const;
+  /// The parts of a console text, for the log: kept until a line end, then written at the
+  /// level of `say`, if it has one.
+  void log_parts(Say say, std::initializer_list<std::string_view> parts, bool line_end);
+  /// A diagnostic to standard error, and to the log.
+  void say_on_errors(std::string_view text, LogLevel level);
   /// Writes bytes to standard output; the first that it does not take is said on standard error.
   void write_out(std::string_view bytes);
   /// Tells the signals whether console bytes are pending.
@@ -107,6 +126,9 @@ class Output {
   bool lost_ = false;                      // standard output failed to take bytes, and was told
   bool given_up_ = false;                  // bytes not taken before a signal's time was up
   bool pending_told_ = false;              // what the signals were last told of pending bytes
+  RunLog* log_ = nullptr;                  // the log, while it takes lines
+  bool log_begins_ = false;                // its next line is the run's first
+  std::string log_text_;                   // the start of a line the log has not had yet
 };
 
 }  // namespace novra

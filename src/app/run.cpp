@@ -14,6 +14,7 @@
 
 #include "app/lock_wait.h"
 #include "app/output.h"
+#include "app/run_log.h"
 #include "app/stores.h"
 #include "app/summary.h"
 #include "app/texts.h"
@@ -212,7 +213,8 @@ class Run {
     switch (end.scan.end) {
       case ScanResult::End::kCompleted: return finish(end);
       case ScanResult::End::kSwitchConflict:
-        out_.diagnostic(texts::switch_conflict(conflicting_switches(selection.tail)));
+        out_.diagnostic(texts::switch_conflict(conflicting_switches(selection.tail)),
+                        LogLevel::kError);
         end.command_line_error = true;
         return end;
       case ScanResult::End::kLockBusy:
@@ -350,12 +352,13 @@ class Run {
     if (options_.config) {
       // The operator named the file: it is an error, never a scan of another folder.
       out_.diagnostic(link ? texts::config_is_link(*options_.config)
-                           : texts::config_unreadable(*options_.config, refusal.failure));
+                           : texts::config_unreadable(*options_.config, refusal.failure),
+                      LogLevel::kError);
       return std::nullopt;
     }
     // A link in NOVRA.CFG's place is never taken for no NOVRA.CFG: it ends the run as a
     // NOVRA.CFG that cannot be read does, said for what it is first.
-    if (link) out_.diagnostic(texts::config_is_link(std::nullopt));
+    if (link) out_.diagnostic(texts::config_is_link(std::nullopt), LogLevel::kError);
     throw Failure{refusal.failure, Stage::kSetUp};
   }
 
@@ -375,8 +378,10 @@ class Run {
     const std::variant<std::string, IncludeRefusal> text = read_small_file(path);
     if (const IncludeRefusal* refused = std::get_if<IncludeRefusal>(&text)) {
       out_.diagnostic(texts::binkd_config_unusable(
-          path, *refused == IncludeRefusal::kSymbolicLink ? texts::BinkdConfigFault::kSymbolicLink
-                                                          : texts::BinkdConfigFault::kUnreadable));
+                          path, *refused == IncludeRefusal::kSymbolicLink
+                                    ? texts::BinkdConfigFault::kSymbolicLink
+                                    : texts::BinkdConfigFault::kUnreadable),
+                      LogLevel::kError);
       return std::nullopt;
     }
     // binkd takes an included file's relative path from its working folder, as NOVRA does.
@@ -385,11 +390,13 @@ class Run {
                           [&](const std::string& included) { return read_small_file(included); });
     if (config.error) {
       out_.diagnostic(texts::binkd_config_unusable(path, config.error->file, config.error->line,
-                                                   config.error->what));
+                                                   config.error->what),
+                      LogLevel::kError);
       return std::nullopt;
     }
     if (config.domains.empty()) {
-      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kNoDomain));
+      out_.diagnostic(texts::binkd_config_unusable(path, texts::BinkdConfigFault::kNoDomain),
+                      LogLevel::kError);
       return std::nullopt;
     }
     OutboundPlaces places;
@@ -398,7 +405,8 @@ class Run {
         out_.diagnostic(
             &domain == &config.domains.front()
                 ? texts::binkd_config_unusable(path, texts::BinkdConfigFault::kZoneTooLarge)
-                : texts::binkd_domain_zone_too_large(path, domain.name));
+                : texts::binkd_domain_zone_too_large(path, domain.name),
+            LogLevel::kError);
         return std::nullopt;
       }
       const bool named_above = std::any_of(
@@ -514,25 +522,9 @@ LockTaken take_lock(const Platform& platform, Output& out, const std::string& pa
   return {-1, kStatusCannotLock};
 }
 
-}  // namespace
-
-int run_novra(const Platform& platform, const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parse_arguments(args);
+// A run whose options are read: the --lock, the run itself and its exit status.
+int run_with_options(const Platform& platform, Output& out, const ParsedArguments& parsed) {
   const Options& options = parsed.options;
-  Output out(platform.console, platform.errors, platform.clock, platform.signals, options.plain,
-             options.quiet);
-  switch (parsed.request) {
-    case ParsedArguments::Request::kRun: break;
-    case ParsedArguments::Request::kHelp:
-      out.text(Say::kUsage, texts::help());
-      return kStatusDone;
-    case ParsedArguments::Request::kVersion:
-      out.text(Say::kUsage, texts::version());
-      return kStatusDone;
-    case ParsedArguments::Request::kError:
-      out.diagnostic(texts::shown(parsed.error));  // it names the argument
-      return kStatusUsage;
-  }
   try {
     const LockTaken taken = options.lock ? take_lock(platform, out, *options.lock,
                                                      options.lock_wait_seconds)
@@ -553,14 +545,48 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
     print_error_report(out, failure);
     out.diagnostic(failure.in_outbound
                        ? texts::outbound_error_told(failure.number, *failure.in_outbound)
-                       : texts::error_report_told(failure.number, failure.stage));
+                       : texts::error_report_told(failure.number, failure.stage),
+                   LogLevel::kError);
     out.release_signals();
     return exit_status(failure, options.exit_status);
   } catch (const std::exception& e) {
-    out.diagnostic(texts::internal_error(e.what()));
+    out.diagnostic(texts::internal_error(e.what()), LogLevel::kError);
     out.release_signals();
     return kStatusSoftware;
   }
+}
+
+}  // namespace
+
+int run_novra(const Platform& platform, const std::vector<std::string>& args) {
+  const ParsedArguments parsed = parse_arguments(args);
+  const Options& options = parsed.options;
+  Output out(platform.console, platform.errors, platform.clock, platform.signals, options.plain,
+             options.quiet);
+  switch (parsed.request) {
+    case ParsedArguments::Request::kRun: break;
+    case ParsedArguments::Request::kHelp:
+      out.text(Say::kUsage, texts::help());
+      return kStatusDone;
+    case ParsedArguments::Request::kVersion:
+      out.text(Say::kUsage, texts::version());
+      return kStatusDone;
+    case ParsedArguments::Request::kError:
+      out.diagnostic(texts::shown(parsed.error));  // it names the argument
+      return kStatusUsage;
+  }
+  if (!options.log) return run_with_options(platform, out, parsed);
+  // The log is opened anew for each run, so that a log that logrotate moved away is made again.
+  RunLog log(platform.files, platform.clock, platform.processes.own_id());
+  if (const SysErr err = log.open(*options.log); err != SysErr::kNone) {
+    out.diagnostic(texts::log_not_opened(*options.log, err), LogLevel::kError);
+  }
+  out.log_to(&log);
+  out.log(LogLevel::kEvent, begin_text(args));
+  const int status = run_with_options(platform, out, parsed);
+  out.log(LogLevel::kEvent, end_text(status));
+  out.log_to(nullptr);
+  return status;
 }
 
 }  // namespace novra

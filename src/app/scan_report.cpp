@@ -39,7 +39,7 @@ std::string_view skip_reason(Skip skip) {
   return {};
 }
 
-Say skip_severity(Skip skip) { return skip == Skip::kWriteFailed ? Say::kError : Say::kInfo; }
+Say skip_severity(Skip skip) { return skip == Skip::kWriteFailed ? Say::kError : Say::kSkip; }
 
 void ScanReport::progress(std::string_view number) {
   with_shown(number, [&](std::string_view n) { out_.progress(n); });
@@ -159,8 +159,8 @@ void ScanReport::skip(std::string_view number, Skip why) {
 
 void ScanReport::skip(std::string_view number, std::string_view reason) {
   count_passed_over(number);
-  out_.line(Say::kInfo, "");
-  out_.line(Say::kInfo, texts::skipping(texts::shown(number), reason));
+  out_.line(Say::kSkip, "");
+  out_.line(Say::kSkip, texts::skipping(texts::shown(number), reason));
 }
 
 void ScanReport::passed_over(std::string_view number, std::string_view diagnostic) {

@@ -406,6 +406,36 @@ std::string lock_failed(std::string_view path, SysErr why) {
                                                                      : ": it cannot be opened");
 }
 
+namespace {
+
+std::string_view log_refusal(SysErr why) {
+  switch (why) {
+    case SysErr::kLinkLoop: return "it is a symbolic link";
+    case SysErr::kIsFolder: return "it is a folder";
+    case SysErr::kNoDevice: return "it is no regular file";
+    case SysErr::kAccessDenied: return "permission denied";
+    case SysErr::kNoEntry: return "no such folder";
+    case SysErr::kNotFolder: return "a part of its path is no folder";
+    case SysErr::kReadOnlyFs: return "the file system is read-only";
+    case SysErr::kNoSpace: return "the disk is full";
+    case SysErr::kTooLarge: return "the file is as large as it may be";
+    case SysErr::kIo: return "the device failed";
+    default: return "it cannot be written";
+  }
+}
+
+}  // namespace
+
+std::string log_not_opened(std::string_view path, SysErr why) {
+  return "cannot log to " + shown(path) + " (" + std::string(log_refusal(why)) +
+         "): the run goes on without a log";
+}
+
+std::string log_not_written(std::string_view path, SysErr why) {
+  return "cannot write to the log " + shown(path) + " (" + std::string(log_refusal(why)) +
+         "): the run goes on, its log ends here";
+}
+
 std::string folder_lock_waiting(std::string_view folder, int seconds) {
   return "another NOVRA run is scanning netmail folder \"" + shown(folder) + "\": waiting up to " +
          seconds_text(seconds);

@@ -197,6 +197,11 @@ std::string outbound_unreadable(std::string_view folder, SysErr why);
 /// A zone or a point folder of the outbound that is a symbolic link (kLinkLoop) or no folder at
 /// all (kNotFolder): never opened, and what it holds never looked at.
 std::string outbound_folder_passed_over(std::string_view folder, SysErr why);
+/// The --log FILE cannot be opened as a log: a symbolic link (kLinkLoop), a folder, no regular
+/// file (kNoDevice: a pipe, a device, a socket), or the open's own error. The run goes on.
+std::string log_not_opened(std::string_view path, SysErr why);
+/// A write to the log failed: it takes no more lines of this run, which goes on.
+std::string log_not_written(std::string_view path, SysErr why);
 /// A switch given with --list, which changes nothing.
 std::string list_switch_ignored(std::string_view arg);
 /// The listing's column headings, in order, and the words of its flags column.

@@ -110,6 +110,7 @@ std::optional<std::string>* text_option(Options& o, OptionId id) {
     case OptionId::kOutbound: return &o.outbound;
     case OptionId::kBinkdConfig: return &o.binkd_config;
     case OptionId::kLock: return &o.lock;
+    case OptionId::kLog: return &o.log;
     case OptionId::kDryRun:
     case OptionId::kNoPause:
     case OptionId::kZone:
@@ -191,6 +192,7 @@ std::optional<std::string> apply(const OptionRow& row, const std::string& shown,
     case OptionId::kOutbound:
     case OptionId::kBinkdConfig:
     case OptionId::kLock:
+    case OptionId::kLog:
       if (!value || value->empty()) return "option " + shown + " needs a value";
       *text_option(o, row.id) = std::move(value);
       break;

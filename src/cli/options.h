@@ -31,6 +31,7 @@ struct Options {
   std::optional<std::string> jam;      // --jam BASE: a JAM message base, no configuration file
   std::optional<int16_t> zone;         // --zone N: the node's own zone
   std::optional<std::string> lock;     // --lock FILE: an exclusive lock held for the run
+  std::optional<std::string> log;      // --log FILE: binkd's form of log, appended to
   int lock_wait_seconds = 60;          // --lock-wait SECONDS
   std::optional<std::string> outbound;      // --outbound DIR: the outbound of the --zone N
   std::optional<std::string> binkd_config;  // --binkd-config FILE: the outbound binkd's names
@@ -51,6 +52,7 @@ enum class OptionId : uint8_t {
   kZone,
   kLock,
   kLockWait,
+  kLog,
   kOutbound,
   kBinkdConfig,
   kList,
@@ -78,7 +80,7 @@ struct OptionRow {
 
 /// Every option, in the order --help lists them; the netmail stores' options stand before the
 /// outbound's, in the order a run scans the stores.
-inline constexpr std::array<OptionRow, 17> kOptions{{
+inline constexpr std::array<OptionRow, 18> kOptions{{
     {OptionId::kDryRun, "--dry-run", 'n', "", StoreMode::kNone,
      "show what would change; open no message for writing"},
     {OptionId::kNoPause, "--no-pause", '\0', "", StoreMode::kNone,
@@ -96,6 +98,9 @@ inline constexpr std::array<OptionRow, 17> kOptions{{
     {OptionId::kLockWait, "--lock-wait", '\0', "SECS", StoreMode::kNone,
      "wait at most SECS for it, for the netmail folder's lock and\n"
      "for a JAM base's lock (default 60)"},
+    {OptionId::kLog, "--log", '\0', "FILE", StoreMode::kNone,
+     "append the run's changes, skips and diagnostics to FILE, one\n"
+     "line each, as binkd logs (whatever -q and --plain show)"},
     {OptionId::kOutbound, "--outbound", '\0', "DIR", StoreMode::kOutbound,
      "change packed mail in the outbound DIR of the --zone N (other\n"
      "zones in DIR.ZZZ beside it) instead of *.MSG messages; with\n"

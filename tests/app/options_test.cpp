@@ -152,7 +152,7 @@ TEST(Options, HelpTextsStartInOneColumn) {
       EXPECT_EQ(row.find_first_not_of(' '), kTextColumn);
     }
   }
-  EXPECT_EQ(names, 17);
+  EXPECT_EQ(names, 18);
 }
 
 // A dash and a letter are options, combined as getopt combines them; a dash and a digit begin

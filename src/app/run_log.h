@@ -1,0 +1,68 @@
+// The run's log (--log FILE), in the form binkd writes its own, so that one tail or grep reads
+// both: "+ 31 Dec 22:30:01 [1234] CRASHing #17 to 2:250/10.0", a level character, the local
+// date and time, the process id and the text, with a blank line before each run's first line.
+//
+// The file is opened anew for each run, for appending only, so that logrotate may move it away
+// between two runs; it is never opened through a symbolic link that its name is, never blocks
+// the run (a pipe without a reader), and is never anything but a regular file. Each line goes
+// out in one write at the file's end: the lines of runs writing at the same time never mix.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace novra {
+
+/// binkd's level characters, as its log shows them.
+enum class LogLevel : char {
+  kError = '!',    // the run, or its store, failed
+  kWarning = '?',  // a message or node passed over, or something odd the run went past
+  kEvent = '+',    // a change, the run's start and end
+  kNote = '-',     // the summary
+};
+
+/// One line of the log and its line feed. The text's bytes that are no printable text are shown
+/// escaped, as shown() does (a line feed in a name cannot start a line of its own); bells and
+/// backspaces, which only ring or move a terminal, are left out, and so are blanks at either end.
+std::string log_line(LogLevel level, const LocalTime& time, uint32_t process,
+                     std::string_view text);
+
+/// The text of a run's first line: the program's name and version and its arguments, as binkd
+/// writes its BEGIN line ("BEGIN, novra 1.0.0 --log novra.log 250/10 /C").
+std::string begin_text(const std::vector<std::string>& args);
+/// The text of a run's last line: its exit status.
+std::string end_text(int status);
+
+class RunLog {
+ public:
+  RunLog(FileSystem& files, Clock& clock, uint32_t process)
+      : files_(files), clock_(clock), process_(process) {}
+  ~RunLog() { close(); }
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  /// Opens the log: kNone, or why it cannot be one (kLinkLoop for a symbolic link, kIsFolder,
+  /// kNoDevice for a pipe, a device or a socket, or the open's own error).
+  SysErr open(const std::string& path);
+  bool is_open() const { return handle_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  /// Appends one line, the run's first after a blank line (in the same write): kNone, or the
+  /// error of a write that failed or was cut short, after which the log is closed.
+  SysErr write(LogLevel level, std::string_view text, bool run_begins = false);
+
+ private:
+  void close();
+
+  FileSystem& files_;
+  Clock& clock_;
+  uint32_t process_;
+  std::string path_;
+  int handle_ = -1;
+};
+
+}  // namespace novra
