@@ -13,8 +13,12 @@
 #include "support/whole_run.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -278,6 +282,50 @@ TEST(LogRun, ALogThatFailsAWriteIsSaidOnceAndTheRunGoesOnWithItsStatus) {
     EXPECT_EQ(fs.open_handles(), 0);
   }
 }
+
+#ifndef _WIN32
+// The same on the real file system: a link to a file or to no file, a FIFO that nobody reads or
+// one that a program reads, a folder and a device are each refused in one line, and the run is
+// the run without a log.
+TEST(LogRun, OnTheRealFileSystemOnlyARegularFileIsEverALog) {
+  TempDir dir;
+  dir.make_folder("netmail");
+  dir.write("passwd", "root:x:0:0\n");
+  ASSERT_EQ(symlink(dir.at("passwd").c_str(), dir.at("to-file.log").c_str()), 0);
+  ASSERT_EQ(symlink(dir.at("nologin").c_str(), dir.at("to-nothing.log").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.at("fifo.log").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir.at("read-fifo.log").c_str(), 0644), 0);
+  const int reader = ::open(dir.at("read-fifo.log").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  dir.make_folder("folder.log");
+  const std::unique_ptr<FileSystem> files = native_file_system(dir.path());
+  const std::vector<std::string> run = {"--netmail", "netmail", "--no-pause", "250/10", "/C"};
+  const RunResult plain_run = run_whole(*files, run);
+  const struct {
+    std::string log;
+    const char* why;
+  } cases[] = {
+      {"to-file.log", "it is a symbolic link"},   {"to-nothing.log", "it is a symbolic link"},
+      {"fifo.log", "it is no regular file"},      {"read-fifo.log", "it is no regular file"},
+      {"folder.log", "it is a folder"},           {"/dev/null", "it is no regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    const RunResult r = run_whole(*files, with({"--log", c.log}, run));
+    EXPECT_EQ(r.out, plain_run.out);
+    EXPECT_EQ(r.err, "novra: cannot log to " + c.log + " (" + c.why +
+                         "): the run goes on without a log\n" + plain_run.err);
+    EXPECT_EQ(r.exit_code, plain_run.exit_code);
+  }
+  EXPECT_EQ(dir.read("passwd"), "root:x:0:0\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.at("nologin")));
+  ::close(reader);
+  // A file, at last.
+  const RunResult r = run_whole(*files, with({"--log", "novra.log"}, run));
+  EXPECT_EQ(r.err, plain_run.err);
+  EXPECT_TRUE(dir.read("novra.log").starts_with("\n+ ")) << dir.read("novra.log");
+}
+#endif
 
 #ifndef _WIN32
 // Runs that log at the same time, each its lines in one write at the file's end: every line is
