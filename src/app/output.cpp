@@ -80,9 +80,9 @@ void Output::log(LogLevel level, std::string_view text) {
   if (to == nullptr) return;
   const SysErr err = to->write(level, text, std::exchange(log_begins_, false));
   if (err == SysErr::kNone) return;
-  // Said once: the log takes no more lines.
+  // Said once, at once (a flush here could let a signal through in the middle of a text): the
+  // log takes no more lines.
   log_ = nullptr;
-  flush();
   print_diagnostic(errors_, texts::log_not_written(to->path(), err), give_up_);
 }
 
@@ -182,6 +182,7 @@ void Output::end_at_signal() {
   }
   if (given_up_) say_on_errors(texts::output_given_up(), LogLevel::kError);
   set_pending(false);
+  log(LogLevel::kError, kEndedBySignal);
   signals_.release();
 }
 

@@ -34,8 +34,12 @@ std::string log_line(LogLevel level, const LocalTime& time, uint32_t process,
 /// The text of a run's first line: the program's name and version and its arguments, as binkd
 /// writes its BEGIN line ("BEGIN, novra 1.0.0 --log novra.log 250/10 /C").
 std::string begin_text(const std::vector<std::string>& args);
-/// The text of a run's last line: its exit status.
+/// The text of a run's last line: its exit status...
 std::string end_text(int status);
+/// ...or the signal that ends it, where the run lets a signal through that waited for a change
+/// or for console bytes (one that comes while nothing waits ends the process at once, without
+/// a last line).
+inline constexpr std::string_view kEndedBySignal = "END, ended by a signal";
 
 class RunLog {
  public:

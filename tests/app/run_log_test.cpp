@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "support/faulty_file_system.h"
+#include "support/fake_signals.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
 #include "support/whole_run.h"
@@ -162,6 +163,27 @@ TEST(LogRun, ErrorsAndTheErrorReportAreErrorLines) {
             std::string::npos)
       << log;
   EXPECT_TRUE(log.ends_with("+ 01 Jan 12:00:00 [4242] END, exit status 78\n")) << log;
+}
+
+// A signal that waited for a change ends the run once the change's line is out: the log's last
+// line of the run says so, after that line.
+TEST(LogRun, ARunEndedByASignalThatWaitedEndsItsLogSo) {
+  MemoryFileSystem memory;
+  memory.add_file("17.MSG", make_message({}));
+  memory.add_file("18.MSG", make_message({}));
+  FaultyFileSystem fs(memory);
+  FakeSignals signals;
+  fs.add(file_changes_before(FsCall::kWrite, 1, "17.MSG", [&](auto&) { signals.arrive(); }));
+  std::string logged_at_end;
+  signals.on_release([&] {
+    if (signals.waiting()) logged_at_end = memory.file("novra.log");
+  });
+  (void)run_whole(fs, {"--log", "novra.log", "--no-pause", "250/10", "/C"},
+                  {.signals = &signals});
+  EXPECT_EQ(signals.ended(), 1);
+  EXPECT_TRUE(logged_at_end.ends_with("+ 01 Jan 12:00:00 [4242] CRASHing #17 to 250/10.0\n"
+                                      "! 01 Jan 12:00:00 [4242] END, ended by a signal\n"))
+      << logged_at_end;
 }
 
 // What the name of the log is made into by someone who may write its folder, or by mistake: it
