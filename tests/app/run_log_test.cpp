@@ -11,6 +11,7 @@
 #include "support/fake_signals.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
+#include "support/packets.h"
 #include "support/whole_run.h"
 
 #ifndef _WIN32
@@ -124,6 +125,52 @@ TEST(LogRun, TheLogHasTheSameLinesInEveryModeAndTheConsoleIsAsWithoutIt) {
                                         "\n");
     EXPECT_EQ(fs.file("netmail/1.MSG"), without_log.file("netmail/1.MSG"));
     EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+// A run of a netmail folder and the outbound: the lines of both stores reach the log, the
+// node's as the messages', and the console is as without the log.
+TEST(LogRun, ACombinedRunLogsTheLinesOfBothStores) {
+  const std::string packet = make_packet({"one\r"});
+  const auto node_with_mail = [&] {
+    MemoryFileSystem fs;
+    fs.add_file("nm/17.MSG", make_message({.net = 250, .node = 2}));
+    fs.add_file("outb/00fa0002.out", packet);
+    fs.add_file("outb/00fa0003.out", packet);
+    fs.add_file("outb/00fa0003.bsy", "16800\n");  // binkd's session with 250/3
+    return fs;
+  };
+  for (const std::vector<std::string>& mode :
+       std::vector<std::vector<std::string>>{{}, {"-q", "--exit-status"}}) {
+    const std::vector<std::string> args = with({"--netmail", "nm", "--outbound", "outb", "--zone",
+                                                "2", "--no-pause", "250/ALL", "/C"},
+                                               mode);
+    SCOPED_TRACE(testing::PrintToString(args));
+    MemoryFileSystem without_log = node_with_mail();
+    const RunResult plain_run = run_whole(without_log, args);
+    MemoryFileSystem fs = node_with_mail();
+    const std::vector<std::string> logged_args = with({"--log", "novra.log"}, args);
+    const RunResult r = run_whole(fs, logged_args);
+    EXPECT_EQ(r.out, plain_run.out);
+    EXPECT_EQ(r.err, plain_run.err);
+    EXPECT_EQ(r.exit_code, plain_run.exit_code);
+    const bool quiet = !mode.empty();
+    EXPECT_EQ(fs.file("novra.log"),
+              begin(logged_args) +
+                  "+ 01 Jan 12:00:00 [4242] CRASHing #17 to 250/2.0\n"
+                  "+ 01 Jan 12:00:00 [4242] CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
+                  std::to_string(packet.size()) +
+                  " bytes, 0 listed files\n"
+                  "? 01 Jan 12:00:00 [4242] Skipping 2:250/3.0: 00fa0003.bsy says another program "
+                  "works with the node\n"
+                  "? 01 Jan 12:00:00 [4242] 1 node was passed over" +
+                  (quiet ? ": 2:250/3.0" : "") +
+                  "\n"
+                  "- 01 Jan 12:00:00 [4242] Messages modified - 1\n"
+                  "- 01 Jan 12:00:00 [4242] Nodes modified    - 1\n"
+                  "- 01 Jan 12:00:00 [4242] Elapsed Time      - 00:00:00\n"
+                  "+ 01 Jan 12:00:00 [4242] END, exit status " +
+                  std::to_string(r.exit_code) + "\n");
   }
 }
 
