@@ -57,10 +57,14 @@ cd "$FTN_DIR" || exit
 #   of NOVRA, 73 a lock cannot be taken, 75 a lock was not had within LOCK_WAIT seconds (the
 #   lock file, or the netmail folder's: then the outbound is left as it was too), 74 an error
 #   report (a failing disk), 78 the netmail folder, the outbound or binkd.cfg.
+# NOVRA appends its report and skip lines, its summary and its diagnostics to LOG_FILE in
+# binkd's log form, each with the date, the time and its process id, between a BEGIN line with
+# its arguments and an END line with its status; its diagnostics also go to standard error.
 change_mail() {
   status=0
-  "$NOVRA" --exit-status --plain --no-pause --lock "$LOCK_FILE" --lock-wait "$LOCK_WAIT" \
-    --netmail "$NETMAIL" --binkd-config "$BINKD_CFG" "$1" "$2" >>"$LOG_FILE" || status=$?
+  "$NOVRA" --exit-status --no-pause --log "$LOG_FILE" \
+    --lock "$LOCK_FILE" --lock-wait "$LOCK_WAIT" \
+    --netmail "$NETMAIL" --binkd-config "$BINKD_CFG" "$1" "$2" >/dev/null || status=$?
   case $status in
     0) ;;
     1) echo "novra passed mail for $1 over (busy or malformed, see $LOG_FILE); the rest is changed" >&2 ;;

@@ -55,6 +55,10 @@ import time
 
 from crashmail_node import ATTR_OFFSET, CRASH, LOCAL, SENT, fail, snapshot
 
+# A line of binkd's log form, as NOVRA's --log writes it: its level, date, time, process, text.
+LOG_LINE = re.compile(rb"([!?+-]) \d\d (?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                      rb"\d\d:\d\d:\d\d \[(\d+)\] (.+)")
+
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECIPE = os.path.join(HERE, "..", "..", "examples", "pipeline")
@@ -189,6 +193,30 @@ class Node:
         with open(self.path("novra.log"), "rb") as f:
             return f.read()
 
+    def log_runs(self):
+        """The NOVRA runs of the --log file, in order: each as its BEGIN line's text, its other
+        lines as (level, text) and its exit status. Every line must be in binkd's form, each run
+        after a blank line, of one process, between its BEGIN and its END line."""
+        log = self.log()
+        if not log.startswith(b"\n"):
+            fail(f"the log does not begin with a run's blank line: {log[:80]!r}")
+        runs = []
+        for block in log[1:].split(b"\n\n"):
+            lines = block.rstrip(b"\n").split(b"\n")
+            parsed = [LOG_LINE.fullmatch(line) for line in lines]
+            if not all(parsed):
+                fail(f"a line of the log is not in binkd's form: {block!r}")
+            if len({m.group(2) for m in parsed}) != 1:
+                fail(f"a run's lines are of more than one process: {block!r}")
+            first, last = parsed[0], parsed[-1]
+            ended = re.fullmatch(rb"END, exit status (\d+)", last.group(3))
+            if first.group(1) != b"+" or not first.group(3).startswith(b"BEGIN, novra ") or \
+                    last.group(1) != b"+" or not ended:
+                fail(f"a run of the log is not between its BEGIN and END lines: {block!r}")
+            runs.append((first.group(3), [(m.group(1), m.group(3)) for m in parsed[1:-1]],
+                         int(ended.group(1))))
+        return runs
+
     def outbound(self):
         found = set()
         for folder, _, files in os.walk(self.path("outbound")):
@@ -254,6 +282,10 @@ def pipeline(program, root):
     if a.outbound() or a.seen_by_mailer():
         fail(f"A's event went on after the lock was not had: outbound {sorted(a.outbound())}, "
              f"mailer runs {a.seen_by_mailer()}")
+    runs = a.log_runs()
+    if len(runs) != 1 or runs[0][2] != 75 or not any(
+            level == b"!" and text.startswith(b"could not lock") for level, text in runs[0][1]):
+        fail(f"the log does not tell the lock not had and status 75: {a.log()!r}")
     print("ok: with the lock held elsewhere A's event failed with 75 and did nothing")
 
     # 1. Crash to B, by A's event.
@@ -341,6 +373,17 @@ def pipeline(program, root):
             fail(f"the event's NOVRA did not report {line!r}: {log!r}")
     if log.index(b" HOLDing #7 for 250/2.0") > log.index(b" HOLDing 2:250/2.0"):
         fail(f"the event's NOVRA changed the packed mail before the messages: {log!r}")
+    # The run for HOLD_PACKED, the event's last: its lines of both stores reach its log, each
+    # at its level (the ends of the lines, their sizes and the elapsed time, left out).
+    args, lines, status = a.log_runs()[-1]
+    wanted = [(b"+", b"HOLDing #7 for 250/2.0"),
+              (b"+", b"HOLDing 2:250/2.0 (normal to hold): 1 packet"),
+              (b"-", b"Messages modified - 1"), (b"-", b"Nodes modified    - 1"),
+              (b"-", b"Elapsed Time")]
+    got = [(level, text[:len(want)]) for (level, text), (_, want) in zip(lines, wanted)]
+    if not args.endswith(b"250/2 /H") or status != 0 or len(lines) != len(wanted) or \
+            got != wanted:
+        fail(f"the combined run's lines did not all reach the log: {a.log()!r}")
     seen = {name for name in a.seen_by_mailer()[-1] if not name.endswith(".try")}
     if seen != {"00fa0002.hut", "00fa0003.out"}:
         fail(f"the mailer found {sorted(seen)}, not only hold mail for B")
