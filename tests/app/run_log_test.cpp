@@ -242,7 +242,8 @@ TEST(LogRun, ALogThatIsNoFileIsOneLineOnStandardErrorAndTheRunGoesOn) {
     std::function<void(MemoryFileSystem&)> make;
     const char* why;
   } cases[] = {
-      {"a link to another file", [](MemoryFileSystem& fs) { fs.add_link("novra.log", "etc/passwd"); },
+      {"a link to another file",
+       [](MemoryFileSystem& fs) { fs.add_link("novra.log", "etc/passwd"); },
        "it is a symbolic link"},
       {"a link to a file not there yet",
        [](MemoryFileSystem& fs) { fs.add_link("novra.log", "etc/nologin"); },
