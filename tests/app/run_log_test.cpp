@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "support/faulty_file_system.h"
+#include "support/jam_base.h"
 #include "support/fake_signals.h"
 #include "support/memory_file_system.h"
 #include "support/messages.h"
@@ -172,6 +173,27 @@ TEST(LogRun, ACombinedRunLogsTheLinesOfBothStores) {
                   "+ 01 Jan 12:00:00 [4242] END, exit status " +
                   std::to_string(r.exit_code) + "\n");
   }
+}
+
+// A JAM base's report lines, made of their parts as the console's are, each whole in the log.
+TEST(LogRun, AJamRunLogsEachReportLineWhole) {
+  JamBaseFields fields;
+  JamMessageFields other;
+  other.destination = "2:250/3";
+  fields.messages = {JamMessageFields{}, other, JamMessageFields{}};
+  const JamBase base = build_jam_base(fields);
+  MemoryFileSystem fs;
+  for (const auto& [name, bytes] : base.files("netmail")) fs.add_file(name, bytes);
+  const RunResult r =
+      run_whole(fs, {"--log", "novra.log", "-q", "--no-pause", "--jam", "netmail", "250/2", "/H"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(fs.file("novra.log"),
+            begin({"--log", "novra.log", "-q", "--no-pause", "--jam", "netmail", "250/2", "/H"}) +
+                "+ 01 Jan 12:00:00 [4242] HOLDing #1 for 2:250/2.0\n"
+                "+ 01 Jan 12:00:00 [4242] HOLDing #3 for 2:250/2.0\n"
+                "- 01 Jan 12:00:00 [4242] Messages modified - 2\n"
+                "- 01 Jan 12:00:00 [4242] Elapsed Time      - 00:00:00\n"
+                "+ 01 Jan 12:00:00 [4242] END, exit status 2\n");
 }
 
 TEST(LogRun, EachRunAppendsAfterABlankLineWithItsOwnProcessId) {
