@@ -24,24 +24,17 @@ domains_e2e.py --novra PATH [--keep]. Exit code 77 (skipped) without binkd.
 import argparse
 import os
 import shutil
-import signal
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 
+import binkd_daemon
+from binkd_daemon import free_port
 from crashmail_node import fail
 
 SKIP = 77
 PASSWORD = "secret"
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def packet(orig, dest, texts):
@@ -124,27 +117,11 @@ class Setup:
 
     def serve_c(self):
         """binkd at C as a server only, in its own process group, ended by stop_c()."""
-        self.daemon = subprocess.Popen(["binkd", "-s", os.path.join(self.c, "binkd.cfg")],
-                                       cwd=self.c, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", self.port_c)) == 0:
-                    return
-            if self.daemon.poll() is not None:
-                fail(f"binkd at C ended at start with {self.daemon.returncode}")
-            time.sleep(0.05)
-        fail(f"binkd at C did not listen on port {self.port_c}")
+        self.daemon = binkd_daemon.serve(os.path.join(self.c, "binkd.cfg"), self.c, self.port_c,
+                                         "C")
 
     def stop_c(self):
-        if self.daemon is not None and self.daemon.poll() is None:
-            os.killpg(self.daemon.pid, signal.SIGTERM)
-            try:
-                self.daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.daemon.pid, signal.SIGKILL)
-                self.daemon.wait(timeout=10)
+        binkd_daemon.stop(self.daemon)
         self.daemon = None
 
     def mailer_run(self):

@@ -53,6 +53,8 @@ import sys
 import tempfile
 import time
 
+import binkd_daemon
+from binkd_daemon import free_port
 from crashmail_node import ATTR_OFFSET, CRASH, LOCAL, SENT, fail, snapshot
 
 # A line of binkd's log form, as NOVRA's --log writes it: its level, date, time, process, text.
@@ -69,12 +71,6 @@ BINKD_SEEING_OUTBOUND = """#!/bin/sh
 echo $(ls "$OUTBOUND") >>"$SEEN"
 exec binkd "$@"
 """
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def message(to_node, subject, text, attr=LOCAL):
@@ -133,27 +129,10 @@ class Node:
 
     def serve(self):
         """binkd as a server only, in its own process group, ended by stop()."""
-        self.daemon = subprocess.Popen(["binkd", "-s", self.path("binkd.cfg")], cwd=self.dir,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True)
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", self.port)) == 0:
-                    return
-            if self.daemon.poll() is not None:
-                fail(f"binkd at {self.name} ended at start with {self.daemon.returncode}")
-            time.sleep(0.05)
-        fail(f"binkd at {self.name} did not listen on port {self.port}")
+        self.daemon = binkd_daemon.serve(self.path("binkd.cfg"), self.dir, self.port, self.name)
 
     def stop(self):
-        if self.daemon is not None and self.daemon.poll() is None:
-            os.killpg(self.daemon.pid, signal.SIGTERM)
-            try:
-                self.daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.daemon.pid, signal.SIGKILL)
-                self.daemon.wait(timeout=10)
+        binkd_daemon.stop(self.daemon)
         self.daemon = None
 
     def mailer_run(self):
