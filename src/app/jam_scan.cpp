@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <variant>
@@ -124,23 +125,30 @@ MailState mail_state(uint32_t attribute) {
 class ReportAddress {
  public:
   explicit ReportAddress(const jam::Address& to) {
-    put(to.zone);
-    put(":");
-    put(to.net);
-    put("/");
-    put(to.node);
-    put(".");
-    put(to.point.empty() ? std::string_view("0") : to.point);
-    if (!to.domain.empty()) {
-      put("@");
-      put(to.domain);
+    char* at = text_;
+    at = put(at, to.zone);
+    *at++ = ':';
+    at = put(at, to.net);
+    *at++ = '/';
+    at = put(at, to.node);
+    *at++ = '.';
+    if (to.point.empty()) {
+      *at++ = '0';
+    } else {
+      at = put(at, to.point);
     }
+    if (!to.domain.empty()) {
+      *at++ = '@';
+      at = put(at, to.domain);
+    }
+    size_ = static_cast<std::size_t>(at - text_);
   }
   operator std::string_view() const { return {text_, size_}; }  // NOLINT: used as its text
 
  private:
-  void put(std::string_view piece) {
-    for (const char c : piece) text_[size_++] = c;
+  static char* put(char* at, std::string_view piece) {
+    std::memcpy(at, piece.data(), piece.size());
+    return at + piece.size();
   }
 
   // The whole DADDRESS is at most kMaxAddressSize bytes; its text here adds at most ".0".
@@ -234,7 +242,7 @@ class JamScan : public Store {
     walk.number = *number;
     walk.number_text = NumberText(*number);
     walk.offset = record->header_offset;
-    report_.progress(walk.number_text);
+    report_.progress_digits(walk.number_text);
     walk.fixed = fixed_part(walk.headers, walk.jhr_size, walk.offset, walk.number_text);
     return walk.fixed.has_value();
   }

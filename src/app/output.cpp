@@ -212,28 +212,63 @@ void Output::progress(std::string_view number) {
     const uint32_t tick = clock_.ticks();
     if (progress_tick_ == tick) return;
     progress_tick_ = tick;
-  }
-  const std::string_view lead(kProgressLead.data(), kProgressLead.size());
-  if (!keeping_) {
-    emit(Say::kProgress, {lead, number, texts::kBackspaces}, false, ConsoleRule::kDirect);
+    emit(Say::kProgress, {std::string_view(kProgressLead.data(), kProgressLead.size()), number,
+                          texts::kBackspaces},
+         false, ConsoleRule::kDirect);
     return;
   }
-  // Kept, as emit keeps it, without its general steps: a long walk makes this text for every
-  // message, and the text is the same but for the number (never plain here: plain has none).
-  // The buffer grows once for the whole text, and the parts of known size are copied inline.
+  keep_progress(number, true);
+}
+
+void Output::progress_digits(std::string_view number) {
+  if (!keeping_ || signals_.waiting() || !shows(Say::kProgress)) {
+    progress(number);
+    return;
+  }
+  keep_progress(number, false);
+}
+
+// Kept, as emit keeps it, without its general steps: a long walk makes this text for every
+// message, and the text is the same but for the number (never plain here: plain has none).
+// The buffer grows once for the whole text, and the parts of known size are copied inline.
+void Output::keep_progress(std::string_view number, bool check) {
   set_pending(true);
   const std::size_t at = kept_.size();
+  constexpr std::size_t kLead = kProgressLead.size();
   constexpr std::size_t kBack = texts::kBackspaces.size();
-  kept_.resize(at + lead.size() + number.size() + kBack);
+  kept_.resize(at + kLead + number.size() + kBack);
   char* const out = kept_.data() + at;
-  std::memcpy(out, kProgressLead.data(), kProgressLead.size());
-  std::memcpy(out + lead.size(), number.data(), number.size());
-  std::memcpy(out + lead.size() + number.size(), texts::kBackspaces.data(), kBack);
-  // Only the number can hold a 0xFF, and a number of a base never does.
-  if (!texts::is_printable_ascii(number)) {
-    apply_rule(kept_, at + lead.size(), ConsoleRule::kDirect);
+  std::memcpy(out, kProgressLead.data(), kLead);
+  std::memcpy(out + kLead, number.data(), number.size());
+  std::memcpy(out + kLead + number.size(), texts::kBackspaces.data(), kBack);
+  // Only the number can hold a 0xFF.
+  if (check && !texts::is_printable_ascii(number)) {
+    apply_rule(kept_, at + kLead, ConsoleRule::kDirect);
   }
   if (kept_.size() >= kKeepAtMost) flush();
+}
+
+void Output::printable_line(Say say, std::initializer_list<std::string_view> parts) {
+  if (!keeping_ || signals_.waiting()) {
+    emit(say, parts, true, ConsoleRule::kDirect);
+    return;
+  }
+  // The log gets the line as emit gives it (the same parts: no rule changes them).
+  log_parts(say, parts, true);
+  if (!shows(say)) return;
+  set_pending(true);
+  const std::string_view end = plain_ ? "\n" : "\r\n";
+  std::size_t size = end.size();
+  for (const std::string_view part : parts) size += part.size();
+  const std::size_t at = kept_.size();
+  kept_.resize(at + size);
+  char* out = kept_.data() + at;
+  for (const std::string_view part : parts) {
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  }
+  std::memcpy(out, end.data(), end.size());
+  if ((say == Say::kReport && !keep_reports_) || kept_.size() >= kKeepAtMost) flush();
 }
 
 void Output::plain_line(Say say, std::string_view text) {

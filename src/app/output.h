@@ -65,6 +65,12 @@ class Output {
   void text(Say say, std::string_view text);
   /// The progress text of a file: on a terminal not twice within one clock tick.
   void progress(std::string_view number);
+  /// The same for a number of digits only (a JAM message number): no byte of it is one the
+  /// console rule changes.
+  void progress_digits(std::string_view number);
+  /// A line of parts the caller knows to be printable ASCII: neither the console rule nor a
+  /// log's rule changes such bytes, so they are appended as they are.
+  void printable_line(Say say, std::initializer_list<std::string_view> parts);
   /// A line through the ordinary line output of standard output ("Command line error").
   void plain_line(Say say, std::string_view text);
   /// "novra: " and the text on standard error, at once (what is kept goes out first); in the
@@ -110,6 +116,9 @@ class Output {
   /// bytes that only move a terminal's cursor or ring it; then the line end, if any.
   void emit(Say say, std::initializer_list<std::string_view> parts, bool line_end,
             ConsoleRule rule);
+  /// The progress text kept for a file or a pipe, `check` telling whether the number may hold a
+  /// byte the console rule changes.
+  void keep_progress(std::string_view number, bool check);
 
   Console& console_;
   Console& errors_;

@@ -45,6 +45,8 @@ void ScanReport::progress(std::string_view number) {
   with_shown(number, [&](std::string_view n) { out_.progress(n); });
 }
 
+void ScanReport::progress_digits(std::string_view number) { out_.progress_digits(number); }
+
 bool ScanReport::examine_first() {
   if (notice_due_) {
     out_.line(Say::kInfo, "");
@@ -115,6 +117,11 @@ void ScanReport::changed(std::string_view number, std::string_view address) {
   ++totals_.modified;
   const texts::ChangedWords words = texts::changed_words(selection_.action);
   const std::string_view dry_run = settings_.dry_run ? texts::kDryRun : "";
+  // Most lines are printable ASCII: told once for both texts, and the line appended as it is.
+  if (texts::is_printable_ascii(number) && texts::is_printable_ascii(address)) {
+    out_.printable_line(Say::kReport, {words.leading, number, words.joint, address, dry_run});
+    return;
+  }
   with_shown(number, [&](std::string_view n) {
     with_shown(address, [&](std::string_view a) {
       out_.line(Say::kReport, {words.leading, n, words.joint, a, dry_run});

@@ -97,6 +97,8 @@ class ScanReport {
 
   /// The progress text of a message.
   void progress(std::string_view number);
+  /// The same for a number of digits only, which needs no showing (a JAM message number).
+  void progress_digits(std::string_view number);
   /// The first message examined prints the file-attach notice under /F; false, after "Switch
   /// conflict", when the switches conflict: the scan ends there.
   [[nodiscard]] bool examine_first();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,8 +111,22 @@ std::string node_changed(Action action, const NodeChange& change);
 /// showing: inline, since every progress text and report line asks it of a number and an
 /// address, and most are that.
 inline bool is_printable_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) - 32u >= 95u) return false;
+  // Eight bytes at a time: a byte below 0x20, a 0x7F or one with its high bit set marks the
+  // word (each test exact about whether any byte of the word is one).
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  const char* at = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; at += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    const uint64_t below_blank = (word - kOnes * 0x20) & ~word;
+    const uint64_t deletes = word ^ (kOnes * 0x7F);
+    const uint64_t is_delete = (deletes - kOnes) & ~deletes;
+    if (((below_blank | is_delete | word) & kHighs) != 0) return false;
+  }
+  for (; left > 0; ++at, --left) {
+    if (static_cast<unsigned char>(*at) - 32u >= 95u) return false;
   }
   return true;
 }
