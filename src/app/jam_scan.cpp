@@ -530,8 +530,13 @@ class JamScan : public Store {
       }
       const std::optional<Flavour> flavour = decide(number_text, fixed->attribute);
       if (!flavour) continue;  // sent or read meanwhile, or no longer to this destination
-      const std::string attribute =
-          jam::flavoured_attribute(fixed->attribute, flavour->crash, flavour->hold);
+      // The four bytes little-endian, in a buffer of this loop's own (no string per change).
+      const uint32_t word = jam::flavoured_word(fixed->attribute, flavour->crash, flavour->hold);
+      char word_bytes[4];
+      for (std::size_t i = 0; i < sizeof word_bytes; ++i) {
+        word_bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+      }
+      const std::string_view attribute(word_bytes, sizeof word_bytes);
       const Result<std::size_t> put = jhr.write_in_place(offset + jam::kAttributeOffset, attribute);
       throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
       // A later header read from the same bytes sees this one's Attribute as the file holds it.

@@ -92,10 +92,7 @@ std::optional<std::string_view> subfield_of(std::string_view subfields, uint16_t
 }
 
 std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold) {
-  uint32_t word = attribute & ~(kAttrCrash | kAttrHold);
-  if (crash) word |= kAttrCrash;
-  if (hold) word |= kAttrHold;
-  return word_bytes(word);
+  return word_bytes(flavoured_word(attribute, crash, hold));
 }
 
 }  // namespace novra::jam

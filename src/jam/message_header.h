@@ -97,5 +97,10 @@ std::optional<std::string_view> subfield_of(std::string_view subfields, uint16_t
 /// The four Attribute bytes (at kAttributeOffset) of a header whose Attribute word is
 /// `attribute`, with CRASH and HOLD as given and every other bit as it was.
 std::string flavoured_attribute(uint32_t attribute, bool crash, bool hold);
+/// The same as the word itself, for a store that writes it from bytes of its own.
+constexpr uint32_t flavoured_word(uint32_t attribute, bool crash, bool hold) {
+  return (attribute & ~(kAttrCrash | kAttrHold)) | (crash ? kAttrCrash : 0) |
+         (hold ? kAttrHold : 0);
+}
 
 }  // namespace novra::jam
