@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <variant>
@@ -146,9 +145,10 @@ class ReportAddress {
   operator std::string_view() const { return {text_, size_}; }  // NOLINT: used as its text
 
  private:
+  // A few bytes each (at most five digits, a domain a few more): copied without a call.
   static char* put(char* at, std::string_view piece) {
-    std::memcpy(at, piece.data(), piece.size());
-    return at + piece.size();
+    for (const char c : piece) *at++ = c;
+    return at;
   }
 
   // The whole DADDRESS is at most kMaxAddressSize bytes; its text here adds at most ".0".

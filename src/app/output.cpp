@@ -45,6 +45,25 @@ std::optional<LogLevel> log_level(Say say) {
   return std::nullopt;
 }
 
+// A piece of a line copied without a call for the few bytes most pieces have (a number, an
+// address, the words of a report line): two overlapping loads and stores of a fixed size.
+inline char* put_piece(char* out, std::string_view piece) {
+  const char* const from = piece.data();
+  const std::size_t n = piece.size();
+  if (n > 16) {
+    std::memcpy(out, from, n);
+  } else if (n >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+  return out + n;
+}
+
 }  // namespace
 
 Output::Output(Console& console, Console& errors, Clock& clock, Signals& signals, bool plain,
@@ -239,8 +258,7 @@ void Output::keep_progress(std::string_view number, bool check) {
   kept_.resize(at + kLead + number.size() + kBack);
   char* const out = kept_.data() + at;
   std::memcpy(out, kProgressLead.data(), kLead);
-  std::memcpy(out + kLead, number.data(), number.size());
-  std::memcpy(out + kLead + number.size(), texts::kBackspaces.data(), kBack);
+  std::memcpy(put_piece(out + kLead, number), texts::kBackspaces.data(), kBack);
   // Only the number can hold a 0xFF.
   if (check && !texts::is_printable_ascii(number)) {
     apply_rule(kept_, at + kLead, ConsoleRule::kDirect);
@@ -263,11 +281,8 @@ void Output::printable_line(Say say, std::initializer_list<std::string_view> par
   const std::size_t at = kept_.size();
   kept_.resize(at + size);
   char* out = kept_.data() + at;
-  for (const std::string_view part : parts) {
-    std::memcpy(out, part.data(), part.size());
-    out += part.size();
-  }
-  std::memcpy(out, end.data(), end.size());
+  for (const std::string_view part : parts) out = put_piece(out, part);
+  put_piece(out, end);
   if ((say == Say::kReport && !keep_reports_) || kept_.size() >= kKeepAtMost) flush();
 }
 
