@@ -29,7 +29,17 @@ std::string_view reason(HeaderDefect defect) {
   return "";
 }
 
-std::variant<std::string_view, HeaderFault> destination_text(std::string_view subfields) {
+namespace {
+
+// The DADDRESS among the subfields: its bytes, or the defect that keeps it from being had with
+// the bytes its skip line shows (the first 100 of one too long). A plain value, so that the two
+// callers make their variant once, where they return.
+struct FoundDestination {
+  std::string_view text;
+  std::optional<HeaderDefect> defect;
+};
+
+inline FoundDestination find_destination(std::string_view subfields) {
   // This runs twice for every message a walk changes: the subfields are read through pointers,
   // LoID and HiID as the one 32-bit identifier they make, DatLen once its eight bytes are known
   // to be there.
@@ -44,37 +54,45 @@ std::variant<std::string_view, HeaderFault> destination_text(std::string_view su
   std::size_t found_size = 0;
   while (at != end) {
     if (end - at < static_cast<std::ptrdiff_t>(kSubfieldHeaderSize)) {
-      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}};
+      return {{}, HeaderDefect::kSubfieldIncomplete};
     }
     const uint32_t id = word(at);
     const uint32_t length = word(at + 4);
     at += kSubfieldHeaderSize;
     if (length > static_cast<std::size_t>(end - at)) {
-      return HeaderFault{HeaderDefect::kSubfieldIncomplete, {}};
+      return {{}, HeaderDefect::kSubfieldIncomplete};
     }
     if (id == kDestinationAddressId) {  // LoID 1, HiID 0
-      if (found != nullptr) return HeaderFault{HeaderDefect::kTwoDestinations, {}};
+      if (found != nullptr) return {{}, HeaderDefect::kTwoDestinations};
       found = at;
       found_size = length;
     }
     at += length;
   }
-  if (found == nullptr) return HeaderFault{HeaderDefect::kNoDestination, {}};
+  if (found == nullptr) return {{}, HeaderDefect::kNoDestination};
   const std::string_view text(reinterpret_cast<const char*>(found), found_size);
   if (text.size() > kMaxAddressSize) {
-    return HeaderFault{HeaderDefect::kDestinationTooLong, std::string(text.substr(0, kMaxAddressSize))};
+    return {text.substr(0, kMaxAddressSize), HeaderDefect::kDestinationTooLong};
   }
-  return text;
+  return {text, std::nullopt};
+}
+
+}  // namespace
+
+std::variant<std::string_view, HeaderFault> destination_text(std::string_view subfields) {
+  const FoundDestination found = find_destination(subfields);
+  if (found.defect) return HeaderFault{*found.defect, std::string(found.text)};
+  return found.text;
 }
 
 std::variant<std::string_view, HeaderFault> destination_into(std::string_view subfields,
                                                              Address& address) {
-  std::variant<std::string_view, HeaderFault> found = destination_text(subfields);
-  if (const std::string_view* text = std::get_if<std::string_view>(&found);
-      text != nullptr && !parse_address_into(*text, address)) {
-    return HeaderFault{HeaderDefect::kBadDestination, std::string(*text)};
+  const FoundDestination found = find_destination(subfields);
+  if (found.defect) return HeaderFault{*found.defect, std::string(found.text)};
+  if (!parse_address_into(found.text, address)) {
+    return HeaderFault{HeaderDefect::kBadDestination, std::string(found.text)};
   }
-  return found;
+  return found.text;
 }
 
 std::optional<std::string_view> subfield_of(std::string_view subfields, uint16_t id) {
