@@ -175,25 +175,34 @@ TEST(LogRun, ACombinedRunLogsTheLinesOfBothStores) {
   }
 }
 
-// A JAM base's report lines, made of their parts as the console's are, each whole in the log.
+// A JAM base's report lines, made of their parts as the console's are, each whole in the log;
+// on a terminal and on a pipe, where the lines of printable ASCII are kept without the
+// writer's general steps.
 TEST(LogRun, AJamRunLogsEachReportLineWhole) {
-  JamBaseFields fields;
-  JamMessageFields other;
-  other.destination = "2:250/3";
-  fields.messages = {JamMessageFields{}, other, JamMessageFields{}};
-  const JamBase base = build_jam_base(fields);
-  MemoryFileSystem fs;
-  for (const auto& [name, bytes] : base.files("netmail")) fs.add_file(name, bytes);
-  const RunResult r =
-      run_whole(fs, {"--log", "novra.log", "-q", "--no-pause", "--jam", "netmail", "250/2", "/H"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(fs.file("novra.log"),
-            begin({"--log", "novra.log", "-q", "--no-pause", "--jam", "netmail", "250/2", "/H"}) +
-                "+ 01 Jan 12:00:00 [4242] HOLDing #1 for 2:250/2.0\n"
-                "+ 01 Jan 12:00:00 [4242] HOLDing #3 for 2:250/2.0\n"
-                "- 01 Jan 12:00:00 [4242] Messages modified - 2\n"
-                "- 01 Jan 12:00:00 [4242] Elapsed Time      - 00:00:00\n"
-                "+ 01 Jan 12:00:00 [4242] END, exit status 2\n");
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a terminal");
+    JamBaseFields fields;
+    JamMessageFields other;
+    other.destination = "2:250/3";
+    fields.messages = {JamMessageFields{}, other, JamMessageFields{}};
+    const JamBase base = build_jam_base(fields);
+    MemoryFileSystem fs;
+    for (const auto& [name, bytes] : base.files("netmail")) fs.add_file(name, bytes);
+    FakeConsole console;
+    if (pipe) console.be_a_pipe();
+    const RunResult r = run_whole(
+        fs, {"--log", "novra.log", "-q", "--no-pause", "--jam", "netmail", "250/2", "/H"},
+        {.console = &console});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(fs.file("novra.log"),
+              begin({"--log", "novra.log", "-q", "--no-pause", "--jam", "netmail", "250/2",
+                     "/H"}) +
+                  "+ 01 Jan 12:00:00 [4242] HOLDing #1 for 2:250/2.0\n"
+                  "+ 01 Jan 12:00:00 [4242] HOLDing #3 for 2:250/2.0\n"
+                  "- 01 Jan 12:00:00 [4242] Messages modified - 2\n"
+                  "- 01 Jan 12:00:00 [4242] Elapsed Time      - 00:00:00\n"
+                  "+ 01 Jan 12:00:00 [4242] END, exit status 2\n");
+  }
 }
 
 TEST(LogRun, EachRunAppendsAfterABlankLineWithItsOwnProcessId) {
