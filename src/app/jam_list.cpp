@@ -19,6 +19,7 @@
 #include "jam/format.h"
 #include "jam/message_header.h"
 #include "mail/attached_files.h"
+#include "platform/open_file.h"
 
 namespace novra {
 namespace {
@@ -60,20 +61,6 @@ class Window {
   std::string bytes_;
   bool loaded_ = false;
   bool ended_ = false;
-};
-
-// The base's folder, open while it is listed: attached names are looked up in it.
-class OpenFolder {
- public:
-  OpenFolder(FileSystem& files, int handle) : files_(files), handle_(handle) {}
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
-  ~OpenFolder() { files_.close_folder(handle_); }
-  int handle() const { return handle_; }
-
- private:
-  FileSystem& files_;
-  int handle_;
 };
 
 // Values by a short text, for a walk that looks a text up at every message: open addressing in

@@ -22,6 +22,7 @@
 #include "jam/base.h"
 #include "jam/format.h"
 #include "jam/message_header.h"
+#include "platform/open_file.h"
 
 namespace novra {
 namespace {
@@ -164,20 +165,6 @@ constexpr int kOpensOfABase = 3;
 // the writes under it.
 enum class Pass { kWalk, kUnderLock };
 
-// The base's folder, open for the whole scan: the base's names are looked up in it again under
-// the lock.
-class HeldFolder {
- public:
-  HeldFolder(FileSystem& files, int handle) : files_(files), handle_(handle) {}
-  HeldFolder(const HeldFolder&) = delete;
-  HeldFolder& operator=(const HeldFolder&) = delete;
-  ~HeldFolder() { files_.close_folder(handle_); }
-  int handle() const { return handle_; }
-
- private:
-  FileSystem& files_;
-  int handle_;
-};
 
 class JamScan : public Store {
  public:
@@ -567,7 +554,9 @@ class JamScan : public Store {
   const JamBasePath& base_;
   ScanReport& report_;
   int wait_seconds_;
-  std::optional<HeldFolder> folder_;
+  // The base's folder, open for the whole scan: the base's names are looked up in it again
+  // under the lock.
+  std::optional<OpenFolder> folder_;
   std::optional<MessageFile> jhr_;
   std::optional<MessageFile> jdx_;
   std::optional<Walk> walk_;

@@ -1,5 +1,6 @@
 // An open file of the seam that closes itself: the handle is given up when the object goes,
-// unless it was closed (its error checked) or kept open past the object.
+// unless it was closed (its error checked) or kept open past the object; and an open folder
+// that closes itself.
 #pragma once
 
 #include "platform/platform.h"
@@ -30,6 +31,20 @@ class OpenFile {
     handle_ = -1;
     return err;
   }
+
+ private:
+  FileSystem& files_;
+  int handle_;
+};
+
+/// An open folder of the seam (open_folder, open_folder_in) that closes itself when it goes.
+class OpenFolder {
+ public:
+  OpenFolder(FileSystem& files, int handle) : files_(files), handle_(handle) {}
+  ~OpenFolder() { files_.close_folder(handle_); }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int handle() const { return handle_; }
 
  private:
   FileSystem& files_;
