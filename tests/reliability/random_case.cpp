@@ -232,6 +232,17 @@ uint32_t ByteChoices::below(uint32_t n) {
   return value % n;
 }
 
+void add_random_folder(Choices& c, MemoryFileSystem& files, const std::string& folder,
+                       RunCase& rc) {
+  if (!folder.empty()) files.add_folder(folder);
+
+  add_messages(c, files, folder, c.below(20), rc);
+  // Files the run must never touch: other kinds in the scanned folder, messages elsewhere.
+  const std::string prefix = folder.empty() ? "" : folder + "/";
+  if (c.percent(30)) files.add_file(prefix + c.pick({"README.TXT", "17.PKT", "AREAS.BBS"}), "keep me\r\n");
+  if (c.percent(20)) add_messages(c, files, folder.empty() ? "OTHER" : "", 1 + c.below(4), rc);
+}
+
 RunCase make_random_case(Choices& c, MemoryFileSystem& files) {
   RunCase rc;
   rc.args = command_line(c);
@@ -248,13 +259,7 @@ RunCase make_random_case(Choices& c, MemoryFileSystem& files) {
     if (rc.scanned_folder) rc.scanned_folder = folder;
     files.add_file(c.percent(5) ? "novra.cfg" : "NOVRA.CFG", cfg);
   }
-  if (!folder.empty()) files.add_folder(folder);
-
-  add_messages(c, files, folder, c.below(20), rc);
-  // Files the run must never touch: other kinds in the scanned folder, messages elsewhere.
-  const std::string prefix = folder.empty() ? "" : folder + "/";
-  if (c.percent(30)) files.add_file(prefix + c.pick({"README.TXT", "17.PKT", "AREAS.BBS"}), "keep me\r\n");
-  if (c.percent(20)) add_messages(c, files, folder.empty() ? "OTHER" : "", 1 + c.below(4), rc);
+  add_random_folder(c, files, folder, rc);
 
   rc.description = "args:" + [&] {
     std::string joined;

@@ -61,4 +61,10 @@ struct RunCase {
 /// Fills `files` (empty on entry) and returns the command line and what the run must respect.
 RunCase make_random_case(Choices& choices, MemoryFileSystem& files);
 
+/// The messages of a random case in `folder` ("" the current one; made when not there), with
+/// files of other kinds beside them and messages elsewhere: adds to `rc`'s read-only files and
+/// description, not to its command line.
+void add_random_folder(Choices& choices, MemoryFileSystem& files, const std::string& folder,
+                       RunCase& rc);
+
 }  // namespace novra

@@ -98,10 +98,11 @@ long summary_count(const std::vector<std::string>& c) {
   return value;
 }
 
-std::vector<Report> reports_of(const std::vector<std::string>& chunks) {
+std::vector<Report> reports_of(const std::vector<std::string>& chunks,
+                               std::string_view line_end) {
   std::vector<Report> reports;
   for (const std::string& chunk : chunks) {
-    if (!chunk.ends_with("\r\n")) continue;
+    if (!chunk.ends_with(line_end)) continue;
     for (const Action& a : kActions) {
       if (!chunk.starts_with(a.prefix)) continue;
       const std::size_t start = a.prefix.size();
@@ -156,7 +157,9 @@ std::string check_opens(const RunRecord& r, const std::set<std::string>& progres
     // writing that the file system refuses (as it refuses a read-only file) opened nothing.
     if (open.err != SysErr::kNone) continue;
     if (r.read_only.count(path) != 0) return why + ", but its owner write bit is clear";
-    if (progress.count(number_of(path)) == 0) return why + " without its progress text";
+    if (r.progress_shown && progress.count(number_of(path)) == 0) {
+      return why + " without its progress text";
+    }
   }
   return "";
 }
@@ -248,9 +251,6 @@ RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& ar
 }
 
 std::string check_invariants(const RunRecord& r) {
-  if (std::string broken = check_only_attributes_changed(r.before, r.after); !broken.empty()) {
-    return broken;
-  }
   if (r.open_handles != 0) return std::to_string(r.open_handles) + " file handles left open";
   if (r.open_folders != 0) return std::to_string(r.open_folders) + " folder handles left open";
   // Standard error holds whole diagnostic lines, and never one of a fault of the program.
@@ -264,8 +264,17 @@ std::string check_invariants(const RunRecord& r) {
     at = end + 1;
   }
 
+  const std::size_t report_count = reports_of(r.chunks, r.line_end).size();
+  if (std::string broken = check_ending(r, report_count); !broken.empty()) return broken;
+  return check_folder_changes(r);
+}
+
+std::string check_folder_changes(const RunRecord& r) {
+  if (std::string broken = check_only_attributes_changed(r.before, r.after); !broken.empty()) {
+    return broken;
+  }
   std::set<std::string> progress;
-  bool attach_only = false;
+  bool attach_only = r.attach_only;
   // The progress text: 14 blanks and the backspaces that erase the last one, then "Reading",
   // the number and backspaces again, in one console write.
   const std::string erase = std::string(14, ' ') + std::string(kBackspaces) + "Reading ";
@@ -273,10 +282,9 @@ std::string check_invariants(const RunRecord& r) {
     if (chunk.starts_with(erase) && chunk.ends_with(kBackspaces)) {
       progress.insert(chunk.substr(erase.size(), chunk.size() - erase.size() - kBackspaces.size()));
     }
-    if (chunk == "Processing file attach messages only\r\n") attach_only = true;
+    if (chunk == "Processing file attach messages only" + r.line_end) attach_only = true;
   }
-  const std::vector<Report> reports = reports_of(r.chunks);
-  if (std::string broken = check_ending(r, reports.size()); !broken.empty()) return broken;
+  const std::vector<Report> reports = reports_of(r.chunks, r.line_end);
   if (std::string broken = check_opens(r, progress); !broken.empty()) return broken;
   return check_writes(r, reports, attach_only);
 }

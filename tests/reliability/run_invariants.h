@@ -33,6 +33,14 @@ struct RunRecord {
   int open_folders = 0;
   /// No fault was injected: every write moved all its bytes at once.
   bool clean = true;
+  /// The console shows the progress text of every file read: not so under --quiet or --plain,
+  /// nor under --no-pause, where the clock of these runs stands still and a terminal is shown
+  /// one progress text a tick.
+  bool progress_shown = true;
+  /// The command line asks for file attach messages only (/F), which --quiet does not say.
+  bool attach_only = false;
+  /// What ends the console's lines: LF alone under --plain.
+  std::string line_end = "\r\n";
 };
 
 /// Runs NOVRA on `files` through a logging wrapper, with an instant clock. `faults`, when given,
@@ -52,9 +60,14 @@ RunRecord record_run(MemoryFileSystem& files, const std::vector<std::string>& ar
 ///   number as many as "Messages modified -" says, and the exit code is that count capped at
 ///   255, or 0 without a summary;
 /// - only found *.MSG files of the scanned folder, owner-writable, with their progress text
-///   shown, are ever opened for writing;
+///   shown (where the console shows each), are ever opened for writing;
 /// - no file or folder handle is left open.
 std::string check_invariants(const RunRecord& record);
+
+/// The rules above that a folder's messages keep, without how the run ends: for a run that
+/// changes another store too, given a record of the folder's files, opens and writes alone
+/// (the console whole: only the folder's report lines and progress texts are read from it).
+std::string check_folder_changes(const RunRecord& record);
 
 /// The exit code, the console bytes and every file: what two runs of one case must share when
 /// only interruptions and partial transfers tell them apart.
