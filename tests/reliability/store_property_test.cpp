@@ -1,5 +1,5 @@
 // Seeded random runs on each store (a folder of *.MSG files, a JAM base, an outbound, and a base
-// with an outbound in one run), each case run four ways on fresh copies of its store: to a
+// or a folder with an outbound in one run), each case run four ways on fresh copies of its store: to a
 // terminal and to a pipe, for real and as a dry run. Whatever the store and the command line
 // hold:
 // - a terminal and a pipe get the same bytes but for the progress texts, the same standard
@@ -15,6 +15,7 @@
 //   rules for a real run are those of property_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "jam/format.h"
 #include "reliability/random_case.h"
 #include "reliability/random_store.h"
+#include "reliability/run_invariants.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "support/outbound_files.h"
@@ -467,6 +469,51 @@ int zone_of(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Whether a path is the outbound's: in "outb" or a zone folder beside it ("outb.003"). The
+// netmail store of a run of two has every other file.
+bool in_outbound(const std::string& path) {
+  return path.starts_with("outb/") || path.starts_with("outb.");
+}
+
+// The files of the outbound of a run of two, or those of its netmail store.
+Files part_of(const Files& files, bool outbound) {
+  Files part;
+  for (const auto& [path, bytes] : files) {
+    if (in_outbound(path) == outbound) part[path] = bytes;
+  }
+  return part;
+}
+
+// The report lines of a run of two, by the store they are of: the messages', then the nodes'.
+struct LinesByStore {
+  std::vector<std::string> messages;
+  std::vector<std::string> nodes;
+};
+
+LinesByStore by_store(const std::vector<std::string>& changes) {
+  LinesByStore lines;
+  for (const std::string& line : changes) {
+    const Done* done = done_by(line);
+    const bool message = done >= std::begin(kMessageLines) && done < std::end(kMessageLines);
+    (message ? lines.messages : lines.nodes).push_back(line);
+  }
+  return lines;
+}
+
+// A run of two says one summary with a count for each store: as many messages and nodes as
+// its lines name. Empty when it holds, or when the run ends without a summary.
+std::string check_counts(const std::string& out, const LinesByStore& lines) {
+  for (const std::string& line : reported(out)) {
+    const bool messages = line.starts_with("Messages modified - ");
+    if (!messages && !line.starts_with("Nodes modified    - ")) continue;
+    const std::size_t want = messages ? lines.messages.size() : lines.nodes.size();
+    if (line.substr(20) != std::to_string(want)) {
+      return "[" + line + "] after " + std::to_string(want) + " report lines of that store";
+    }
+  }
+  return "";
+}
+
 struct Tally {
   int cases = 0;
   int changed = 0;
@@ -578,42 +625,84 @@ TEST(StoreProperty, RunsOfABaseAndAnOutboundAgreeAndChangeWhatTheyReportInEach) 
     args.insert(args.end(), outbound_case.args.begin(), outbound_case.args.end());
     const bool attach_only = attach_only_of(args);
     const int zone = zone_of(args);
-    const auto of_base = [](const Files& files) {
-      Files only;
-      for (const auto& [path, bytes] : files) {
-        if (path.starts_with("netmail.")) only[path] = bytes;
-      }
-      return only;
-    };
-    const auto of_outbound = [&](const Files& files) {
-      Files rest = files;
-      for (const auto& [path, bytes] : of_base(files)) rest.erase(path);
-      return rest;
-    };
     const std::string why = check_case(
         make, args,
         [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes) {
-          std::vector<std::string> message_lines;
-          std::vector<std::string> node_lines;
-          for (const std::string& line : changes) {
-            const Done* done = done_by(line);
-            const bool message =
-                done >= std::begin(kMessageLines) && done < std::end(kMessageLines);
-            (message ? message_lines : node_lines).push_back(line);
-          }
+          const LinesByStore lines = by_store(changes);
           Outcome in_base = real;
-          in_base.after = of_base(real.after);
-          std::string wrong =
-              check_jam_changes(base, of_base(before), in_base, message_lines, attach_only);
+          in_base.after = part_of(real.after, false);
+          std::string wrong = check_jam_changes(base, part_of(before, false), in_base,
+                                                lines.messages, attach_only);
           if (!wrong.empty()) return "the base: " + wrong;
-          Outcome in_outbound = real;
-          in_outbound.after = of_outbound(real.after);
-          wrong = check_outbound_changes(zone, of_outbound(before), in_outbound, node_lines,
+          Outcome of_outbound = real;
+          of_outbound.after = part_of(real.after, true);
+          wrong = check_outbound_changes(zone, part_of(before, true), of_outbound, lines.nodes,
                                          attach_only);
           return wrong.empty() ? wrong : "the outbound: " + wrong;
         },
         changed);
     return why.empty() ? why : with_args(why, args) + "\n" + jam_case.description +
+                                   outbound_case.description;
+  });
+}
+
+// A folder of *.MSG files and an outbound in one run (--netmail DIR --outbound outb): as for a
+// base and an outbound, with the folder's messages checked by the folder store's own rules
+// (run_invariants.h: each write the attribute word of a message reported, with that action
+// applied, in the order of the lines; no other byte, file or open for writing), on a record of
+// the same real run made once more, and the summary's two counts those of the lines.
+TEST(StoreProperty, RunsOfAFolderAndAnOutboundAgreeAndChangeWhatTheyReportInEach) {
+  run_cases("folder and outbound", 0xF0B1, 5, [](uint64_t seed, int& changed) {
+    std::string folder;
+    RunCase folder_case;
+    StoreCase outbound_case;
+    const MakeStore make = [&](MemoryFileSystem& files) {
+      SeededChoices c(seed);
+      folder = c.pick({"", "NETMAIL", "NETMAIL", "netmail", "MAIL/NET"});
+      folder_case = {};
+      add_random_folder(c, files, folder, folder_case);
+      outbound_case = make_random_outbound_case(c, files);
+    };
+    MemoryFileSystem first;
+    make(first);
+    // The outbound's options and command line, with the folder before them.
+    std::vector<std::string> args = {"--netmail", folder.empty() ? "." : folder};
+    args.insert(args.end(), outbound_case.args.begin(), outbound_case.args.end());
+    const bool attach_only = attach_only_of(args);
+    const int zone = zone_of(args);
+    const std::string why = check_case(
+        make, args,
+        [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes) {
+          const LinesByStore lines = by_store(changes);
+          if (std::string wrong = check_counts(real.out, lines); !wrong.empty()) return wrong;
+          // The folder's rules read each open and write: the same real run, recorded.
+          MemoryFileSystem files;
+          make(files);
+          RunRecord record = record_run(files, args, folder_case.read_only, folder);
+          const auto given = [&](const char* option) {
+            return std::find(args.begin(), args.end(), option) != args.end();
+          };
+          record.progress_shown = !given("--quiet") && !given("--plain") && !given("--no-pause");
+          if (given("--plain")) record.line_end = "\n";
+          record.attach_only = attach_only;
+          if (record.after != real.after) return std::string("a second real run left other files");
+          record.before = part_of(record.before, false);
+          record.after = part_of(record.after, false);
+          std::erase_if(record.opens,
+                        [](const OpenRecord& o) { return in_outbound(normal_path(o.path)); });
+          std::erase_if(record.writes, [](const MemoryFileSystem::Write& w) {
+            return in_outbound(normal_path(w.path));
+          });
+          std::string wrong = check_folder_changes(record);
+          if (!wrong.empty()) return "the folder: " + wrong;
+          Outcome of_outbound = real;
+          of_outbound.after = part_of(real.after, true);
+          wrong = check_outbound_changes(zone, part_of(before, true), of_outbound, lines.nodes,
+                                         attach_only);
+          return wrong.empty() ? wrong : "the outbound: " + wrong;
+        },
+        changed);
+    return why.empty() ? why : with_args(why, args) + "\n" + folder_case.description +
                                    outbound_case.description;
   });
 }
