@@ -428,7 +428,7 @@ std::string check_outbound_changes(int zone, const Files& before,
     for (const auto& [path, bytes] : was[node]) {
       const std::optional<OutboundName> name = name_of(path);
       if (name && name->kind == FileKind::kFlow) lines_before.merge(flow_lines(bytes));
-      if (name && has_flavour(name->kind)) bytes_before += bytes;
+      if (name && has_flavour(name->kind)) bytes_before += bytes + '\n';
     }
     for (const auto& [path, bytes] : is[node]) {
       const std::optional<OutboundName> name = name_of(path);
@@ -439,13 +439,19 @@ std::string check_outbound_changes(int zone, const Files& before,
         return path + " left after \"" + std::string(done->prefix) + "\"";
       }
       if (name->kind == FileKind::kFlow) lines_after.merge(flow_lines(bytes));
-      if (has_flavour(name->kind)) bytes_after += bytes;
+      if (has_flavour(name->kind)) bytes_after += bytes + '\n';
     }
     if (lines_before != lines_after) return "the flow lines of " + node + " changed";
+    // A message is "m", its number and CR, within one file (a line feed ends each file here):
+    // the bytes of a broken packet, or a file's end with the next one's start, that only look
+    // alike are none, and come out in other files, or joined otherwise, when the node moves.
     for (std::size_t at = bytes_before.find('m'); at != std::string::npos;
          at = bytes_before.find('m', at + 1)) {
-      const std::size_t end = bytes_before.find('\r', at);
-      if (end == std::string::npos || end - at > 8) continue;
+      const std::size_t end = bytes_before.find_first_not_of("0123456789", at + 1);
+      if (end == at + 1 || end == std::string::npos || bytes_before[end] != '\r' ||
+          end - at > 8) {
+        continue;
+      }
       const std::string text = bytes_before.substr(at, end - at + 1);
       if (occurrences(bytes_after, text) != occurrences(bytes_before, text)) {
         return "message " + text.substr(0, text.size() - 1) + " of " + node + " lost or doubled";
