@@ -613,7 +613,7 @@ TEST(StoreProperty, OutboundRunsAgreeOnATerminalAPipeAndADryRunAndChangeWhatThey
 // A JAM base and an outbound in one run (--jam netmail --outbound outb): what the dry run and
 // the pipe show is the whole run's, and the real run changes in each store what it reports for
 // that store, by that store's rules: a base's messages by their lines, the outbound's nodes by
-// theirs.
+// theirs; the summary's two counts are those of each store's lines.
 TEST(StoreProperty, RunsOfABaseAndAnOutboundAgreeAndChangeWhatTheyReportInEach) {
   run_cases("JAM and outbound", 0xC0B1, 5, [](uint64_t seed, int& changed) {
     StoreCase jam_case;
@@ -635,6 +635,7 @@ TEST(StoreProperty, RunsOfABaseAndAnOutboundAgreeAndChangeWhatTheyReportInEach) 
         make, args,
         [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes) {
           const LinesByStore lines = by_store(changes);
+          if (std::string wrong = check_counts(real.out, lines); !wrong.empty()) return wrong;
           Outcome in_base = real;
           in_base.after = part_of(real.after, false);
           std::string wrong = check_jam_changes(base, part_of(before, false), in_base,
