@@ -16,6 +16,18 @@ void append_two_digits(std::string& to, int value) {
   to += static_cast<char>('0' + value % 10);
 }
 
+// What a status says of the log's name: kNone for a regular file, else why it cannot be the log.
+SysErr why_no_log(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kRegular: return SysErr::kNone;
+    case EntryKind::kLink: return SysErr::kLinkLoop;
+    case EntryKind::kFolder: return SysErr::kIsFolder;
+    case EntryKind::kOther:
+    case EntryKind::kUnknown: break;
+  }
+  return SysErr::kNoDevice;
+}
+
 }  // namespace
 
 std::string log_line(LogLevel level, const LocalTime& time, uint32_t process,
@@ -61,26 +73,14 @@ SysErr RunLog::open(const std::string& path) {
   // opened is looked at again, since the name may stand for another file by then.
   const Result<FileStatus> named =
       unless_interrupted([&] { return files_.stat_in(kNoFolder, path); });
-  if (named.ok()) {
-    switch (named->kind) {
-      case EntryKind::kRegular: break;
-      case EntryKind::kLink: return SysErr::kLinkLoop;
-      case EntryKind::kFolder: return SysErr::kIsFolder;
-      case EntryKind::kOther:
-      case EntryKind::kUnknown: return SysErr::kNoDevice;
-    }
-  }
+  if (named.ok() && why_no_log(named->kind) != SysErr::kNone) return why_no_log(named->kind);
   const Result<int> opened = unless_interrupted([&] { return files_.open_for_append(path); });
   if (!opened.ok()) return opened.err();
   handle_ = *opened;
   const Result<FileStatus> status = files_.stat_open(handle_);
-  if (!status.ok() || status->kind != EntryKind::kRegular) {
-    close();
-    return !status.ok()                           ? status.err()
-           : status->kind == EntryKind::kFolder ? SysErr::kIsFolder
-                                                : SysErr::kNoDevice;
-  }
-  return SysErr::kNone;
+  const SysErr refused = status.ok() ? why_no_log(status->kind) : status.err();
+  if (refused != SysErr::kNone) close();
+  return refused;
 }
 
 SysErr RunLog::write(LogLevel level, std::string_view text, bool run_begins) {
