@@ -107,13 +107,14 @@ TEST_F(ReadConfigTest, OnlyTheRegularFileItsNameIsIsRead) {
   fs.add_link("etc", "outside");
   fs.add_sparse("huge.cfg", std::string(1 << 20, ' ') + "netmail\r\n", int64_t{1} << 40);
   const struct {
-    std::string setup;  // what NOVRA.CFG is: a link to the real file, to nothing
+    std::string setup;  // what NOVRA.CFG is: a link to the real file, to nothing, or novra.cfg a link
     std::optional<std::string> path;  // --config FILE; none: NOVRA.CFG
     std::optional<Reason> reason;     // none: the folder is read
     int16_t failure;
   } cases[] = {
       {"link", std::nullopt, Reason::kSymbolicLink, 75},
       {"dangling", std::nullopt, Reason::kSymbolicLink, 75},
+      {"spelt link", std::nullopt, Reason::kSymbolicLink, 75},  // novra.cfg, found by its case
       {"link", "NOVRA.CFG", Reason::kSymbolicLink, 75},
       {"", "etc/real.cfg", std::nullopt, 0},  // a folder link in the operator's path is followed
       {"", "pipe.cfg", Reason::kNotRead, 75},
@@ -123,6 +124,8 @@ TEST_F(ReadConfigTest, OnlyTheRegularFileItsNameIsIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup + " " + c.path.value_or("NOVRA.CFG"));
     (void)fs.remove("NOVRA.CFG");
+    (void)fs.remove("novra.cfg");
+    if (c.setup == "spelt link") fs.add_link("novra.cfg", "outside/real.cfg");
     if (c.setup == "link") fs.add_link("NOVRA.CFG", "outside/real.cfg");
     if (c.setup == "dangling") fs.add_link("NOVRA.CFG", "outside/none.cfg");
     const ConfigRead r = c.path ? read_config_file(fs, *c.path) : read_config(fs);
