@@ -21,6 +21,15 @@ struct PerStore : Each... {
 template <typename... Each>
 PerStore(Each...) -> PerStore<Each...>;
 
+// The outbound among the stores, if any: of several networks, its first is binkd's first
+// domain line.
+const OutboundStore* outbound_of(const ChosenStores& stores) {
+  for (const ChosenStore& store : stores) {
+    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TitledStore titled(const ChosenStores& stores) {
@@ -37,20 +46,14 @@ TitledStore titled(const ChosenStores& stores) {
 }
 
 std::optional<uint16_t> outbound_zone(const ChosenStores& stores) {
-  for (const ChosenStore& store : stores) {
-    // Of several networks, the first's: binkd's first domain line.
-    if (const auto* outbound = std::get_if<OutboundStore>(&store)) {
-      return outbound->places.front().zone;
-    }
-  }
-  return std::nullopt;
+  const OutboundStore* outbound = outbound_of(stores);
+  if (outbound == nullptr) return std::nullopt;
+  return outbound->places.front().zone;
 }
 
 Networks outbound_networks(const ChosenStores& stores) {
-  for (const ChosenStore& store : stores) {
-    if (const auto* outbound = std::get_if<OutboundStore>(&store)) return outbound->networks;
-  }
-  return {};
+  const OutboundStore* outbound = outbound_of(stores);
+  return outbound != nullptr ? outbound->networks : Networks{};
 }
 
 std::string_view scanned_name(const ChosenStore& store) {
