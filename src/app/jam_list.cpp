@@ -315,19 +315,7 @@ class JamLister {
   // counted where it is looked up, to be added to its row at the end of the walk.
   struct Seen {
     StoredWaiting* row = nullptr;
-    // The messages of this walk, as small as they can be counted: they are met in no order, a
-    // few cache lines apart each.
-    struct {
-      uint32_t messages = 0;
-      uint32_t crash = 0;
-      uint32_t hold = 0;
-      uint32_t normal = 0;
-      uint32_t direct = 0;
-      uint32_t files = 0;
-      int64_t bytes = 0;
-      int64_t file_bytes = 0;
-      std::optional<int64_t> oldest;
-    } sums;
+    MessageCounts<uint32_t> sums;  // the messages of this walk
   };
   Seen* seen_of(const std::variant<std::string_view, jam::HeaderFault>& found, StoredTally& tally) {
     const std::string_view* text = std::get_if<std::string_view>(&found);

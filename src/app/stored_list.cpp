@@ -73,7 +73,8 @@ StoredWaiting& StoredTally::row(std::string_view zone, std::string_view net,
                 address_part_number(net),
                 address_part_number(node),
                 address_part_number(point),
-                StoredWaiting{.address = std::string(text), .oldest = std::nullopt}};
+                StoredWaiting{}};
+    entry.row.address = std::string(text);
     found = entries_.emplace(std::string(text), std::move(entry)).first;
   }
   return found->second.row;

@@ -74,19 +74,27 @@ struct StoredMessage {
   std::optional<int64_t> written;  // its date written, on the writer's clock (see local_now)
 };
 
-/// What waits for one destination. A message with both Crash and Hold counts as crash and as
-/// hold; normal is one with neither (nor Direct).
-struct StoredWaiting {
-  std::string address;  // "2:250/10.0", "250/10.5" where the zone is not known, "...@fidonet"
-  int64_t messages = 0;
+/// The counts of a destination's unsent messages. A message with both Crash and Hold counts as
+/// crash and as hold; normal is one with neither (nor Direct). `Count` is the width of the
+/// counts of messages and files: a row's are 64 bits; a walk of a million messages counts in
+/// 32 (jam_list.cpp), as small as they can be for counts met in no order, a few cache lines
+/// apart each, and adds them to the row at its end.
+template <typename Count>
+struct MessageCounts {
+  Count messages = 0;
+  Count crash = 0;
+  Count hold = 0;
+  Count normal = 0;
+  Count direct = 0;
+  Count files = 0;
   int64_t bytes = 0;
-  int64_t crash = 0;
-  int64_t hold = 0;
-  int64_t normal = 0;
-  int64_t direct = 0;
-  int64_t files = 0;
   int64_t file_bytes = 0;
   std::optional<int64_t> oldest;  // the earliest date written
+};
+
+/// What waits for one destination.
+struct StoredWaiting : MessageCounts<int64_t> {
+  std::string address;  // "2:250/10.0", "250/10.5" where the zone is not known, "...@fidonet"
 };
 
 /// A part of an address text (zone, net, node, point) as the number it sorts by: a part that is
@@ -110,24 +118,24 @@ class StoredTally {
   /// domain "" for none), made at its first message; it stays where it is until take_rows.
   StoredWaiting& row(std::string_view zone, std::string_view net, std::string_view node,
                      std::string_view point, std::string_view domain);
-  /// One more message in a row, or in any counts of the same names (a walk's own, kept small).
-  template <typename Counts>
-  static void count(Counts& row, const StoredMessage& message) {
+  /// One more message in a row, or in a walk's own counts.
+  template <typename Count>
+  static void count(MessageCounts<Count>& row, const StoredMessage& message) {
     ++row.messages;
     row.bytes += message.bytes;
     if (message.crash) ++row.crash;
     if (message.hold) ++row.hold;
     if (message.direct) ++row.direct;
     if (!message.crash && !message.hold && !message.direct) ++row.normal;
-    row.files += message.files;
+    row.files += static_cast<Count>(message.files);
     row.file_bytes += message.file_bytes;
     if (message.written && (!row.oldest || *message.written < *row.oldest)) {
       row.oldest = message.written;
     }
   }
-  /// Such counts added to a row.
-  template <typename Counts>
-  static void merge(StoredWaiting& row, const Counts& from) {
+  /// A walk's counts added to a row.
+  template <typename Count>
+  static void merge(StoredWaiting& row, const MessageCounts<Count>& from) {
     row.messages += from.messages;
     row.bytes += from.bytes;
     row.crash += from.crash;
