@@ -10,6 +10,7 @@
 #include <vector>
 #include <variant>
 
+#include "app/jam_window.h"
 #include "app/lock_wait.h"
 #include "app/texts.h"
 #include "base/failure.h"
@@ -25,43 +26,11 @@ namespace novra {
 namespace {
 
 // As the scan reads them: the index in 64 KiB windows, the headers in 4 KiB ones (a tosser
-// writes them one after the other), a SubfieldLen past 1 MiB refused.
+// writes them one after the other), a SubfieldLen past kMaxSubfieldBytes refused.
 constexpr std::size_t kIndexWindow = 64 * 1024;
 constexpr std::size_t kHeaderWindow = 4 * 1024;
-constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
 // How often a base whose ModCounter moves under the listing is walked.
 constexpr int kWalksOfAChangingBase = 3;
-
-// The bytes of a file, read a window at a time from where they are asked for.
-class Window {
- public:
-  using Read = Result<std::size_t> (MessageFile::*)(int64_t, std::size_t, std::string&);
-  Window(MessageFile& file, Read read, std::size_t size) : file_(file), read_(read), size_(size) {}
-
-  /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
-  std::string_view at(uint64_t offset, std::size_t want) {
-    const bool inside = loaded_ && offset >= start_ && offset - start_ <= bytes_.size();
-    if (!inside || (bytes_.size() - (offset - start_) < want && !ended_)) {
-      const std::size_t size = std::max(want, size_);
-      const Result<std::size_t> read = (file_.*read_)(static_cast<int64_t>(offset), size, bytes_);
-      throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
-      start_ = offset;
-      loaded_ = true;
-      ended_ = bytes_.size() < size;  // what an ordinary error leaves unread is past the end
-    }
-    const auto from = static_cast<std::size_t>(offset - start_);
-    return std::string_view(bytes_).substr(from, std::min(want, bytes_.size() - from));
-  }
-
- private:
-  MessageFile& file_;
-  Read read_;
-  std::size_t size_;
-  uint64_t start_ = 0;
-  std::string bytes_;
-  bool loaded_ = false;
-  bool ended_ = false;
-};
 
 // Values by a short text, for a walk that looks a text up at every message: open addressing in
 // a power of two of slots, each holding its text's hash, so that a probe reads an entry only
@@ -227,7 +196,7 @@ class JamLister {
     const std::size_t records =
         jam::index_records(index_size.ok() ? static_cast<uint64_t>(*index_size) : 0);
     const uint64_t jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size) : 0;
-    Window headers(jhr, &MessageFile::read_in_place, kHeaderWindow);
+    FileWindow headers(jhr, &MessageFile::read_in_place, kHeaderWindow);
     // The index a window of whole records at a time, its records taken straight from it.
     const std::size_t numbered =
         std::min<uint64_t>(records, uint64_t{UINT32_MAX} - base.base_msg_num + 1);
@@ -256,7 +225,7 @@ class JamLister {
   }
 
   // The message at `offset`, counted when it is unsent and selected.
-  void count(int folder, Window& headers, uint64_t jhr_size, uint32_t offset, uint32_t number,
+  void count(int folder, FileWindow& headers, uint64_t jhr_size, uint32_t offset, uint32_t number,
              StoredTally& tally) {
     if (jam::check_header_offset(offset, jhr_size)) {
       ++unread_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/held_signals.h"
+#include "app/jam_window.h"
 #include "app/lock_wait.h"
 #include "app/scan.h"
 #include "app/texts.h"
@@ -39,62 +40,20 @@ constexpr std::size_t kWalkWindow = 256 * 1024;
 // How much of .jhr one read under the lock brings in: a run of the headers to change, read in
 // place (through the pages their Attribute words are then written to).
 constexpr std::size_t kHeaderWindow = 4 * 1024;
-// No netmail header has subfields near this size; a SubfieldLen past it is a broken or hostile
-// header, which is not read.
-constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
-
-// The bytes of a file, read a window at a time from where they are asked for.
-class Window {
- public:
-  using Read = Result<std::size_t> (MessageFile::*)(int64_t, std::size_t, std::string&);
-  Window(MessageFile& file, Read read, std::size_t size) : file_(file), read_(read), size_(size) {}
-
-  /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
-  std::string_view at(uint64_t offset, std::size_t want) {
-    const bool inside = loaded_ && offset >= start_ && offset - start_ <= bytes_.size();
-    if (!inside || (bytes_.size() - (offset - start_) < want && !ended_)) {
-      load(offset, std::max(want, size_));
-    }
-    const auto from = static_cast<std::size_t>(offset - start_);
-    return std::string_view(bytes_).substr(from, std::min(want, bytes_.size() - from));
-  }
-
-  /// Bytes written at `offset` in the file: the copy held keeps telling what the file holds.
-  void written(uint64_t offset, std::string_view bytes) {
-    if (!loaded_ || offset < start_ || offset - start_ >= bytes_.size()) return;
-    const auto from = static_cast<std::size_t>(offset - start_);
-    bytes.copy(bytes_.data() + from, std::min(bytes.size(), bytes_.size() - from));
-  }
-
- private:
-  void load(uint64_t offset, std::size_t size) {
-    const Result<std::size_t> read = (file_.*read_)(static_cast<int64_t>(offset), size, bytes_);
-    throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
-    start_ = offset;
-    loaded_ = true;
-    // What an ordinary error leaves unread counts as past the end.
-    ended_ = bytes_.size() < size;
-  }
-
-  MessageFile& file_;
-  Read read_;
-  std::size_t size_;  // how much one read brings in at least
-  uint64_t start_ = 0;
-  std::string bytes_;
-  bool loaded_ = false;
-  bool ended_ = false;  // the file ends inside the window
-};
-
 // The index read through copies of its bytes.
-Window index_window(MessageFile& jdx) { return Window(jdx, &MessageFile::read_at, kIndexWindow); }
+FileWindow index_window(MessageFile& jdx) {
+  return FileWindow(jdx, &MessageFile::read_at, kIndexWindow);
+}
 
 // The headers of the walk, read in large pieces.
-Window walk_window(MessageFile& jhr) { return Window(jhr, &MessageFile::read_at, kWalkWindow); }
+FileWindow walk_window(MessageFile& jhr) {
+  return FileWindow(jhr, &MessageFile::read_at, kWalkWindow);
+}
 
 // The headers read under the lock through the file's window for reading in place (no system
 // call for a run of headers the window holds).
-Window header_window(MessageFile& jhr) {
-  return Window(jhr, &MessageFile::read_in_place, kHeaderWindow);
+FileWindow header_window(MessageFile& jhr) {
+  return FileWindow(jhr, &MessageFile::read_in_place, kHeaderWindow);
 }
 
 // A message number in decimal, as its lines name it, without a string made for each message.
@@ -282,8 +241,8 @@ class JamScan : public Store {
 
     jam::BaseHeader header;
     std::size_t records;
-    Window index;
-    Window headers;
+    FileWindow index;
+    FileWindow headers;
     uint64_t jhr_size = 0;
     std::size_t position = 0;
     bool ended = false;  // a position past the numbers or the records that can be read
@@ -338,14 +297,14 @@ class JamScan : public Store {
     return std::get<jam::BaseHeader>(parsed);
   }
 
-  static std::optional<jam::IndexRecord> index_record(Window& index, std::size_t position) {
+  static std::optional<jam::IndexRecord> index_record(FileWindow& index, std::size_t position) {
     return jam::index_record(index.at(position * jam::kIndexRecordSize, jam::kIndexRecordSize),
                              0);
   }
 
   // The fixed part of the header at `offset`; none when the message is passed over: silently
   // when it is DELETED, else with its skip line.
-  std::optional<jam::FixedPart> fixed_part(Window& headers, uint64_t jhr_size, uint32_t offset,
+  std::optional<jam::FixedPart> fixed_part(FileWindow& headers, uint64_t jhr_size, uint32_t offset,
                                            std::string_view number) {
     if (const auto defect = jam::check_header_offset(offset, jhr_size)) {
       report_.skip(number, texts::jam_defect(jam::reason(*defect), ""));
@@ -366,7 +325,7 @@ class JamScan : public Store {
   // the bytes the window holds, used before it reads again); false, with its skip line, when its
   // subfields name no destination it can be decided on, or it is not the message its index
   // record stands for.
-  bool read_destination(Window& headers, uint32_t offset, const jam::FixedPart& fixed,
+  bool read_destination(FileWindow& headers, uint32_t offset, const jam::FixedPart& fixed,
                         uint32_t number, std::string_view number_text, Pass pass) {
     if (fixed.subfield_len > kMaxSubfieldBytes) {
       report_.skip(number_text, Skip::kSubfieldsTooLong);
@@ -495,8 +454,8 @@ class JamScan : public Store {
     const std::size_t records =
         jam::index_records(jdx_size.ok() ? static_cast<uint64_t>(*jdx_size) : 0);
 
-    Window index = index_window(jdx);
-    Window headers = header_window(jhr);
+    FileWindow index = index_window(jdx);
+    FileWindow headers = header_window(jhr);
     bool written = false;
     for (const uint32_t number : numbers) {
       // A signal that came ends the run: no more messages are changed, and the ModCounter tells
