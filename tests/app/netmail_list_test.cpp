@@ -352,6 +352,48 @@ TEST_F(JamListTest, UnreadableMessagesAreCounted) {
   EXPECT_EQ(r.err, "novra: 2 messages could not be read and are not listed\n");
 }
 
+// Lengths and offsets another user wrote into the base, as an attacker would: a SubfieldLen past
+// the bound or past the file's end, an index record past the end of .jhr, a subfield whose
+// DatLen runs past its header's subfields. Each such message is refused before anything is read
+// or allocated by its word, counted as unread; the message after it is listed, and nothing is
+// written (list's own check).
+TEST_F(JamListTest, HostileLengthsAndOffsetsAreRefused) {
+  const auto put_word = [](std::string& bytes, std::size_t at, uint32_t word) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+  };
+  struct Case {
+    const char* what;
+    bool in_index;      // the word is the index record's header offset, else one of the header's
+    std::size_t at;     // the word's offset in the header (or 0 for the index record)
+    uint32_t word;
+  };
+  const std::vector<Case> cases = {
+      {"SubfieldLen past the bound", false, 8, 0xFFFFFFFFu},
+      {"SubfieldLen just past the bound", false, 8, 1024 * 1024 + 1},
+      {"SubfieldLen past the end of .jhr", false, 8, 100000},
+      {"a subfield's DatLen past SubfieldLen", false, 76 + 4, 0xFFFFFFF0u},
+      {"the header offset past the end of .jhr", true, 0, 0x7FFFFFF0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JamBaseFields fields;
+    fields.messages = {jam_to("2:250/10", 0, kNow), jam_to("2:250/10", 0, kNow - 60)};
+    base = build_jam_base(fields);
+    const int64_t listed_bytes = bytes_of(2);
+    if (c.in_index) {
+      put_word(base.jdx, 4, c.word);
+    } else {
+      put_word(base.jhr, base.header_offsets.at(1) + c.at, c.word);
+    }
+    MemoryFileSystem files;
+    add_jam_base(files, "jam/netmail", base);
+    const RunResult r = list(files, {"--jam", "jam/netmail", "--plain"});
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+              "2:250/10.0\t1\t" + std::to_string(listed_bytes) + "\t0\t0\t1\t0\t0\t0\t60\n");
+    EXPECT_EQ(r.err, "novra: 1 message could not be read and is not listed\n");
+  }
+}
+
 // A tosser that writes while the base is listed raises ModCounter: the base is walked again, and
 // the listing is of the base as it is after the change (here: the crash message sent).
 TEST_F(JamListTest, ABaseChangedMeanwhileIsWalkedAgain) {
