@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -400,6 +401,7 @@ class Run {
       return std::nullopt;
     }
     OutboundPlaces places;
+    std::set<std::string> folders;  // the places' folders, plain (see plain_folder_path)
     for (const BinkdDomain& domain : config.domains) {
       if (domain.zone > 0xFFFF) {
         out_.diagnostic(
@@ -409,12 +411,7 @@ class Run {
             LogLevel::kError);
         return std::nullopt;
       }
-      const bool named_above = std::any_of(
-          places.begin(), places.end(),
-          [&](const OutboundPlace& place) {
-            return plain_folder_path(place.folder) == plain_folder_path(domain.outbound);
-          });
-      if (!named_above) {
+      if (folders.insert(plain_folder_path(domain.outbound)).second) {
         places.push_back({domain.outbound, static_cast<uint16_t>(domain.zone), domain.name});
       }
     }
