@@ -567,6 +567,32 @@ TEST_F(OutboundTest, AFlagsTemporaryNameMadeALinkBeforehandIsNeverFollowed) {
   EXPECT_EQ(fs.file("victim"), "root's\n");
 }
 
+// Whoever may write the outbound may put files named like a run's private one: only a name
+// that is exactly "novra-PID.tmp" of a run no longer running is removed; a running one's, and
+// every name whose id is no process id (zero, signed, past the largest, or one that would wrap
+// to a dead run's 77), stays as it is.
+TEST_F(OutboundTest, NamesLikeARunsPrivateFileAreRemovedOnlyForADeadRun) {
+  const Files kept = {{"outb/novra-4243.tmp", "a\n"},        {"outb/novra-0.tmp", "b\n"},
+                      {"outb/novra-+77.tmp", "c\n"},         {"outb/novra-077x.tmp", "d\n"},
+                      {"outb/novra-4294967373.tmp", "e\n"},  {"outb/novra-2147483648.tmp", "f\n"},
+                      {"outb/novra-77.tmp.x", "g\n"},        {"outb/novra-.tmp", "h\n"}};
+  for (const auto& [path, bytes] : kept) fs.add_file(path, bytes);
+  fs.add_file("outb/novra-77.tmp", "77\nnovra\n");
+  fs.add_file(kOut, kP1);
+  FakeClock clock;
+  FakeProcesses processes;
+  processes.set_running(4243);
+  const RunResult r =
+      run_whole(fs, args({"250/2", "/C"}), {.clock = &clock, .processes = &processes});
+  EXPECT_EQ(r.out, scan(line("CRASHing 2:250/2.0 (normal to crash): 1 packet, " +
+                             std::to_string(kP1.size()) + " bytes, 0 listed files"),
+                        1));
+  EXPECT_EQ(r.err, "");
+  Files after = kept;
+  after[kCut] = kP1;
+  expect_files(after);
+}
+
 // A dead run's flag is taken over where it stands: at no moment of the next run is the node
 // without it, until the run removes it when the node is done.
 TEST_F(OutboundTest, ADeadRunsFlagIsNeverAbsentWhileItIsTakenOver) {
