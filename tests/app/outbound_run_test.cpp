@@ -3,6 +3,7 @@
 // options, and the flag of a run that was killed. Exact console bytes and file bytes after the
 // run. What each action does to a node is in each_action_test.cpp, the listing in
 // outbound_list_test.cpp.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -565,6 +566,20 @@ TEST_F(OutboundTest, AFlagsTemporaryNameMadeALinkBeforehandIsNeverFollowed) {
   expect_files({{kCut, kP1}});
   EXPECT_FALSE(fs.exists("outb/novra-4242.tmp"));
   EXPECT_EQ(fs.file("victim"), "root's\n");
+}
+
+// A dead run's merge is completed only into a target the bound of every read allows: one made
+// huge meanwhile (sparse, 64 GiB) is never read, and the hidden file gets its name back.
+TEST_F(OutboundTest, ADeadRunsMergeIntoATargetMadeHugeMeanwhileIsGivenBack) {
+  fs.add_file(kOut + ".novra", kP2);
+  fs.add_file(kBsy, kDeadMergeFlag);
+  fs.add_sparse(kCut, kP1, int64_t{64} << 30);
+  const RunResult r = run({"250/2", "/C"});
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Skipping 2:250/2.0: "));
+  EXPECT_THAT(r.out, ::testing::HasSubstr(" is too large (over 64 MiB): left as it is\r\n"));
+  EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
+  expect_files({{kOut, kP2}, {kCut, kP1}});
+  EXPECT_EQ(fs.stat(kCut)->size, int64_t{64} << 30);
 }
 
 // Whoever may write the outbound may put files named like a run's private one: only a name
