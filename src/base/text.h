@@ -23,6 +23,14 @@ char lower_ascii(char c);
 std::string upper_ascii(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
+/// 0-9; a-z and A-Z; and the bytes of an FTN network's name (binkd's domain): letters, digits,
+/// '.', '-' and '_'.
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_network_name_byte(char c) {
+  return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-' || c == '_';
+}
+
 /// Leading and trailing blanks (byte 32 only) removed.
 std::string_view trim_blanks(std::string_view text);
 

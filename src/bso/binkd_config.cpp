@@ -67,16 +67,13 @@ std::string_view last_part(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // A number of an address: decimal digits, which binkd adds up in a 32-bit int, so a longer one
 // wraps; a value that wraps to -1 is binkd's "no number" and cannot be parsed.
 std::optional<uint32_t> address_number(std::string_view text) {
   if (text.empty()) return std::nullopt;
   uint32_t value = 0;
   for (const char c : text) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
   if (value == UINT32_MAX) return std::nullopt;
@@ -85,9 +82,9 @@ std::optional<uint32_t> address_number(std::string_view text) {
 
 // A domain of an address: a letter, then letters, digits, '.', '-' and '_', 32 bytes at most.
 bool is_address_domain(std::string_view text) {
-  if (text.empty() || text.size() > kMaxAddressDomain || !is_letter(text[0])) return false;
+  if (text.empty() || text.size() > kMaxAddressDomain || !is_ascii_letter(text[0])) return false;
   for (const char c : text) {
-    if (!is_letter(c) && !is_digit(c) && c != '.' && c != '-' && c != '_') return false;
+    if (!is_network_name_byte(c)) return false;
   }
   return true;
 }

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "base/text.h"
+
 namespace novra {
 
 DestinationView view_of(const Destination& to) {
@@ -125,16 +127,12 @@ std::optional<std::string_view> take_domain(std::string_view& argument) {
   return domain;
 }
 
-bool is_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '-' || c == '_';
-}
 
 // A domain that is a name but for a "*" in it ("fido*"): a mask part written wrongly.
 bool is_starred_name(std::string_view domain) {
   if (domain.empty() || !has_star(domain)) return false;
   for (const char c : domain) {
-    if (c != '*' && !is_name_byte(c)) return false;
+    if (c != '*' && !is_network_name_byte(c)) return false;
   }
   return true;
 }
@@ -145,7 +143,7 @@ bool is_domain_text(std::string_view domain) {
   if (domain == kEvery) return true;
   if (domain.empty()) return false;
   for (const char c : domain) {
-    if (!is_name_byte(c)) return false;
+    if (!is_network_name_byte(c)) return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text.h"
+
 namespace novra {
 namespace {
 
@@ -31,8 +33,6 @@ class Cursor {
   std::string_view text_;
   std::size_t at_ = 0;
 };
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int digit_value(char c, int base) {
   int v = -1;
@@ -108,7 +108,7 @@ Number read_decimal(Cursor& in, bool& any) {
     in.next();
   }
   std::string digits;
-  while (is_digit(in.peek())) {
+  while (is_ascii_digit(in.peek())) {
     any = true;
     if (!digits.empty() || in.peek() != '0') digits += in.peek();  // leading zeros add nothing
     in.next();
@@ -119,14 +119,14 @@ Number read_decimal(Cursor& in, bool& any) {
   if (any && (e == 'E' || e == 'D' || e == 'e' || e == 'd')) {
     const char after = in.peek_after();
     const bool signed_exp = after == '+' || after == '-';
-    if (is_digit(after) || signed_exp) {
+    if (is_ascii_digit(after) || signed_exp) {
       in.next();
       bool exp_negative = false;
       if (signed_exp) {
         exp_negative = in.peek() == '-';
         in.next();
       }
-      while (is_digit(in.peek())) {
+      while (is_ascii_digit(in.peek())) {
         has_exponent = true;
         if (exponent < 100000) exponent = exponent * 10 + (in.peek() - '0');
         in.next();
@@ -163,7 +163,7 @@ std::optional<int64_t> message_number_value(std::string_view text) {
     in.next();
     n = read_radix(in, 8);
     any = true;
-  } else if (in.peek() == '&' && is_digit(in.peek_after())) {
+  } else if (in.peek() == '&' && is_ascii_digit(in.peek_after())) {
     in.next();
     n = read_radix(in, 8);
     any = true;
