@@ -21,13 +21,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import crashmail_node as cm
-from crashmail_node import fail, snapshot
+from crashmail_node import SKIP, fail, run_in_temp_folder, skipped_without, snapshot
 
-SKIP = 77
 TICK = 65536 / 1193182  # seconds per clock tick
 
 
@@ -240,14 +238,10 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     opts = parser.parse_args()
 
-    missing = [tool for tool in ("crashmail", "crashwrite") if shutil.which(tool) is None]
-    if missing:
-        print(f"SKIP: {' and '.join(missing)} not found; install Debian's crashmail package "
-              "(apt-get install crashmail) to run this test")
+    if skipped_without(["crashmail", "crashwrite"], package="crashmail"):
         return SKIP
 
-    root = tempfile.mkdtemp(prefix="novra-crashmail-")
-    try:
+    def steps(root):
         node_dir = build_node(root)
         check_scan(node_dir, os.path.join(root, "scan-0"), "tossing")
         programs = {"novra": opts.novra, "instant": opts.novra_instant}
@@ -258,15 +252,8 @@ def main():
             print(f"ok: {what} ({program}), CrashMail sent what NOVRA set")
         check_example(opts.novra_instant, root)
         print("ok: the bundled example: CrashMail packed what NOVRA set")
-    except AssertionError as error:
-        print(f"FAIL: {error}\n(files kept in {root})")
-        return 1
-    if opts.keep:
-        print(f"files kept in {root}")
-    else:
-        shutil.rmtree(root)
-    return 0
 
+    return run_in_temp_folder("novra-crashmail-", opts.keep, steps)
 
 if __name__ == "__main__":
     sys.exit(main())

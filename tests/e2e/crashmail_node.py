@@ -25,6 +25,7 @@ import os
 import shutil
 import struct
 import subprocess
+import tempfile
 
 ZONE = 2
 NET = 250
@@ -41,8 +42,40 @@ LOCAL = 0x0100
 HOLD = 0x0200
 
 
+# The exit code CTest reads as "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIP = 77
+
+
 def fail(text):
     raise AssertionError(text)
+
+
+def skipped_without(tools, package=None):
+    """True, once "SKIP: ..." is printed, when a tool is not installed; the line names the
+    missing tools and the Debian package that brings them (PACKAGE, or each tool's own)."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if not missing:
+        return False
+    where = (f"Debian's {package} package (apt-get install {package})" if package else
+             f"Debian's package of the same name (apt-get install {' '.join(missing)})")
+    print(f"SKIP: {' and '.join(missing)} not found; install {where} to run this test")
+    return True
+
+
+def run_in_temp_folder(prefix, keep, body):
+    """body(root) in a new temporary folder: 0 when it passes; "FAIL: ..." and 1, with the folder
+    kept, when it fails or a program it runs does not end in time."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    try:
+        body(root)
+    except (AssertionError, subprocess.TimeoutExpired) as error:
+        print(f"FAIL: {error}\n(files kept in {root})")
+        return 1
+    if keep:
+        print(f"files kept in {root}")
+    else:
+        shutil.rmtree(root)
+    return 0
 
 
 def snapshot(folder):

@@ -23,17 +23,14 @@ domains_e2e.py --novra PATH [--keep]. Exit code 77 (skipped) without binkd.
 
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 import binkd_daemon
 from binkd_daemon import free_port
-from crashmail_node import fail
+from crashmail_node import SKIP, fail, run_in_temp_folder, skipped_without
 
-SKIP = 77
 PASSWORD = "secret"
 
 
@@ -216,22 +213,10 @@ def main():
     parser.add_argument("--novra", required=True)
     parser.add_argument("--keep", action="store_true")
     opts = parser.parse_args()
-    if shutil.which("binkd") is None:
-        print("SKIP: binkd not found; install Debian's package of the same name "
-              "(apt-get install binkd) to run this test")
+    if skipped_without(["binkd"]):
         return SKIP
-    root = tempfile.mkdtemp(prefix="novra-domains-")
-    try:
-        domains(os.path.abspath(opts.novra), root)
-    except (AssertionError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL: {error}\n(files kept in {root})")
-        return 1
-    if opts.keep:
-        print(f"files kept in {root}")
-    else:
-        shutil.rmtree(root)
-    return 0
-
+    return run_in_temp_folder("novra-domains-", opts.keep,
+                              lambda root: domains(os.path.abspath(opts.novra), root))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -53,9 +53,8 @@ import tempfile
 import threading
 
 import crashmail_node as cm
-from crashmail_node import fail, snapshot
+from crashmail_node import SKIP, fail, skipped_without, snapshot
 
-SKIP = 77
 BASE_NAME = "netmail"
 TARGET = "250/2"
 ATTEMPTS = 10  # fresh bases to try when CrashMail could export none of the target's messages
@@ -406,11 +405,8 @@ def main():
     parser.add_argument("--patch", action="store_true")
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
-    for tool in ("crashmail", "crashwrite"):
-        if shutil.which(tool) is None:
-            print(f"SKIP: {tool} not found; install Debian's crashmail package "
-                  "(apt-get install crashmail) to run this test")
-            return SKIP
+    if skipped_without(["crashmail", "crashwrite"], package="crashmail"):
+        return SKIP
 
     root = tempfile.mkdtemp(prefix="novra-jam-e2e-")
     try:

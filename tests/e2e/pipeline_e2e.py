@@ -44,24 +44,22 @@ import argparse
 import fcntl
 import os
 import re
-import shutil
 import signal
 import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 import binkd_daemon
 from binkd_daemon import free_port
-from crashmail_node import ATTR_OFFSET, CRASH, LOCAL, SENT, fail, snapshot
+from crashmail_node import (ATTR_OFFSET, CRASH, LOCAL, SENT, SKIP, fail, run_in_temp_folder,
+                            skipped_without, snapshot)
 
 # A line of binkd's log form, as NOVRA's --log writes it: its level, date, time, process, text.
 LOG_LINE = re.compile(rb"([!?+-]) \d\d (?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                       rb"\d\d:\d\d:\d\d \[(\d+)\] (.+)")
 
-SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECIPE = os.path.join(HERE, "..", "..", "examples", "pipeline")
 EVENT = os.path.join(RECIPE, "crash-and-poll.sh")
@@ -543,24 +541,14 @@ def main():
     parser.add_argument("--novra", required=True)
     parser.add_argument("--keep", action="store_true")
     opts = parser.parse_args()
-    missing = [t for t in ("binkd", "crashmail") if shutil.which(t) is None]
-    if missing:
-        print(f"SKIP: {' and '.join(missing)} not found; install Debian's package of the same "
-              f"name (apt-get install {' '.join(missing)}) to run this test")
+    if skipped_without(["binkd", "crashmail"]):
         return SKIP
-    root = tempfile.mkdtemp(prefix="novra-pipeline-")
-    try:
+
+    def both(root):
         pipeline(os.path.abspath(opts.novra), os.path.join(root, "netmail"))
         packed_pipeline(os.path.abspath(opts.novra), os.path.join(root, "packed"))
-    except (AssertionError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL: {error}\n(files kept in {root})")
-        return 1
-    if opts.keep:
-        print(f"files kept in {root}")
-    else:
-        shutil.rmtree(root)
-    return 0
 
+    return run_in_temp_folder("novra-pipeline-", opts.keep, both)
 
 if __name__ == "__main__":
     sys.exit(main())
