@@ -490,6 +490,21 @@ Files part_of(const Files& files, bool outbound) {
   return part;
 }
 
+// A real run of two as one of its stores sees it: the files of that store only.
+Outcome part_of(const Outcome& real, bool outbound) {
+  Outcome part = real;
+  part.after = part_of(real.after, outbound);
+  return part;
+}
+
+// The outbound of a run of two, by the outbound store's rules on its own files and lines.
+std::string check_outbound_part(int zone, const Files& before, const Outcome& real,
+                                const std::vector<std::string>& nodes, bool attach_only) {
+  const std::string wrong =
+      check_outbound_changes(zone, part_of(before, true), part_of(real, true), nodes, attach_only);
+  return wrong.empty() ? wrong : "the outbound: " + wrong;
+}
+
 // The report lines of a run of two, by the store they are of: the messages', then the nodes'.
 struct LinesByStore {
   std::vector<std::string> messages;
@@ -636,16 +651,11 @@ TEST(StoreProperty, RunsOfABaseAndAnOutboundAgreeAndChangeWhatTheyReportInEach) 
         [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes) {
           const LinesByStore lines = by_store(changes);
           if (std::string wrong = check_counts(real.out, lines); !wrong.empty()) return wrong;
-          Outcome in_base = real;
-          in_base.after = part_of(real.after, false);
-          std::string wrong = check_jam_changes(base, part_of(before, false), in_base,
-                                                lines.messages, attach_only);
+          const std::string wrong = check_jam_changes(base, part_of(before, false),
+                                                      part_of(real, false), lines.messages,
+                                                      attach_only);
           if (!wrong.empty()) return "the base: " + wrong;
-          Outcome of_outbound = real;
-          of_outbound.after = part_of(real.after, true);
-          wrong = check_outbound_changes(zone, part_of(before, true), of_outbound, lines.nodes,
-                                         attach_only);
-          return wrong.empty() ? wrong : "the outbound: " + wrong;
+          return check_outbound_part(zone, before, real, lines.nodes, attach_only);
         },
         changed);
     return why.empty() ? why : with_args(why, args) + "\n" + jam_case.description +
@@ -700,13 +710,9 @@ TEST(StoreProperty, RunsOfAFolderAndAnOutboundAgreeAndChangeWhatTheyReportInEach
           std::erase_if(record.writes, [](const MemoryFileSystem::Write& w) {
             return in_outbound(normal_path(w.path));
           });
-          std::string wrong = check_folder_changes(record);
+          const std::string wrong = check_folder_changes(record);
           if (!wrong.empty()) return "the folder: " + wrong;
-          Outcome of_outbound = real;
-          of_outbound.after = part_of(real.after, true);
-          wrong = check_outbound_changes(zone, part_of(before, true), of_outbound, lines.nodes,
-                                         attach_only);
-          return wrong.empty() ? wrong : "the outbound: " + wrong;
+          return check_outbound_part(zone, before, real, lines.nodes, attach_only);
         },
         changed);
     return why.empty() ? why : with_args(why, args) + "\n" + folder_case.description +
