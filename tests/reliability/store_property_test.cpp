@@ -583,45 +583,54 @@ TEST(StoreProperty, FolderRunsAgreeOnATerminalAPipeAndADryRun) {
   });
 }
 
+// A random case of one store (made by `make_case` from the seed's choices) run four ways, its
+// real run checked by `check(before, real, changes, args)`.
+template <typename MakeCase, typename Check>
+std::string check_store_case(uint64_t seed, int& changed, MakeCase make_case, Check check) {
+  StoreCase sc;
+  const MakeStore make = [&](MemoryFileSystem& files) {
+    SeededChoices c(seed);
+    sc = make_case(c, files);
+  };
+  // Once first, for the case's command line.
+  MemoryFileSystem first;
+  make(first);
+  const std::string why = check_case(
+      make, sc.args,
+      [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes) {
+        return check(before, real, changes, sc.args);
+      },
+      changed);
+  return why.empty() ? why : why + "\n" + sc.description;
+}
+
 TEST(StoreProperty, JamRunsAgreeOnATerminalAPipeAndADryRunAndChangeWhatTheyReport) {
   run_cases("JAM", 0x1A3, 5, [](uint64_t seed, int& changed) {
-    StoreCase sc;
     JamBase base;
-    const MakeStore make = [&](MemoryFileSystem& files) {
-      SeededChoices c(seed);
-      sc = make_random_jam_case(c, files, base);
-    };
-    MemoryFileSystem first;
-    make(first);
-    const bool attach_only = attach_only_of(sc.args);
-    const std::string why = check_case(
-        make, sc.args,
-        [&](const auto& before, const Outcome& real, const std::vector<std::string>& changes) {
-          return check_jam_changes(base, before, real, changes, attach_only);
+    return check_store_case(
+        seed, changed,
+        [&](SeededChoices& c, MemoryFileSystem& files) {
+          return make_random_jam_case(c, files, base);
         },
-        changed);
-    return why.empty() ? why : why + "\n" + sc.description;
+        [&](const Files& before, const Outcome& real, const std::vector<std::string>& changes,
+            const std::vector<std::string>& args) {
+          return check_jam_changes(base, before, real, changes, attach_only_of(args));
+        });
   });
 }
 
 TEST(StoreProperty, OutboundRunsAgreeOnATerminalAPipeAndADryRunAndChangeWhatTheyReport) {
   run_cases("outbound", 0xB50, 8, [](uint64_t seed, int& changed) {
-    StoreCase sc;
-    const MakeStore make = [&](MemoryFileSystem& files) {
-      SeededChoices c(seed);
-      sc = make_random_outbound_case(c, files);
-    };
-    MemoryFileSystem first;
-    make(first);
-    const bool attach_only = attach_only_of(sc.args);
-    const int zone = zone_of(sc.args);
-    const std::string why = check_case(
-        make, sc.args,
-        [&](const auto& before, const Outcome& real, const std::vector<std::string>& changes) {
-          return check_outbound_changes(zone, before, real, changes, attach_only);
+    return check_store_case(
+        seed, changed,
+        [](SeededChoices& c, MemoryFileSystem& files) {
+          return make_random_outbound_case(c, files);
         },
-        changed);
-    return why.empty() ? why : why + "\n" + sc.description;
+        [](const Files& before, const Outcome& real, const std::vector<std::string>& changes,
+           const std::vector<std::string>& args) {
+          return check_outbound_changes(zone_of(args), before, real, changes,
+                                        attach_only_of(args));
+        });
   });
 }
 
