@@ -28,8 +28,6 @@ const std::string kPacket = make_packet({"one\r"});
 const std::string kMessage = make_message({.net = 250, .node = 2});
 const std::string kCrashed = with_attributes(kMessage, 0x0102);  // Local and Crash
 
-std::string line(const std::string& text) { return text + "\r\n"; }
-
 const std::string kHeader = combined_header_lines("nm\\");
 const std::string kMessageCrashed =
     progress("17") + line("CRASHing #17 to 250/2.0") + end_of_scan();

@@ -37,8 +37,6 @@ const char* const kNetsConfig =
     "domain FSX.NET alias-for fsxnet\n"
     "domain amiganet \"amiga\\\\outb\" 39\n";
 
-std::string line(const std::string& text) { return text + "\r\n"; }
-
 std::string packets_line(const std::string& leading, const std::string& address,
                          const std::string& change, const std::string& packet) {
   return line(leading + address + " (" + change + "): 1 packet, " + std::to_string(packet.size()) +

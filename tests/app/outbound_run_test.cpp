@@ -37,8 +37,6 @@ std::vector<std::string> args(std::initializer_list<std::string> dos) {
   return all;
 }
 
-std::string line(const std::string& text) { return text + "\r\n"; }
-
 // The scan's lines around the nodes' own.
 std::string scan(const std::string& lines, int changed) {
   return kHeader + lines + end_of_scan() + node_summary(changed);

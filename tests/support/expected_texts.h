@@ -6,6 +6,9 @@
 
 namespace novra::expected {
 
+/// One console line: its text and the CR LF the console ends every line with.
+inline std::string line(const std::string& text) { return text + "\r\n"; }
+
 /// The header lines for a netmail folder, as every scanning run prints them.
 inline std::string header_lines(const std::string& netmail_dir) {
   return "NOVRA 1.0 - Crash/Hold flags for FidoNet netmail\r\n\r\n"
