@@ -25,6 +25,7 @@
 #include "dos/message_file.h"
 #include "platform/shared_file.h"
 #include "support/faulty_file_system.h"
+#include "support/shared_reads.h"
 #include "support/temp_dir.h"
 
 namespace novra {
@@ -121,14 +122,7 @@ TEST_F(PosixFilesTest, ASharedReadTakesOnlyTheRegularFileTheNameIsWithinItsBound
   };
   const Result<int> in = posix.open_folder_in(kNoFolder, "in");
   ASSERT_TRUE(in.ok());
-  const struct {
-    std::string name;
-    int folder;
-    int64_t bound;
-    ReadBound how;
-    std::optional<Why> why;  // none: read
-    std::string bytes;
-  } cases[] = {
+  const SharedReadCase cases[] = {
       {"in/plain.cfg", kNoFolder, 1 << 20, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
       {"via/plain.cfg", kNoFolder, 1 << 20, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
       {"in/link", kNoFolder, 1 << 20, ReadBound::kWhole, Why::kLink, ""},
@@ -142,17 +136,7 @@ TEST_F(PosixFilesTest, ASharedReadTakesOnlyTheRegularFileTheNameIsWithinItsBound
       {"big", *in, 100, ReadBound::kWhole, std::nullopt, std::string(100, 'b')},
       {"in/big", kNoFolder, 10, ReadBound::kFirst, std::nullopt, std::string(10, 'b')},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const SharedRead r = read(c.folder, c.name, c.bound, c.how);
-    if (c.why) {
-      ASSERT_TRUE(std::holds_alternative<SharedRefusal>(r));
-      EXPECT_EQ(std::get<SharedRefusal>(r).why, *c.why);
-    } else {
-      ASSERT_TRUE(std::holds_alternative<SharedBytes>(r));
-      EXPECT_EQ(std::get<SharedBytes>(r).bytes, c.bytes);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(expect_shared_reads(cases, read));
   posix.close_folder(*in);
 
   // A file that grows between its status and its read: the read stops at the size judged.

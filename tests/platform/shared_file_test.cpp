@@ -11,6 +11,7 @@
 
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
+#include "support/shared_reads.h"
 
 namespace novra {
 namespace {
@@ -36,14 +37,7 @@ class SharedFileTest : public ::testing::Test {
 TEST_F(SharedFileTest, OnlyARegularFileWithinTheBoundIsRead) {
   const Result<int> in = fs.open_folder_in(kNoFolder, "in");
   ASSERT_TRUE(in.ok());
-  const struct {
-    std::string name;
-    int folder;
-    int64_t bound;
-    ReadBound how;
-    std::optional<Why> why;  // none: read
-    std::string bytes;
-  } cases[] = {
+  const SharedReadCase cases[] = {
       {"in/plain", kNoFolder, 1 << 20, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
       // A link in the folder part of an operator's path is followed; the name's own never.
       {"via/plain", kNoFolder, 1 << 20, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
@@ -59,17 +53,10 @@ TEST_F(SharedFileTest, OnlyARegularFileWithinTheBoundIsRead) {
       {"plain", *in, 9, ReadBound::kWhole, std::nullopt, "NETMAIL\r\n"},
       {"plain", *in, 8, ReadBound::kWhole, Why::kTooLarge, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name + " bound " + std::to_string(c.bound));
-    const SharedRead r = read_shared(fs, c.folder, "", c.name, c.bound, c.how);
-    if (c.why) {
-      ASSERT_TRUE(std::holds_alternative<SharedRefusal>(r));
-      EXPECT_EQ(std::get<SharedRefusal>(r).why, *c.why);
-    } else {
-      ASSERT_TRUE(std::holds_alternative<SharedBytes>(r));
-      EXPECT_EQ(std::get<SharedBytes>(r).bytes, c.bytes);
-    }
-  }
+  const auto read = [&](int folder, const std::string& name, int64_t bound, ReadBound how) {
+    return read_shared(fs, folder, "", name, bound, how);
+  };
+  ASSERT_NO_FATAL_FAILURE(expect_shared_reads(cases, read));
   fs.close_folder(*in);
   EXPECT_EQ(fs.open_handles(), 0);
 }
