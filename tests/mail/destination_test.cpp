@@ -3,8 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace novra {
 namespace {
+
+// Address arguments, and the ones among them that can match nothing, each with its mask.
+struct UnmatchableCase {
+  std::vector<std::string> addresses;
+  std::vector<std::pair<std::string, std::string>> unmatchable;
+};
+
+void expect_unmatchable(std::span<const UnmatchableCase> cases) {
+  for (const UnmatchableCase& c : cases) {
+    SCOPED_TRACE(c.addresses.back());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const UnmatchableAddress& u : unmatchable_addresses(c.addresses)) {
+      got.emplace_back(u.argument, u.mask);
+    }
+    EXPECT_EQ(got, c.unmatchable);
+  }
+}
 
 TEST(AddressPattern, Table) {
   const struct {
@@ -129,10 +151,7 @@ TEST(AddressPatterns, MasksSelectAsTheirAllForms) {
 }
 
 TEST(AddressPatterns, AStarInsideAPartIsUnmatchableAndSaysTheMask) {
-  const struct {
-    std::vector<std::string> addresses;
-    std::vector<std::pair<std::string, std::string>> unmatchable;
-  } cases[] = {
+  const UnmatchableCase cases[] = {
       {{"250/1*"}, {{"250/1*", "250/*"}}},
       {{"250/10", "25*/10.5"}, {{"25*/10.5", "*/10.5"}}},
       {{"250/10.*5"}, {{"250/10.*5", "250/10.*"}}},
@@ -147,14 +166,7 @@ TEST(AddressPatterns, AStarInsideAPartIsUnmatchableAndSaysTheMask) {
       {{"*"}, {}},
       {{"2:*FOO"}, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.addresses.back());
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const UnmatchableAddress& u : unmatchable_addresses(c.addresses)) {
-      got.emplace_back(u.argument, u.mask);
-    }
-    EXPECT_EQ(got, c.unmatchable);
-  }
+  expect_unmatchable(cases);
   // Such a text matches nothing; a first one beginning with "*" every message.
   const Destination to{"250", "10", "", "2"};
   EXPECT_FALSE(AddressPatterns({"250/1*"}).match(to).selected);
@@ -311,10 +323,7 @@ TEST(Networks, AMainZoneNamesItsNetworkAndAnAliasTheNetworkItStandsFor) {
 }
 
 TEST(AddressPatterns, AStarInsideAPartWithADomainSaysTheMaskWithIt) {
-  const struct {
-    std::vector<std::string> addresses;
-    std::vector<std::pair<std::string, std::string>> unmatchable;
-  } cases[] = {
+  const UnmatchableCase cases[] = {
       {{"250/1*@FIDONET"}, {{"250/1*@FIDONET", "250/*@FIDONET"}}},
       {{"250/10@FIDO*"}, {{"250/10@FIDO*", "250/10@*"}}},
       {{"2*:250/10@**"}, {{"2*:250/10@**", "*:250/10@*"}}},
@@ -324,14 +333,7 @@ TEST(AddressPatterns, AStarInsideAPartWithADomainSaysTheMaskWithIt) {
       // An "@" followed by no domain is told as such, not as a mask.
       {{"250/1*@", "250/1*@A@B", "*@"}, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.addresses.back());
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const UnmatchableAddress& u : unmatchable_addresses(c.addresses)) {
-      got.emplace_back(u.argument, u.mask);
-    }
-    EXPECT_EQ(got, c.unmatchable);
-  }
+  expect_unmatchable(cases);
 }
 
 TEST(AddressPatterns, AnAtFollowedByNoDomainIsTold) {
