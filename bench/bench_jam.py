@@ -1,14 +1,20 @@
 """NOVRA on a JAM message base against the floor of that job, paired in one run.
 
 Bases of N messages from gen_jam.py (the 10 % mix and the all mix), each run on a fresh copy:
-`novra --no-pause --jam BASE 250/10 /C` (output to a pipe) and `novra_jam_floor BASE 250/10`,
+`novra --no-pause --jam BASE 250/10 /C` (output to a pipe), `novra_jam_floor BASE 250/10`,
 which maps .jhr, takes the base's lock, reads .jdx in large pieces, decides each message once
-under the lock and stores its four Attribute bytes and ModCounter through the mapping. Both take turns within every round. The first run of each on each
-base must leave the same bytes, and NOVRA's exit code must be the generator's count.
+under the lock and stores its four Attribute bytes and ModCounter through the mapping, and
+`novra_jam_floor --two-looks --console BASE 250/10`, the floor of the job as a run must do it
+(each message decided without the lock first, each change decided again under it, memory
+within the index's size plus windows, and the run's console bytes written: the progress text
+of every message and the report line of every change). All three take turns within every
+round. The first run of each on each base must leave the same bytes, and NOVRA's exit code must
+be the generator's count.
 
-Figures: the median time per message of each and their ratio (goal <= 1.5 at 100,000 messages and more), NOVRA's peak
-resident memory against the index's size plus 2 MiB (the goal), and NOVRA's time per message
-without its start-up at each N (flat: no worse than linear).
+Figures: the median time per message of each and NOVRA's ratio to each floor (goal <= 1.5 at
+100,000 messages and more), NOVRA's peak resident memory against the index's size plus 2 MiB
+(the goal), and NOVRA's time per message without its start-up at each N (flat: no worse than
+linear).
 """
 
 import os
@@ -33,6 +39,12 @@ def floor_program(path):
         "floor", lambda base: [path, os.path.join(base, "netmail"), TARGET], lambda base: base)
 
 
+def rules_floor_program(path):
+    return bench_runs.Program(
+        "rules", lambda base: [path, "--two-looks", "--console", os.path.join(base, "netmail"),
+                               TARGET], lambda base: base)
+
+
 def median(runs, attr="seconds"):
     return statistics.median(getattr(r, attr) for r in runs)
 
@@ -41,6 +53,7 @@ class JamBench:
     def __init__(self, programs, root, sizes, reps_for, seed, failures):
         self.novra = novra_program(programs["novra"])
         self.floor = floor_program(programs["novra_jam_floor"])
+        self.rules = rules_floor_program(programs["novra_jam_floor"])
         self.root = root
         self.sizes = sizes
         self.reps_for = reps_for
@@ -65,7 +78,7 @@ class JamBench:
         for count in self.sizes:
             for everyone in (False, True):
                 cases[f"{count}{'-all' if everyone else ''}"] = self.master(count, everyone)
-        programs = [self.novra, self.floor]
+        programs = [self.novra, self.floor, self.rules]
         runs = {tag: {p.name: [] for p in programs} for tag in cases}
         digests = {tag: {} for tag in cases}
         reps = {tag: self.reps_for(facts["messages"]) for tag, (_, facts) in cases.items()}
@@ -93,10 +106,11 @@ class JamBench:
         for tag, (master, facts) in cases.items():
             if tag == "0":
                 continue
-            n, f = runs[tag]["novra"], runs[tag]["floor"]
+            n, f, rf = runs[tag]["novra"], runs[tag]["floor"], runs[tag]["rules"]
             count = facts["messages"]
             rows.append({"count": count, "mix": facts["mix"], "changed": facts["changed"],
                          "runs": len(n), "novra": median(n) / count, "floor": median(f) / count,
+                         "rules": median(rf) / count,
                          "novra_min": min(r.seconds for r in n) / count,
                          "novra_max": max(r.seconds for r in n) / count,
                          "floor_min": min(r.seconds for r in f) / count,
@@ -116,12 +130,14 @@ def render(fig, out):
     out.append("5. JAM bases: microseconds per message (median, whole process), NOVRA against "
                "the JAM floor, and NOVRA's peak resident memory (KiB) against the index's size "
                "+ 2 MiB")
-    out.append(f"{'N':>8} {'mix':>4} {'runs':>4} {'NOVRA':>8} {'floor':>8} {'ratio':>6}   "
+    out.append(f"{'N':>8} {'mix':>4} {'runs':>4} {'NOVRA':>8} {'floor':>8} {'ratio':>6} "
+               f"{'rules':>8} {'ratio':>6}   "
                f"{'marginal':>8}   {'peak':>7} {'index':>7} {'limit':>7} {'floor':>7} "
                f"{'.jhr':>8}")
     for r in rows:
         out.append(f"{r['count']:>8} {r['mix']:>4} {r['runs']:>4} {r['novra'] * 1e6:8.3f} "
-                   f"{r['floor'] * 1e6:8.3f} {r['novra'] / r['floor']:6.2f}   "
+                   f"{r['floor'] * 1e6:8.3f} {r['novra'] / r['floor']:6.2f} "
+                   f"{r['rules'] * 1e6:8.3f} {r['novra'] / r['rules']:6.2f}   "
                    f"{r['marginal'] * 1e6:8.3f}   {r['rss']:7.0f} {r['index_kib']:7.0f} "
                    f"{r['index_kib'] + MEMORY_MARGIN_KIB:7.0f} {r['floor_rss']:7.0f} "
                    f"{r['jhr_kib']:8.0f}")
@@ -132,6 +148,10 @@ def render(fig, out):
                    f"{r['floor_max'] * 1e6:.3f}   ratio of the medians {r['novra'] / r['floor']:.2f}")
     out.append(f"   floor = map .jhr, the lock, .jdx read in 1 MiB pieces, each message decided once "
                f"under the lock, its Attribute and ModCounter stored through the mapping, unlock; "
+               f"rules = the job as a run must do it: every message decided without the lock "
+               f"(.jhr read in 256 KiB pieces), each change decided again under the lock and "
+               f"stored through 1 MiB windows, the progress text and report lines written to the "
+               f"pipe; "
                f"NOVRA's start-up on an empty base "
                f"{fig['startup'] * 1e3:.2f} ms, {fig['startup_rss']} KiB")
 
@@ -145,6 +165,10 @@ def goals(fig, out):
     out.append(f"   J1. JAM: NOVRA / the JAM floor <= {RATIO_GOAL} at N = {top[0]['count']}, both "
                f"mixes: worst {worst:.3f}: {'met' if worst <= RATIO_GOAL else 'MISSED'}")
     over = max(r["rss"] - r["index_kib"] for r in top)
+    worst_rules = max(r["novra"] / r["rules"] for r in top)
+    out.append(f"   J4. JAM: NOVRA / the floor of the job by a run's rules <= {RATIO_GOAL} at "
+               f"N = {top[0]['count']}, both mixes: worst {worst_rules:.3f}: "
+               f"{'met' if worst_rules <= RATIO_GOAL else 'MISSED'}")
     out.append(f"   J2. JAM: peak memory <= the index's size + {MEMORY_MARGIN_KIB} KiB: at most "
                f"{over:.0f} KiB above the index: "
                f"{'met' if over <= MEMORY_MARGIN_KIB else 'MISSED'}")
