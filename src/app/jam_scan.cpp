@@ -201,6 +201,9 @@ class JamScan : public Store {
     }
     if (report_.dry_run()) {
       if (decide(walk.number_text, walk.fixed->attribute)) {
+        // The lines a run writes under the lock are kept until 64 KiB or the end, not each
+        // written out at once; a dry run's, the same lines in its walk, are kept the same way.
+        out_.keep_report_lines(true);
         report_.changed(walk.number_text, ReportAddress(address_));
       }
     } else if (report_.flavour(walk.number_text, to_, mail_state(walk.fixed->attribute))) {
@@ -211,6 +214,7 @@ class JamScan : public Store {
   }
 
   Writes write_kept() override {
+    out_.keep_report_lines(false);
     if (walk_->to_change.empty()) return Writes::kDone;
     return write_changes(folder_->handle(), *jhr_, *jdx_, walk_->to_change);
   }

@@ -235,6 +235,30 @@ TEST_F(JamRunTest, ADryRunReportsWithoutLockOrWrite) {
   for (const OpenRecord& open : faulty.opens()) EXPECT_EQ(open.mode, OpenMode::kRead);
 }
 
+// Under the lock the report lines to a file or a pipe are kept and written out 64 KiB at a time;
+// a dry run's walk reports the same lines and keeps them the same way: a base of many changes is
+// not a console write for each of its lines.
+TEST_F(JamRunTest, ADryRunKeepsItsReportLinesForAPipeAsTheRunDoes) {
+  JamBaseFields fields;
+  for (int i = 0; i < 300; ++i) fields.messages.push_back(to("2:250/2"));
+  put(fields);
+  int calls[2] = {};
+  std::string lines[2];
+  for (const bool dry : {false, true}) {
+    fs.replace("netmail.jhr", base.jhr);
+    FakeConsole console;
+    console.be_a_pipe();
+    std::vector<std::string> args = {"--jam", "netmail", "--no-pause", "250/2", "/C"};
+    if (dry) args.insert(args.begin(), "--dry-run");
+    (void)run_whole(fs, args, {.console = &console});
+    calls[dry] = console.write_calls();
+    lines[dry] = console.out();
+  }
+  EXPECT_LT(calls[true], 10);
+  EXPECT_LE(calls[true], calls[false]);
+  EXPECT_NE(lines[true].find("CRASHing #300 to 2:250/2.0 (dry run)\r\n"), std::string::npos);
+}
+
 TEST_F(JamRunTest, TheModesOfOutputAndStatus) {
   JamBaseFields fields;
   fields.messages = {to("2:250/2"), to("2:250/2")};
