@@ -1,6 +1,8 @@
 // Stored messages for tests.
 #include "support/messages.h"
 
+#include <stdexcept>
+
 #include "netmail/header.h"
 
 namespace novra {
@@ -34,9 +36,9 @@ std::string make_point_message(MessageFields fields, std::string_view point) {
 }
 
 std::string with_attributes(std::string message, uint16_t attr) {
-  message.at(kAttrOffset) = static_cast<char>(attr & 0xFF);
-  message.at(kAttrOffset + 1) = static_cast<char>(attr >> 8);
-  return message;
+  if (message.size() < kAttrOffset + 2) throw std::out_of_range("no Attribute word");
+  const char word[2] = {static_cast<char>(attr & 0xFF), static_cast<char>(attr >> 8)};
+  return message.replace(kAttrOffset, sizeof word, word, sizeof word);
 }
 
 uint16_t attribute_of(std::string_view message) {
