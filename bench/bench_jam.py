@@ -165,10 +165,6 @@ def goals(fig, out):
     out.append(f"   J1. JAM: NOVRA / the JAM floor <= {RATIO_GOAL} at N = {top[0]['count']}, both "
                f"mixes: worst {worst:.3f}: {'met' if worst <= RATIO_GOAL else 'MISSED'}")
     over = max(r["rss"] - r["index_kib"] for r in top)
-    worst_rules = max(r["novra"] / r["rules"] for r in top)
-    out.append(f"   J4. JAM: NOVRA / the floor of the job by a run's rules <= {RATIO_GOAL} at "
-               f"N = {top[0]['count']}, both mixes: worst {worst_rules:.3f}: "
-               f"{'met' if worst_rules <= RATIO_GOAL else 'MISSED'}")
     out.append(f"   J2. JAM: peak memory <= the index's size + {MEMORY_MARGIN_KIB} KiB: at most "
                f"{over:.0f} KiB above the index: "
                f"{'met' if over <= MEMORY_MARGIN_KIB else 'MISSED'}")
@@ -178,3 +174,7 @@ def goals(fig, out):
             sizes = [r["count"] for r in rows if r["mix"] == mix]
             out.append(f"   J3. JAM time per message flat, {mix}: max/min {max(per) / min(per):.2f} "
                        f"over N = {sizes[0]} .. {sizes[-1]}")
+    worst_rules = max(r["novra"] / r["rules"] for r in top)
+    out.append(f"   J4. JAM: NOVRA / the floor of the job by a run's rules <= {RATIO_GOAL} at "
+               f"N = {top[0]['count']}, both mixes: worst {worst_rules:.3f}: "
+               f"{'met' if worst_rules <= RATIO_GOAL else 'MISSED'}")
