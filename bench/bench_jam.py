@@ -7,7 +7,8 @@ under the lock and stores its four Attribute bytes and ModCounter through the ma
 `novra_jam_floor --two-looks --console BASE 250/10`, the floor of the job as a run must do it
 (each message decided without the lock first, each change decided again under it, memory
 within the index's size plus windows, and the run's console bytes written: the progress text
-of every message and the report line of every change). All three take turns within every
+of every message and the report line of every change), and `novra_jam_floor --console`, the
+first floor writing those console bytes. All four take turns within every
 round. The first run of each on each base must leave the same bytes, and NOVRA's exit code must
 be the generator's count.
 
@@ -39,6 +40,12 @@ def floor_program(path):
         "floor", lambda base: [path, os.path.join(base, "netmail"), TARGET], lambda base: base)
 
 
+def texts_floor_program(path):
+    return bench_runs.Program(
+        "texts", lambda base: [path, "--console", os.path.join(base, "netmail"), TARGET],
+        lambda base: base)
+
+
 def rules_floor_program(path):
     return bench_runs.Program(
         "rules", lambda base: [path, "--two-looks", "--console", os.path.join(base, "netmail"),
@@ -54,6 +61,7 @@ class JamBench:
         self.novra = novra_program(programs["novra"])
         self.floor = floor_program(programs["novra_jam_floor"])
         self.rules = rules_floor_program(programs["novra_jam_floor"])
+        self.texts = texts_floor_program(programs["novra_jam_floor"])
         self.root = root
         self.sizes = sizes
         self.reps_for = reps_for
@@ -78,7 +86,7 @@ class JamBench:
         for count in self.sizes:
             for everyone in (False, True):
                 cases[f"{count}{'-all' if everyone else ''}"] = self.master(count, everyone)
-        programs = [self.novra, self.floor, self.rules]
+        programs = [self.novra, self.floor, self.texts, self.rules]
         runs = {tag: {p.name: [] for p in programs} for tag in cases}
         digests = {tag: {} for tag in cases}
         reps = {tag: self.reps_for(facts["messages"]) for tag, (_, facts) in cases.items()}
@@ -107,10 +115,11 @@ class JamBench:
             if tag == "0":
                 continue
             n, f, rf = runs[tag]["novra"], runs[tag]["floor"], runs[tag]["rules"]
+            tf = runs[tag]["texts"]
             count = facts["messages"]
             rows.append({"count": count, "mix": facts["mix"], "changed": facts["changed"],
                          "runs": len(n), "novra": median(n) / count, "floor": median(f) / count,
-                         "rules": median(rf) / count,
+                         "rules": median(rf) / count, "texts": median(tf) / count,
                          "novra_min": min(r.seconds for r in n) / count,
                          "novra_max": max(r.seconds for r in n) / count,
                          "floor_min": min(r.seconds for r in f) / count,
@@ -131,12 +140,13 @@ def render(fig, out):
                "the JAM floor, and NOVRA's peak resident memory (KiB) against the index's size "
                "+ 2 MiB")
     out.append(f"{'N':>8} {'mix':>4} {'runs':>4} {'NOVRA':>8} {'floor':>8} {'ratio':>6} "
-               f"{'rules':>8} {'ratio':>6}   "
+               f"{'texts':>8} {'/floor':>6} {'rules':>8} {'ratio':>6}   "
                f"{'marginal':>8}   {'peak':>7} {'index':>7} {'limit':>7} {'floor':>7} "
                f"{'.jhr':>8}")
     for r in rows:
         out.append(f"{r['count']:>8} {r['mix']:>4} {r['runs']:>4} {r['novra'] * 1e6:8.3f} "
                    f"{r['floor'] * 1e6:8.3f} {r['novra'] / r['floor']:6.2f} "
+                   f"{r['texts'] * 1e6:8.3f} {r['texts'] / r['floor']:6.2f} "
                    f"{r['rules'] * 1e6:8.3f} {r['novra'] / r['rules']:6.2f}   "
                    f"{r['marginal'] * 1e6:8.3f}   {r['rss']:7.0f} {r['index_kib']:7.0f} "
                    f"{r['index_kib'] + MEMORY_MARGIN_KIB:7.0f} {r['floor_rss']:7.0f} "
@@ -148,7 +158,8 @@ def render(fig, out):
                    f"{r['floor_max'] * 1e6:.3f}   ratio of the medians {r['novra'] / r['floor']:.2f}")
     out.append(f"   floor = map .jhr, the lock, .jdx read in 1 MiB pieces, each message decided once "
                f"under the lock, its Attribute and ModCounter stored through the mapping, unlock; "
-               f"rules = the job as a run must do it: every message decided without the lock "
+               f"texts = the floor writing the run's console bytes (texts / floor: what the texts "
+               f"alone cost); rules = the job as a run must do it: every message decided without the lock "
                f"(.jhr read in 256 KiB pieces), each change decided again under the lock and "
                f"stored through 1 MiB windows, the progress text and report lines written to the "
                f"pipe; "

@@ -21,6 +21,9 @@
 // change ("CRASHing #N to Z:NET/NODE.0", CR LF), 64 KiB at a time.
 //
 //   novra_jam_floor --two-looks [--console] <base> <net>/<node>
+//
+// --console alone gives the one look under the lock with those console bytes (each report line
+// right after the message's progress text): what the texts cost a program that looks once.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -328,8 +331,8 @@ int main(int argc, char** argv) {
   }
   unsigned net = 0;
   unsigned node = 0;
-  if (argc != 3 || std::sscanf(argv[2], "%u/%u", &net, &node) != 2 || (console && !by_the_rules)) {
-    std::fprintf(stderr, "usage: novra_jam_floor [--two-looks [--console]] <base> <net>/<node>\n");
+  if (argc != 3 || std::sscanf(argv[2], "%u/%u", &net, &node) != 2) {
+    std::fprintf(stderr, "usage: novra_jam_floor [--two-looks] [--console] <base> <net>/<node>\n");
     return 2;
   }
   const std::string base = argv[1];
@@ -363,14 +366,18 @@ int main(int argc, char** argv) {
     std::perror("lock");
     return 2;
   }
+  ConsoleBytes out(console);
+  uint32_t number = word_at(jhr + kBaseMsgNum);
   unsigned changed = 0;
   std::vector<char> piece(kIndexPiece);
   for (off_t at = 0;;) {
     const ssize_t got = pread(jdx_fd, piece.data(), piece.size(), at);
     if (got <= 0) break;
     at += got;
-    for (std::size_t i = 0; i + 8 <= static_cast<std::size_t>(got); i += 8) {
+    for (std::size_t i = 0; i + 8 <= static_cast<std::size_t>(got); i += 8, ++number) {
       const uint32_t offset = word_at(piece.data() + i + 4);
+      if (offset == 0xFFFFFFFF) continue;
+      out.progress(number);
       if (offset < kBaseHeaderSize || offset > jhr_size - kHeaderSize) continue;
       const char* const header = jhr + offset;
       const uint32_t subfields = word_at(header + kSubfieldLen);
@@ -381,6 +388,7 @@ int main(int argc, char** argv) {
                    static_cast<std::size_t>(want_size)))
         continue;
       put_word(jhr + offset + kAttribute, (attribute | kCrash) & ~kHold);
+      out.report(number, destination(header + kHeaderSize, header + kHeaderSize + subfields));
       ++changed;
     }
     if (static_cast<std::size_t>(got) < piece.size()) break;
@@ -391,6 +399,7 @@ int main(int argc, char** argv) {
   fcntl(jhr_fd, F_SETLK, &lock);
   close(jdx_fd);
   close(jhr_fd);
-  std::printf("%u\n", changed);
+  out.flush();
+  if (!console) std::printf("%u\n", changed);
   return 0;
 }
