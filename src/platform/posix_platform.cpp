@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <setjmp.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -228,19 +228,35 @@ Result<std::size_t> PosixFileSystem::write_at(int handle, int64_t offset, const 
 
 namespace {
 
-// The swap reads and writes the file through a shared mapping of its first page. A file cut
-// below that page meanwhile makes the access fault with SIGBUS instead of reaching the disk:
-// for those few instructions a handler takes the fault back to the swap, which then tells a file
-// too short. The handler is installed once, at the first swap, and armed by the jump it is to
-// take: two system calls per run rather than two per change. It runs with SIGBUS unblocked
-// (SA_NODEFER), so the jump out of it needs no saved signal mask (no sigprocmask per change).
-thread_local sigjmp_buf* volatile g_bus_jump = nullptr;
+// The swap, and the windows a file is written and read in place through, reach the file through
+// a shared mapping. A file cut below a page of it meanwhile makes an access to that page fault
+// with SIGBUS instead of reaching the disk. For the instructions of one access its mapping is
+// armed: a fault inside it puts a page of zeros in the place of the page cut away (private and
+// anonymous, MAP_FIXED), the access goes on there and reaches no file, and the access is told
+// that it faulted; its caller then gives the mapping up. An access needs no jump and no saved
+// context, only the mapping's bounds and a flag (a sigsetjmp before each of a base's Attribute
+// words cost a run of a million changes a seventh of its time). The handler is installed once,
+// at the first mapping of a run; a fault outside the armed mapping is none of NOVRA's, and gets
+// what SIGBUS did before the handler was installed.
+thread_local char* volatile g_armed_start = nullptr;
+thread_local volatile std::size_t g_armed_length = 0;
+thread_local volatile sig_atomic_t g_armed_faulted = 0;
+uintptr_t g_page_size = 4096;
 struct sigaction g_bus_before {};
 bool g_bus_guarded = false;
 
-void on_bus_error(int) {
-  if (sigjmp_buf* const jump = g_bus_jump; jump != nullptr) siglongjmp(*jump, 1);
-  // A fault of anything else: what SIGBUS did before the guard was installed.
+void on_bus_error(int, siginfo_t* info, void*) {
+  char* const at = static_cast<char*>(info->si_addr);
+  char* const start = g_armed_start;
+  if (start != nullptr && at >= start && static_cast<std::size_t>(at - start) < g_armed_length) {
+    const uintptr_t page = reinterpret_cast<uintptr_t>(at) & ~(g_page_size - 1);
+    void* const zeros = ::mmap(reinterpret_cast<void*>(page), g_page_size, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros != MAP_FAILED) {
+      g_armed_faulted = 1;
+      return;  // the access is made again, on the page of zeros
+    }
+  }
   ::sigaction(SIGBUS, &g_bus_before, nullptr);
   raise(SIGBUS);
 }
@@ -248,28 +264,27 @@ void on_bus_error(int) {
 void guard_bus_errors() {
   if (g_bus_guarded) return;
   g_bus_guarded = true;
+  g_page_size = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   struct sigaction guard {};
-  guard.sa_handler = on_bus_error;
-  guard.sa_flags = SA_NODEFER;
+  guard.sa_sigaction = on_bus_error;
+  guard.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&guard.sa_mask);
   ::sigaction(SIGBUS, &guard, &g_bus_before);
 }
 
-// Runs `access`, which touches a shared mapping, with the guard armed: false when a page it
-// touched was cut away meanwhile (SIGBUS). What `access` does is done before the guard goes.
+// Runs `access`, which touches the shared mapping of `length` bytes at `pages`, with the mapping
+// armed: false when a page it touched was cut away meanwhile (SIGBUS), and that page is zeros
+// now. What `access` does is done before the mapping is disarmed.
 template <typename Access>
-bool without_bus_fault(Access access) {
-  sigjmp_buf jump;
-  volatile bool faulted = false;
-  if (sigsetjmp(jump, 0) == 0) {
-    g_bus_jump = &jump;
-    access();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  } else {
-    faulted = true;
-  }
-  g_bus_jump = nullptr;
-  return !faulted;
+bool without_bus_fault(char* pages, std::size_t length, Access access) {
+  g_armed_faulted = 0;
+  g_armed_length = length;
+  g_armed_start = pages;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  access();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_armed_start = nullptr;
+  return g_armed_faulted == 0;
 }
 
 }  // namespace
@@ -293,7 +308,7 @@ Result<WordSwap> PosixFileSystem::swap_word_at(int handle, int64_t offset,
   SwapWords words = swap_words(expected, pos, desired);
 
   bool swapped = false;
-  const bool whole = without_bus_fault([&] {
+  const bool whole = without_bus_fault(static_cast<char*>(page), kSwapPage, [&] {
     auto* const bytes = static_cast<unsigned char*>(page);
     // What the decision was made on, looked at in the page itself: from here to the swap only
     // the instructions between them leave another program a moment.
@@ -363,7 +378,8 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
   if (read_window_.handle == handle && read_window_.writable && offset >= read_window_.start &&
       static_cast<uint64_t>(offset - read_window_.start) + size <= read_window_.length) {
     const auto at = static_cast<std::size_t>(offset - read_window_.start);
-    if (!without_bus_fault([&] { std::memcpy(read_window_.pages + at, data, size); })) {
+    if (!without_bus_fault(read_window_.pages, read_window_.length,
+                           [&] { std::memcpy(read_window_.pages + at, data, size); })) {
       drop_read_window();
       return std::size_t{0};
     }
@@ -395,8 +411,9 @@ Result<std::size_t> PosixFileSystem::write_in_place(int handle, int64_t offset, 
     window_ = {handle, static_cast<char*>(pages), start, length};
     guard_bus_errors();
   }
-  const bool stored = without_bus_fault(
-      [&] { std::memcpy(window_.pages + (offset - window_.start), data, size); });
+  const bool stored = without_bus_fault(window_.pages, window_.length, [&] {
+    std::memcpy(window_.pages + (offset - window_.start), data, size);
+  });
   if (!stored) {
     // Cut below the store meanwhile: the mapping no longer stands for the file.
     drop_window();
@@ -437,7 +454,10 @@ Result<std::size_t> PosixFileSystem::read_in_place(int handle, int64_t offset, c
   if (window_.handle == handle && offset >= window_.start &&
       static_cast<uint64_t>(offset - window_.start) + size <= window_.length) {
     const auto from = static_cast<std::size_t>(offset - window_.start);
-    if (without_bus_fault([&] { std::memcpy(buffer, window_.pages + from, size); })) return size;
+    if (without_bus_fault(window_.pages, window_.length,
+                          [&] { std::memcpy(buffer, window_.pages + from, size); })) {
+      return size;
+    }
     drop_window();
   }
   const bool inside = read_window_.handle == handle && offset >= read_window_.start &&
@@ -470,7 +490,8 @@ Result<std::size_t> PosixFileSystem::read_in_place(int handle, int64_t offset, c
   const auto from = static_cast<std::size_t>(offset - read_window_.start);
   const std::size_t count = std::min(size, read_window_.length - from);
   const bool whole =
-      without_bus_fault([&] { std::memcpy(buffer, read_window_.pages + from, count); });
+      without_bus_fault(read_window_.pages, read_window_.length,
+                        [&] { std::memcpy(buffer, read_window_.pages + from, count); });
   if (!whole) {
     // Cut below the read meanwhile: the mapping no longer stands for the file.
     drop_read_window();
