@@ -245,15 +245,9 @@ class OutboundScan : public Store {
 
   // The node's names as its folder lists them now.
   bool relist(OutboundUnit& unit) {
-    const Result<std::vector<FolderEntry>> listed = list_again(files_, unit.folder.handle);
-    if (!listed.ok()) return false;
-    OutboundUnits fresh;
-    for (const FolderEntry& entry : *listed) {
-      add_outbound_entry(fresh, unit.domain, unit.folder, unit.zone, unit.net, unit.node, entry,
-                         unit.point != 0, nullptr);
-    }
-    const auto again = fresh.find(unit.key());
-    unit.names = again == fresh.end() ? std::vector<UnitName>{} : again->second.names;
+    std::optional<std::vector<UnitName>> names = names_now(files_, unit);
+    if (!names) return false;
+    unit.names = std::move(*names);
     return true;
   }
 

@@ -83,6 +83,18 @@ Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder) {
   return entries;
 }
 
+std::optional<std::vector<UnitName>> names_now(FileSystem& files, const OutboundUnit& unit) {
+  const Result<std::vector<FolderEntry>> listed = list_again(files, unit.folder.handle);
+  if (!listed.ok()) return std::nullopt;
+  OutboundUnits fresh;
+  for (const FolderEntry& entry : *listed) {
+    add_outbound_entry(fresh, unit.domain, unit.folder, unit.zone, unit.net, unit.node, entry,
+                       unit.point != 0, nullptr);
+  }
+  const auto again = fresh.find(unit.key());
+  return again == fresh.end() ? std::vector<UnitName>{} : again->second.names;
+}
+
 void add_outbound_entry(OutboundUnits& units, const UnitDomain& domain,
                         const OutboundFolder& folder, uint16_t zone,
                         uint16_t net, uint16_t node, const FolderEntry& entry,

@@ -155,6 +155,9 @@ Result<std::vector<FolderEntry>> list_folder(FileSystem& files, int folder);
 /// The entries of an open folder as it lists them now, through a handle of its own.
 Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder);
 
+/// The address's names as its folder lists them now; none when it cannot be listed.
+std::optional<std::vector<UnitName>> names_now(FileSystem& files, const OutboundUnit& unit);
+
 /// "FLAG.PID.claim": a dead run's flag taken over by run PID; the flag's name and PID.
 std::optional<std::pair<std::string, uint32_t>> claim_of(std::string_view name);
 
