@@ -25,6 +25,7 @@
 #include "app/held_signals.h"
 #include "app/lock_wait.h"
 #include "app/outbound_files.h"
+#include "app/outbound_look.h"
 #include "app/outbound_walk.h"
 #include "app/scan.h"
 #include "app/texts.h"
@@ -42,15 +43,6 @@
 namespace novra {
 namespace {
 
-// What a name of a node's folder was judged to be, by an open that follows no link (or by its
-// own status).
-struct Judged {
-  enum class What { kRegular, kLink, kNotRegular, kGone, kFailed, kTooLarge };
-  What what = What::kFailed;
-  FileStatus status;
-  std::string bytes;  // the whole file, when asked for
-};
-
 // The spellings of a node's busy flags (its own `NNNNnnnn.bsy` in lower case given) that other
 // programs write: binkd's .csy in lower case, as it writes every name, and the flags of programs
 // born on DOS in upper case. Where the file system finds names whatever their case, each finds
@@ -63,16 +55,6 @@ std::vector<std::string> flag_spellings(const std::string& own) {
 
 // Whether a node's turn goes on after a step, or stopped there (its skip line said).
 enum class AfterStep { kGoOn, kStopped };
-
-// One file to change: its name now and the flavour it is to have.
-struct Planned {
-  std::string source;
-  FileKind kind = FileKind::kPacket;
-  OutboundFlavour from = OutboundFlavour::kNormal;
-  OutboundFlavour to = OutboundFlavour::kNormal;
-  int64_t bytes = 0;
-  int64_t listed = 0;  // lines of a flow file
-};
 
 // A flag that reads as the flag of a NOVRA that no longer runs.
 struct DeadRun {
@@ -169,49 +151,6 @@ class OutboundScan : public Store {
   }
 
  private:
-  // A name of the node's folder opened without following a link and without blocking; its
-  // bytes read when asked for (kLargestRead at most).
-  Judged judge(const OutboundFolder& folder, const std::string& name, bool read) {
-    Judged judged;
-    if (!read) {
-      const SharedOpen opened =
-          open_shared(files_, folder.handle, folder.path, name, OpenMode::kRead);
-      if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
-        return refused_as(*refused, folder, name);
-      }
-      judged.status = std::get<SharedFile>(opened).status;
-    } else {
-      SharedRead opened = read_shared(files_, folder.handle, folder.path, name, kLargestRead,
-                                      ReadBound::kWhole);
-      if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
-        return refused_as(*refused, folder, name);
-      }
-      SharedBytes& shared = std::get<SharedBytes>(opened);
-      judged.status = shared.status;
-      judged.bytes = std::move(shared.bytes);
-    }
-    judged.what = Judged::What::kRegular;
-    return judged;
-  }
-
-  // What a refused open, read or status of a name is judged to be; a critical error of its call
-  // ends the run.
-  Judged refused_as(const SharedRefusal& refused, const OutboundFolder& folder,
-                    const std::string& name) const {
-    critical(refused.err, dos_call_of(refused.call), folder, name);
-    Judged judged;
-    switch (refused.why) {
-      case SharedRefusal::Why::kMissing: judged.what = Judged::What::kGone; break;
-      case SharedRefusal::Why::kLink: judged.what = Judged::What::kLink; break;
-      case SharedRefusal::Why::kFolder:
-      case SharedRefusal::Why::kNotRegular: judged.what = Judged::What::kNotRegular; break;
-      case SharedRefusal::Why::kTooLarge: judged.what = Judged::What::kTooLarge; break;
-      case SharedRefusal::Why::kDenied:
-      case SharedRefusal::Why::kFailed: judged.what = Judged::What::kFailed; break;
-    }
-    return judged;
-  }
-
   std::optional<std::string> existing(const OutboundUnit& unit, FileKind kind,
                                       OutboundFlavour flavour) const {
     for (const UnitName& entry : unit.names) {
@@ -495,7 +434,7 @@ class OutboundScan : public Store {
   // may write, whose step names the node's own files (see step_fits_node). Any other is
   // distrusted, and nothing of it is taken.
   std::optional<DeadRun> dead_run(const OutboundUnit& unit, const std::string& name) {
-    Judged judged = judge(unit.folder, name, true);
+    Judged judged = judge(files_, unit, name, JudgeRead::kWhole);
     if (judged.what != Judged::What::kRegular) return std::nullopt;
     BusyFlag flag = parse_busy_flag(judged.bytes);
     if (!flag.ours || !flag.pid) return std::nullopt;
@@ -516,90 +455,25 @@ class OutboundScan : public Store {
     return dead;
   }
 
-  // Every file a change would touch is looked at first: a link, a pipe or a device named like
-  // an outbound file, or a packet a merge could not take, leaves the whole node as it is (none,
-  // its skip line said). The files planned come back with the bytes and lines they hold.
+  // The planned files looked at (see look_at_files), with their bytes and lines; none, with the
+  // node's skip line, where a file leaves the node as it is.
   std::optional<std::vector<Planned>> checked(const OutboundUnit& unit,
                                               std::vector<Planned> planned,
                                               const std::string& address) {
-    // Each target by kind and flavour: the name its bytes are under now (its own, or that of the
-    // file an earlier move of this node gives its name), and those bytes once read.
-    struct Target {
-      std::string name;
-      std::optional<std::string> bytes;
-    };
-    std::map<std::pair<FileKind, OutboundFlavour>, Target> targets;
-    for (const UnitName& entry : unit.names) {
-      if (const std::optional<OutboundFileName>& n = entry.file) {
-        targets.emplace(std::make_pair(n->kind, n->flavour), Target{entry.name, std::nullopt});
-      }
+    std::variant<std::vector<Planned>, NodeSkip> looked =
+        look_at_files(files_, unit, std::move(planned));
+    if (const NodeSkip* skip = std::get_if<NodeSkip>(&looked)) {
+      report_.skip_node(address, skip->name, skip->why);
+      return std::nullopt;
     }
-    for (Planned& p : planned) {
-      const bool packet = p.kind == FileKind::kPacket;
-      const auto target = targets.find({p.kind, p.to});
-      const bool merge = target != targets.end();
-      // A packet that only gets a new name is never opened: what its name is decides.
-      const Judged source = merge || !packet ? judge(unit.folder, p.source, true)
-                                             : judge_entry(unit.folder, p.source);
-      if (!usable(address, p.source, source)) return std::nullopt;
-      p.bytes = source.status.size;
-      if (!packet) p.listed = static_cast<int64_t>(parse_flow_file(source.bytes).lines.size());
-      if (!merge) {
-        targets.emplace(std::make_pair(p.kind, p.to), Target{p.source, std::nullopt});
-        continue;
-      }
-      Target& into = target->second;
-      if (!packet) {
-        // The flow file merged into is read when the merge is made; what its name stands for is
-        // judged here, so that a dry run refuses the node as the change would, and so is its size.
-        if (into.bytes) continue;
-        const Judged judged = judge_entry(unit.folder, into.name);
-        if (!usable(address, into.name, judged)) return std::nullopt;
-        if (judged.status.size > kLargestRead) {
-          report_.skip_node(address, into.name, Skip::kTooLarge);
-          return std::nullopt;
-        }
-        continue;
-      }
-      if (!into.bytes) {
-        const Judged judged = judge(unit.folder, into.name, true);
-        if (!usable(address, into.name, judged)) return std::nullopt;
-        into.bytes = judged.bytes;
-      }
-      const std::variant<MergePlan, MergeRefusal> plan = plan_packet_merge(*into.bytes, source.bytes);
-      if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&plan)) {
-        report_.skip_node(address, *refused == MergeRefusal::kTarget ? into.name : p.source,
-                          Skip::kMalformedPacket);
-        return std::nullopt;
-      }
-      const MergePlan& merged = std::get<MergePlan>(plan);
-      into.bytes->resize(merged.at);
-      into.bytes->append(merged.appended);
-    }
-    return planned;
-  }
-
-  // What a name of the node's folder is, by its own status: for a file that is only renamed.
-  Judged judge_entry(const OutboundFolder& folder, const std::string& name) {
-    const SharedName named = judge_name(files_, folder.handle, name);
-    if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&named)) {
-      return refused_as(*refused, folder, name);
-    }
-    return Judged{Judged::What::kRegular, std::get<FileStatus>(named), {}};
+    return std::move(std::get<std::vector<Planned>>(looked));
   }
 
   // True for a regular file; else false, with the node's skip line.
   bool usable(const std::string& address, const std::string& name, const Judged& judged) {
-    switch (judged.what) {
-      case Judged::What::kRegular: return true;
-      case Judged::What::kLink: report_.skip_node(address, name, Skip::kSymbolicLink); return false;
-      case Judged::What::kNotRegular: report_.skip_node(address, name, Skip::kNotRegular); return false;
-      case Judged::What::kTooLarge: report_.skip_node(address, name, Skip::kTooLarge); return false;
-      case Judged::What::kGone:
-      case Judged::What::kFailed: break;
-    }
-    report_.skip_node(address, name, Skip::kWriteFailed);
-    return false;
+    const std::optional<NodeSkip> refused = refusal_of(name, judged);
+    if (refused) report_.skip_node(address, refused->name, refused->why);
+    return !refused;
   }
 
   texts::NodeChange change_of(const std::string& address, const std::vector<Planned>& done) {
@@ -664,7 +538,7 @@ class OutboundScan : public Store {
   // S into T: recorded with T's length, S hidden, then appended and removed.
   AfterStep merge(const OutboundUnit& unit, FileKind kind, const std::string& source, const std::string& target,
              BusyFlagHold& flag, const std::string& address) {
-    const Judged into = judge(unit.folder, target, false);
+    const Judged into = judge(files_, unit, target, JudgeRead::kOpen);
     if (!usable(address, target, into)) return AfterStep::kStopped;
     const StepKind step_kind = kind == FileKind::kPacket ? StepKind::kMergePacket : StepKind::kMergeFlow;
     const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
@@ -685,8 +559,8 @@ class OutboundScan : public Store {
                    const std::string& address) {
     if (step.kind == StepKind::kMove) {
       // A rename made as a link and a removal may have stopped between them.
-      const Judged source = judge(unit.folder, step.source, false);
-      const Judged target = judge(unit.folder, step.target, false);
+      const Judged source = judge(files_, unit, step.source, JudgeRead::kOpen);
+      const Judged target = judge(files_, unit, step.target, JudgeRead::kOpen);
       if (source.what == Judged::What::kRegular && target.what == Judged::What::kRegular &&
           source.status.device == target.status.device &&
           source.status.identity == target.status.identity) {
@@ -696,7 +570,7 @@ class OutboundScan : public Store {
       return AfterStep::kGoOn;
     }
     const Judged hidden =
-        judge(unit.folder, step.source + std::string(kOutboundHidden), false);
+        judge(files_, unit, step.source + std::string(kOutboundHidden), JudgeRead::kOpen);
     if (hidden.what == Judged::What::kGone) {
       // Never hidden, or merged and removed: nothing of the step is left to do.
       flag.step_done();
@@ -719,7 +593,7 @@ class OutboundScan : public Store {
       report_.skip_node(address, step.target, Skip::kWriteFailed);
       return AfterStep::kStopped;
     };
-    const Judged h = judge(unit.folder, hidden, true);
+    const Judged h = judge(files_, unit, hidden, JudgeRead::kWhole);
     if (h.what != Judged::What::kRegular) {
       return give_back(unit, step, address,
                        h.what == Judged::What::kTooLarge ? Skip::kTooLarge : Skip::kWriteFailed);
