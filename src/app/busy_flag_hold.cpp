@@ -1,12 +1,116 @@
-// The busy flag a run holds and the steps it records in it.
+// Who holds a node, and the busy flag a run holds with the steps it records in it.
 #include "app/busy_flag_hold.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "app/outbound_files.h"
+#include "base/text.h"
 #include "platform/shared_file.h"
 
 namespace novra {
+namespace {
+
+// What a flag (or a claimed flag) that reads as a NOVRA's of a process that no longer runs
+// says; nothing when it does not read so. Whoever may write the outbound may write such a
+// flag: it can be NOVRA's only as a regular file of this run's own user that no other user
+// may write, whose step names the node's own files (see step_fits_node). Any other is
+// distrusted, and nothing of it is taken.
+std::optional<DeadRun> dead_run(FileSystem& files, Processes& processes, uint32_t pid,
+                                const OutboundUnit& unit, const std::string& name) {
+  Judged judged = judge(files, unit, name, JudgeRead::kWhole);
+  if (judged.what != Judged::What::kRegular) return std::nullopt;
+  BusyFlag flag = parse_busy_flag(judged.bytes);
+  if (!flag.ours || !flag.pid) return std::nullopt;
+  // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
+  if (*flag.pid != pid && processes.alive(*flag.pid)) return std::nullopt;
+  DeadRun dead;
+  if (!judged.status.owned_by_self) {
+    dead.distrust = texts::FlagDistrust::kOtherOwner;
+  } else if (judged.status.others_may_write) {
+    dead.distrust = texts::FlagDistrust::kOthersMayWrite;
+  } else if (flag.step && !step_fits_node(*flag.step, unit.name_words().first,
+                                          unit.name_words().second)) {
+    dead.distrust = texts::FlagDistrust::kForeignNames;
+  }
+  dead.step = std::move(flag.step);
+  dead.bytes = std::move(judged.bytes);
+  dead.pid = *flag.pid;
+  return dead;
+}
+
+// The spellings of a node's busy flags (its own `NNNNnnnn.bsy` in lower case given) that other
+// programs write: binkd's .csy in lower case, as it writes every name, and the flags of programs
+// born on DOS in upper case. Where the file system finds names whatever their case, each finds
+// any spelling; elsewhere a flag of another spelling made after the listing is met by the next
+// run's listing.
+std::vector<std::string> flag_spellings(const std::string& own) {
+  const std::string base = own.substr(0, own.find('.'));
+  return {base + ".csy", upper_ascii(base) + ".BSY", upper_ascii(base) + ".CSY"};
+}
+
+}  // namespace
+
+Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const OutboundUnit& unit) {
+  const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
+  Holder holder;
+  for (const UnitName& entry : unit.names) {
+    const std::optional<OutboundFileName>& n = entry.file;
+    if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
+    std::optional<texts::FlagDistrust> distrust;
+    if (n->kind == FileKind::kBusy && entry.name == flag_name) {
+      if (std::optional<DeadRun> dead = dead_run(files, processes, pid, unit, entry.name)) {
+        if (!dead->distrust) {
+          holder = {Holder::Kind::kDeadRun, entry.name, std::move(*dead), std::nullopt};
+          continue;
+        }
+        // Another's flag in NOVRA's form: left alone as any other program's.
+        distrust = dead->distrust;
+      }
+    }
+    return {Holder::Kind::kBusy, entry.name, {}, distrust};
+  }
+  if (holder.kind == Holder::Kind::kDeadRun) return holder;
+  for (const UnitName& entry : unit.names) {
+    const auto claim = claim_of(entry.name);
+    if (!claim || claim->first != flag_name ||
+        (claim->second != pid && processes.alive(claim->second))) {
+      continue;
+    }
+    std::optional<DeadRun> dead = dead_run(files, processes, pid, unit, entry.name);
+    if (!dead) continue;
+    if (dead->distrust) return {Holder::Kind::kDistrusted, entry.name, {}, dead->distrust};
+    return {Holder::Kind::kDeadRun, entry.name, std::move(*dead), std::nullopt};
+  }
+  for (const UnitName& entry : unit.names) {
+    if (std::string_view(entry.name).ends_with(kOutboundHidden)) {
+      return {Holder::Kind::kLeftover, entry.name, {}, std::nullopt};
+    }
+  }
+  return holder;
+}
+
+std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string& first) {
+  std::vector<std::string> flags;
+  for (const UnitName& entry : unit.names) {
+    const std::optional<OutboundFileName>& n = entry.file;
+    if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
+  }
+  std::stable_partition(flags.begin(), flags.end(),
+                        [&](const std::string& f) { return f == first; });
+  return flags;
+}
+
+void remove_dead_claims(FileSystem& files, Processes& processes, uint32_t pid,
+                        const OutboundUnit& unit) {
+  for (const UnitName& entry : unit.names) {
+    const auto leftover = claim_of(entry.name);
+    if (leftover && (leftover->second == pid || !processes.alive(leftover->second))) {
+      (void)files.remove_in(unit.folder.handle, entry.name);
+    }
+  }
+}
 
 BusyFlagHold::BusyFlagHold(FileSystem& files, uint32_t pid)
     : files_(files), pid_(pid), owner_(pid), failures_(std::uncaught_exceptions()) {}
@@ -14,6 +118,41 @@ BusyFlagHold::BusyFlagHold(FileSystem& files, uint32_t pid)
 BusyFlagHold::~BusyFlagHold() {
   if (in_step_ && std::uncaught_exceptions() != failures_) keep();
   release();
+}
+
+std::optional<NodeSkip> BusyFlagHold::take_for(const OutboundUnit& unit, const Holder& holder) {
+  const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
+  if (holder.kind != Holder::Kind::kDeadRun) {
+    const FlagTake taken = take(unit.folder, flag_name, std::nullopt);
+    if (taken.outcome == FlagTake::Outcome::kBusy) return NodeSkip{flag_name, Skip::kBusy};
+    throw_if_critical_in(taken.err, DosCall::kWrite, unit, flag_name);
+    if (taken.outcome != FlagTake::Outcome::kHeld) return NodeSkip{flag_name, Skip::kWriteFailed};
+    return std::nullopt;
+  }
+  const bool claimed = holder.name != flag_name;
+  const FlagTake taken = claimed ? take(unit.folder, flag_name, holder.dead.step)
+                                 : take_over(unit.folder, flag_name, holder.dead.bytes,
+                                             holder.dead.pid);
+  throw_if_critical_in(taken.err, DosCall::kWrite, unit, flag_name);
+  if (taken.outcome != FlagTake::Outcome::kHeld) {
+    return NodeSkip{flag_name,
+                    taken.outcome == FlagTake::Outcome::kBusy ? Skip::kBusy : Skip::kWriteFailed};
+  }
+  if (claimed) (void)files_.remove_in(unit.folder.handle, holder.name);
+  return std::nullopt;
+}
+
+std::vector<std::string> BusyFlagHold::other_flags(const OutboundUnit& unit) const {
+  std::vector<std::string> others;
+  for (const std::string& name :
+       flag_spellings(unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal))) {
+    const Result<FileStatus> st =
+        unless_interrupted([&] { return files_.stat_in(unit.folder.handle, name); });
+    throw_if_critical_in(st.err(), DosCall::kSearch, unit, name);
+    // Where names are found whatever their case, another spelling finds this run's own flag.
+    if (st.ok() ? !is(*st) : st.err() != SysErr::kNoEntry) others.push_back(name);
+  }
+  return others;
 }
 
 FlagTake BusyFlagHold::take(const OutboundFolder& folder, const std::string& name,
@@ -119,7 +258,6 @@ std::string BusyFlagHold::text(const std::optional<MoveStep>& step) const {
 void BusyFlagHold::held_as(const OutboundFolder& folder, const std::string& name) {
   folder_ = folder.handle;
   name_ = name;
-  path_ = folder.path + name;
 }
 
 }  // namespace novra

@@ -14,7 +14,6 @@
 #include "app/outbound_scan.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -30,10 +29,8 @@
 #include "app/scan.h"
 #include "app/texts.h"
 #include "base/failure.h"
-#include "base/text.h"
 #include "bso/busy_flag.h"
 #include "bso/flavour_change.h"
-#include "bso/flow_file.h"
 #include "bso/merge.h"
 #include "bso/outbound_name.h"
 #include "dos/dos_errors.h"
@@ -43,40 +40,8 @@
 namespace novra {
 namespace {
 
-// The spellings of a node's busy flags (its own `NNNNnnnn.bsy` in lower case given) that other
-// programs write: binkd's .csy in lower case, as it writes every name, and the flags of programs
-// born on DOS in upper case. Where the file system finds names whatever their case, each finds
-// any spelling; elsewhere a flag of another spelling made after the listing is met by the next
-// run's listing.
-std::vector<std::string> flag_spellings(const std::string& own) {
-  const std::string base = own.substr(0, own.find('.'));
-  return {base + ".csy", upper_ascii(base) + ".BSY", upper_ascii(base) + ".CSY"};
-}
-
 // Whether a node's turn goes on after a step, or stopped there (its skip line said).
 enum class AfterStep { kGoOn, kStopped };
-
-// A flag that reads as the flag of a NOVRA that no longer runs.
-struct DeadRun {
-  std::optional<MoveStep> step;  // the step it was in; none between steps
-  std::string bytes;             // the flag's bytes as judged
-  uint32_t pid = 0;              // the id it names
-  std::optional<texts::FlagDistrust> distrust;  // why it cannot be NOVRA's after all
-};
-
-// Who has a node, as its names say.
-struct Holder {
-  enum class Kind : uint8_t {
-    kFree,        // nobody
-    kBusy,        // another program: its flag
-    kDistrusted,  // a claimed flag in NOVRA's form that cannot be NOVRA's
-    kLeftover,    // a hidden file with no flag: left for the operator
-    kDeadRun,     // a NOVRA that died: its flag or its claimed flag
-  };
-  Kind kind = Kind::kFree;
-  std::string name;  // the flag, claimed flag or hidden file
-  DeadRun dead;      // for kDeadRun
-};
 
 // How a node's turn ends: over, or to be taken again with the node listed afresh.
 enum class TurnEnd : uint8_t { kOver, kAfresh };
@@ -190,16 +155,6 @@ class OutboundScan : public Store {
     return true;
   }
 
-  // The node's busy flags (.bsy, .csy, in any case) among its names.
-  std::vector<std::string> flags_among(const OutboundUnit& unit) const {
-    std::vector<std::string> flags;
-    for (const UnitName& entry : unit.names) {
-      const std::optional<OutboundFileName>& n = entry.file;
-      if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
-    }
-    return flags;
-  }
-
   // With --busy-wait: true once every one of these flags of another program is gone, waited
   // for once a clock tick for at most that long.
   bool busy_flags_gone(const OutboundUnit& unit, const std::string& address,
@@ -231,7 +186,11 @@ class OutboundScan : public Store {
   TurnEnd one_turn(OutboundUnit& unit, bool waited) {
     const std::string address = unit.address();
     std::vector<Planned> planned = plan(unit, address);
-    const Holder holder = holder_of(unit, address);
+    const Holder holder = holder_of(files_, processes_, pid_, unit);
+    if (holder.distrust) {
+      // Another's flag in NOVRA's form: left alone as any other program's.
+      out_.diagnostic(texts::flag_not_taken_over(address, holder.name, *holder.distrust));
+    }
     switch (holder.kind) {
       case Holder::Kind::kBusy:
         if (planned.empty()) return TurnEnd::kOver;
@@ -261,7 +220,10 @@ class OutboundScan : public Store {
 
     std::optional<HeldSignals> held(std::in_place, signals_, out_);
     BusyFlagHold flag(files_, pid_);
-    if (!take_flag(unit, holder, flag, address)) return TurnEnd::kOver;
+    if (const std::optional<NodeSkip> refused = flag.take_for(unit, holder)) {
+      report_.skip_node(address, refused->name, refused->why);
+      return TurnEnd::kOver;
+    }
     if (const std::optional<TurnEnd> left = left_to_another(unit, flag, held, address, waited)) {
       return *left;
     }
@@ -275,59 +237,6 @@ class OutboundScan : public Store {
     return TurnEnd::kOver;
   }
 
-  // Who has the node, by its names: the first flag of another program (a .bsy or .csy in any
-  // case), unless it is the flag of a NOVRA that died; else a claimed flag of a dead run; else a
-  // hidden file with no flag at all (the mailer took the flag of a run killed long ago for
-  // stale).
-  Holder holder_of(const OutboundUnit& unit, const std::string& address) {
-    const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
-    Holder holder;
-    for (const UnitName& entry : unit.names) {
-      const std::optional<OutboundFileName>& n = entry.file;
-      if (!n || (n->kind != FileKind::kBusy && n->kind != FileKind::kCall)) continue;
-      if (n->kind == FileKind::kBusy && entry.name == flag_name) {
-        if (std::optional<DeadRun> dead = dead_run(unit, entry.name)) {
-          if (!dead->distrust) {
-            holder = {Holder::Kind::kDeadRun, entry.name, std::move(*dead)};
-            continue;
-          }
-          // Another's flag in NOVRA's form: left alone as any other program's.
-          out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
-        }
-      }
-      return {Holder::Kind::kBusy, entry.name, {}};
-    }
-    if (holder.kind == Holder::Kind::kDeadRun) return holder;
-    for (const UnitName& entry : unit.names) {
-      const auto claim = claim_of(entry.name);
-      if (!claim || claim->first != flag_name ||
-          (claim->second != pid_ && processes_.alive(claim->second))) {
-        continue;
-      }
-      std::optional<DeadRun> dead = dead_run(unit, entry.name);
-      if (!dead) continue;
-      if (dead->distrust) {
-        out_.diagnostic(texts::flag_not_taken_over(address, entry.name, *dead->distrust));
-        return {Holder::Kind::kDistrusted, entry.name, {}};
-      }
-      return {Holder::Kind::kDeadRun, entry.name, std::move(*dead)};
-    }
-    for (const UnitName& entry : unit.names) {
-      if (std::string_view(entry.name).ends_with(kOutboundHidden)) {
-        return {Holder::Kind::kLeftover, entry.name, {}};
-      }
-    }
-    return holder;
-  }
-
-  // The node's flags among its names, this one first: the one its skip line names.
-  std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string& first) const {
-    std::vector<std::string> flags = flags_among(unit);
-    std::stable_partition(flags.begin(), flags.end(),
-                          [&](const std::string& f) { return f == first; });
-    return flags;
-  }
-
   // A node another program has: with --busy-wait, looked at afresh once its flags went (the
   // mailer may have sent the node's files meanwhile); else its skip line.
   TurnEnd left_busy(OutboundUnit& unit, const std::string& address,
@@ -337,52 +246,13 @@ class OutboundScan : public Store {
     return TurnEnd::kOver;
   }
 
-  // The node's flag, held by this run: made anew, or a dead run's carried on. The dead run's
-  // step is carried on under its flag taken over in place; a claimed flag (an earlier NOVRA took
-  // flags over by a rename) left by a run that died gives its step to a flag made anew, and
-  // then goes. False, with the node's skip line, when this run does not hold it.
-  bool take_flag(const OutboundUnit& unit, const Holder& holder, BusyFlagHold& flag,
-                 const std::string& address) {
-    const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
-    if (holder.kind != Holder::Kind::kDeadRun) {
-      const FlagTake taken = flag.take(unit.folder, flag_name, std::nullopt);
-      if (taken.outcome == FlagTake::Outcome::kBusy) {
-        report_.skip_node(address, flag_name, Skip::kBusy);
-        return false;
-      }
-      critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
-      if (taken.outcome != FlagTake::Outcome::kHeld) {
-        report_.skip_node(address, flag_name, Skip::kWriteFailed);
-        return false;
-      }
-      return true;
-    }
-    const bool claimed = holder.name != flag_name;
-    const FlagTake taken =
-        claimed ? flag.take(unit.folder, flag_name, holder.dead.step)
-                : flag.take_over(unit.folder, flag_name, holder.dead.bytes, holder.dead.pid);
-    critical(taken.err, DosCall::kWrite, unit.folder, flag_name);
-    if (taken.outcome != FlagTake::Outcome::kHeld) {
-      report_.skip_node(address, flag_name,
-                        taken.outcome == FlagTake::Outcome::kBusy ? Skip::kBusy : Skip::kWriteFailed);
-      return false;
-    }
-    if (claimed) (void)files_.remove_in(unit.folder.handle, holder.name);
-    return true;
-  }
-
   // What a dead run left, completed under its flag: its step, then the claimed flags of runs
   // that no longer run; the node is then listed afresh. False when the turn stops there.
   bool complete_dead_run(OutboundUnit& unit, const DeadRun& dead, BusyFlagHold& flag,
                          const std::string& address) {
     if (dead.step && finish_step(unit, *dead.step, flag, address) == AfterStep::kStopped) return false;
     if (!relist(unit)) return false;
-    for (const UnitName& entry : unit.names) {
-      const auto leftover = claim_of(entry.name);
-      if (leftover && (leftover->second == pid_ || !processes_.alive(leftover->second))) {
-        (void)files_.remove_in(unit.folder.handle, entry.name);
-      }
-    }
+    remove_dead_claims(files_, processes_, pid_, unit);
     return true;
   }
 
@@ -402,57 +272,18 @@ class OutboundScan : public Store {
     report_.node_changed(change_of(address, done));
   }
 
-  // binkd makes a node's .csy when it calls the node, and any program may have made a flag
-  // since the listing: with this run's flag in place, the node's other flags are looked for
-  // again, so that of two programs that each make their flag and then look for the other's,
-  // never both go on. They are looked up by name, in the spellings programs give them (see
-  // flag_spellings): a listing of the folder for every node would make a run of N nodes take
-  // N times N entries. One there: the node is left to it, as one the listing found (waited for
-  // with --busy-wait, the signals let through first), this run's flag gone, or kept where it
-  // records a step not over, for the next run to finish. Nothing when the node was not left.
+  // With this run's flag in place, another program's flag (see BusyFlagHold::other_flags) leaves
+  // the node to it, as one the listing found (waited for with --busy-wait, the signals let
+  // through first), this run's flag gone, or kept where it records a step not over, for the
+  // next run to finish. Nothing when the node was not left.
   std::optional<TurnEnd> left_to_another(OutboundUnit& unit, BusyFlagHold& flag,
                                          std::optional<HeldSignals>& held,
                                          const std::string& address, bool waited) {
-    std::vector<std::string> others;
-    for (const std::string& name :
-         flag_spellings(unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal))) {
-      const Result<FileStatus> st =
-          unless_interrupted([&] { return files_.stat_in(unit.folder.handle, name); });
-      critical(st.err(), DosCall::kSearch, unit.folder, name);
-      // Where names are found whatever their case, another spelling finds this run's own flag.
-      if (st.ok() ? !flag.is(*st) : st.err() != SysErr::kNoEntry) others.push_back(name);
-    }
+    const std::vector<std::string> others = flag.other_flags(unit);
     if (others.empty()) return std::nullopt;
     flag.leave();
     held.reset();
     return left_busy(unit, address, others, waited);
-  }
-
-  // What a flag (or a claimed flag) that reads as a NOVRA's of a process that no longer runs
-  // says; nothing when it does not read so. Whoever may write the outbound may write such a
-  // flag: it can be NOVRA's only as a regular file of this run's own user that no other user
-  // may write, whose step names the node's own files (see step_fits_node). Any other is
-  // distrusted, and nothing of it is taken.
-  std::optional<DeadRun> dead_run(const OutboundUnit& unit, const std::string& name) {
-    Judged judged = judge(files_, unit, name, JudgeRead::kWhole);
-    if (judged.what != Judged::What::kRegular) return std::nullopt;
-    BusyFlag flag = parse_busy_flag(judged.bytes);
-    if (!flag.ours || !flag.pid) return std::nullopt;
-    // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
-    if (*flag.pid != pid_ && processes_.alive(*flag.pid)) return std::nullopt;
-    DeadRun dead;
-    if (!judged.status.owned_by_self) {
-      dead.distrust = texts::FlagDistrust::kOtherOwner;
-    } else if (judged.status.others_may_write) {
-      dead.distrust = texts::FlagDistrust::kOthersMayWrite;
-    } else if (flag.step && !step_fits_node(*flag.step, unit.name_words().first,
-                                            unit.name_words().second)) {
-      dead.distrust = texts::FlagDistrust::kForeignNames;
-    }
-    dead.step = std::move(flag.step);
-    dead.bytes = std::move(judged.bytes);
-    dead.pid = *flag.pid;
-    return dead;
   }
 
   // The planned files looked at (see look_at_files), with their bytes and lines; none, with the
@@ -506,7 +337,7 @@ class OutboundScan : public Store {
     if (present) {
       went = merge(unit, p.kind, p.source, target, flag, address);
     } else {
-      if (!record(flag, MoveStep{StepKind::kMove, p.source, target, 0}, address, p.source)) {
+      if (!record(unit, flag, MoveStep{StepKind::kMove, p.source, target, 0}, address, p.source)) {
         return AfterStep::kStopped;
       }
       const SysErr moved = files_.rename_new_in(unit.folder.handle, p.source, target);
@@ -526,11 +357,11 @@ class OutboundScan : public Store {
     return AfterStep::kGoOn;
   }
 
-  bool record(BusyFlagHold& flag, const MoveStep& step, const std::string& address,
+  bool record(const OutboundUnit& unit, BusyFlagHold& flag, const MoveStep& step, const std::string& address,
               const std::string& name) {
     const Written written = flag.record(step);
     if (written.whole) return true;
-    critical(written.err, DosCall::kWrite, flag.path());
+    critical(written.err, DosCall::kWrite, unit.folder, flag.name());
     report_.skip_node(address, name, Skip::kWriteFailed);
     return false;
   }
@@ -542,7 +373,7 @@ class OutboundScan : public Store {
     if (!usable(address, target, into)) return AfterStep::kStopped;
     const StepKind step_kind = kind == FileKind::kPacket ? StepKind::kMergePacket : StepKind::kMergeFlow;
     const MoveStep step{step_kind, source, target, static_cast<uint64_t>(into.status.size)};
-    if (!record(flag, step, address, source)) return AfterStep::kStopped;
+    if (!record(unit, flag, step, address, source)) return AfterStep::kStopped;
     const SysErr hidden =
         files_.rename_new_in(unit.folder.handle, source, source + std::string(kOutboundHidden));
     if (hidden != SysErr::kNone) {
