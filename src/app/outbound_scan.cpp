@@ -130,12 +130,34 @@ class OutboundScan : public Store {
     while (one_turn(unit, waited) == TurnEnd::kAfresh) waited = true;
   }
 
-  // The decision for the node's files, who has the node, the look at its files, its flag, what
-  // a dead run left, then its files one step each.
+  // The decision for the node's files, who has the node, the look at its files; then, but in a
+  // dry run, its files changed under its flag.
   TurnEnd one_turn(OutboundUnit& unit, bool waited) {
     const std::string address = unit.address();
     std::vector<Planned> planned = plan(unit, address);
     const Holder holder = holder_of(files_, processes_, pid_, unit);
+    if (const std::optional<TurnEnd> left = left_to_holder(unit, holder, planned, address, waited)) {
+      return *left;
+    }
+    const bool dead = holder.kind == Holder::Kind::kDeadRun;
+    // A dead run's files are looked at once its step is complete.
+    if (!dead || report_.dry_run()) {
+      std::optional<std::vector<Planned>> looked = looked_at(unit, std::move(planned), address);
+      if (!looked) return TurnEnd::kOver;
+      planned = std::move(*looked);
+    }
+    if (report_.dry_run()) {
+      if (!planned.empty()) report_.node_changed(change_of(address, planned));
+      return TurnEnd::kOver;
+    }
+    return changed_under_flag(unit, holder, std::move(planned), address, waited);
+  }
+
+  // A node that someone else has, or nothing to change on a free one: how its turn ends there.
+  // Nothing when the turn goes on: the node is free, or a dead run's.
+  std::optional<TurnEnd> left_to_holder(OutboundUnit& unit, const Holder& holder,
+                                        const std::vector<Planned>& planned,
+                                        const std::string& address, bool waited) {
     if (holder.distrust) {
       // Another's flag in NOVRA's form: left alone as any other program's.
       out_.diagnostic(texts::flag_not_taken_over(address, holder.name, *holder.distrust));
@@ -152,28 +174,25 @@ class OutboundScan : public Store {
         return TurnEnd::kOver;
       case Holder::Kind::kFree:
         if (planned.empty()) return TurnEnd::kOver;
-        break;
-      case Holder::Kind::kDeadRun: break;
+        return std::nullopt;
+      case Holder::Kind::kDeadRun: return std::nullopt;
     }
-    const bool dead = holder.kind == Holder::Kind::kDeadRun;
-    // A dead run's files are looked at once its step is complete.
-    if (!dead || report_.dry_run()) {
-      std::optional<std::vector<Planned>> looked = looked_at(unit, std::move(planned), address);
-      if (!looked) return TurnEnd::kOver;
-      planned = std::move(*looked);
-    }
-    if (report_.dry_run()) {
-      if (!planned.empty()) report_.node_changed(change_of(address, planned));
-      return TurnEnd::kOver;
-    }
+    return std::nullopt;
+  }
 
+  // With the signals held: the node's flag, the node left to a program whose flag came since
+  // the listing, what a dead run left completed (the node planned and looked at afresh after
+  // it), then its files one step each and the node's line.
+  TurnEnd changed_under_flag(OutboundUnit& unit, const Holder& holder,
+                             std::vector<Planned> planned, const std::string& address,
+                             bool waited) {
     std::optional<HeldSignals> held(std::in_place, signals_, out_);
     BusyFlagHold flag(files_, pid_);
     if (!went_on(address, flag.take_for(unit, holder))) return TurnEnd::kOver;
     if (const std::optional<TurnEnd> left = left_to_another(unit, flag, held, address, waited)) {
       return *left;
     }
-    if (dead) {
+    if (holder.kind == Holder::Kind::kDeadRun) {
       if (!complete_dead_run(unit, holder.dead, flag, address)) return TurnEnd::kOver;
       std::optional<std::vector<Planned>> looked = looked_at(unit, plan(unit, address), address);
       if (!looked || looked->empty()) return TurnEnd::kOver;
