@@ -56,16 +56,57 @@ NodeSkip give_back(FileSystem& files, const OutboundUnit& unit, const MoveStep& 
   return {hidden, Skip::kLeftover};
 }
 
-// The hidden file H appended to the target: done already when the target holds all of it
-// after its length before the merge; cut back to that first when it holds a part. A target
-// that changed otherwise gets nothing, and H its name back.
+// How far the append of a hidden file into its open target got: all of it in place, given back
+// (`why` its skip line's reason; the target as it was), or stuck: the target could not be put
+// back as it was.
+struct Appended {
+  enum class End : uint8_t { kWhole, kGiveBack, kStuck };
+  End end = End::kWhole;
+  Skip why = Skip::kWriteFailed;
+};
+
+// The hidden file's bytes appended to the target (open as `target`, `size` bytes long): done
+// already when the target holds all of them after its length before the merge; cut back to
+// that first when it holds a part. A target that changed otherwise gets nothing.
+Appended append_hidden(FileSystem& files, const OutboundUnit& unit, const MoveStep& step,
+                       const std::string& hidden_bytes, int target, int64_t size) {
+  const auto give_back = [](Skip why) { return Appended{Appended::End::kGiveBack, why}; };
+  const Appended stuck{Appended::End::kStuck, Skip::kWriteFailed};
+  if (size > kLargestMergeTarget) return give_back(Skip::kTooLarge);
+  const Result<std::string> t = read_from_start(files, target, size);
+  throw_if_critical_in(t.err(), DosCall::kRead, unit, step.target);
+  if (!t.ok()) return give_back(Skip::kWriteFailed);
+
+  const uint64_t length = step.target_length;
+  if (t->size() < length) return give_back(Skip::kChangedMeanwhile);
+  const std::variant<MergePlan, MergeRefusal> planned =
+      step.kind == StepKind::kMergePacket
+          ? plan_packet_merge_into(length, hidden_bytes)
+          : plan_flow_merge_into(std::string_view(*t).substr(0, length), hidden_bytes);
+  if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&planned)) {
+    return give_back(*refused == MergeRefusal::kTarget ? Skip::kChangedMeanwhile
+                                                       : Skip::kMalformedPacket);
+  }
+  const MergePlan& plan = std::get<MergePlan>(planned);
+  const MergeProgress progress = merge_progress(plan, *t);
+  if (progress == MergeProgress::kChanged) return give_back(Skip::kChangedMeanwhile);
+  if (progress == MergeProgress::kWhole) return {};
+  if (progress == MergeProgress::kPart && !cut_back(files, target, plan)) return stuck;
+  const Written written =
+      write_whole(files, target, static_cast<int64_t>(plan.at), plan.appended);
+  throw_if_critical_in(written.err, DosCall::kWrite, unit, step.target);
+  if (written.whole) return {};
+  if (!cut_back(files, target, plan)) return stuck;
+  return give_back(Skip::kWriteFailed);
+}
+
+// The hidden file H of a merge recorded in the flag appended to the target, then removed; where
+// the target gets nothing, H gets its name back. A target that could not be put back as it was
+// keeps the flag, which says what the next run is to finish.
 std::optional<NodeSkip> complete_merge(FileSystem& files, const OutboundUnit& unit,
                                        const MoveStep& step, BusyFlagHold& flag) {
   const std::string hidden = step.source + std::string(kOutboundHidden);
-  const bool packet = step.kind == StepKind::kMergePacket;
-  // The target could not be put back as it was: the flag is kept, and says what the next run
-  // is to finish.
-  const auto stop = [&] {
+  const auto stuck = [&] {
     flag.keep();
     return NodeSkip{step.target, Skip::kWriteFailed};
   };
@@ -80,43 +121,19 @@ std::optional<NodeSkip> complete_merge(FileSystem& files, const OutboundUnit& un
     throw_if_critical_in(refused->err, dos_call_of(refused->call), unit, step.target);
     return give_back(files, unit, step, Skip::kWriteFailed);
   }
-  OpenFile& target = std::get<SharedFile>(into).file;
-  const int64_t target_size = std::get<SharedFile>(into).status.size;
-  if (target_size > kLargestMergeTarget) return give_back(files, unit, step, Skip::kTooLarge);
-  const Result<std::string> t = read_from_start(files, target.handle(), target_size);
-  throw_if_critical_in(t.err(), DosCall::kRead, unit, step.target);
-  if (!t.ok()) return give_back(files, unit, step, Skip::kWriteFailed);
-
-  const uint64_t length = step.target_length;
-  if (t->size() < length) return give_back(files, unit, step, Skip::kChangedMeanwhile);
-  const std::variant<MergePlan, MergeRefusal> planned =
-      packet ? plan_packet_merge_into(length, h.bytes)
-             : plan_flow_merge_into(std::string_view(*t).substr(0, length), h.bytes);
-  if (const MergeRefusal* refused = std::get_if<MergeRefusal>(&planned)) {
-    return give_back(files, unit, step,
-                     *refused == MergeRefusal::kTarget ? Skip::kChangedMeanwhile
-                                                       : Skip::kMalformedPacket);
+  SharedFile& target = std::get<SharedFile>(into);
+  const Appended appended =
+      append_hidden(files, unit, step, h.bytes, target.file.handle(), target.status.size);
+  switch (appended.end) {
+    case Appended::End::kWhole: break;
+    case Appended::End::kGiveBack: return give_back(files, unit, step, appended.why);
+    case Appended::End::kStuck: return stuck();
   }
-  const MergePlan& plan = std::get<MergePlan>(planned);
-  const MergeProgress progress = merge_progress(plan, *t);
-  if (progress == MergeProgress::kChanged) {
-    return give_back(files, unit, step, Skip::kChangedMeanwhile);
-  }
-  if (progress != MergeProgress::kWhole) {
-    if (progress == MergeProgress::kPart && !cut_back(files, target.handle(), plan)) return stop();
-    const Written written =
-        write_whole(files, target.handle(), static_cast<int64_t>(plan.at), plan.appended);
-    throw_if_critical_in(written.err, DosCall::kWrite, unit, step.target);
-    if (!written.whole) {
-      if (!cut_back(files, target.handle(), plan)) return stop();
-      return give_back(files, unit, step, Skip::kWriteFailed);
-    }
-  }
-  const SysErr closed = target.close();
+  const SysErr closed = target.file.close();
   throw_if_critical_in(closed, DosCall::kWrite, unit, step.target);
   const SysErr removed = files.remove_in(unit.folder.handle, hidden);
   if (closed != SysErr::kNone || (removed != SysErr::kNone && removed != SysErr::kNoEntry)) {
-    return stop();
+    return stuck();
   }
   flag.step_done();
   return std::nullopt;
