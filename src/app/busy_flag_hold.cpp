@@ -50,6 +50,18 @@ std::vector<std::string> flag_spellings(const std::string& own) {
   return {base + ".csy", upper_ascii(base) + ".BSY", upper_ascii(base) + ".CSY"};
 }
 
+// The node's busy flags (.bsy, .csy, in any case) among its names, `first` first.
+std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string& first) {
+  std::vector<std::string> flags;
+  for (const UnitName& entry : unit.names) {
+    const std::optional<OutboundFileName>& n = entry.file;
+    if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
+  }
+  std::stable_partition(flags.begin(), flags.end(),
+                        [&](const std::string& f) { return f == first; });
+  return flags;
+}
+
 }  // namespace
 
 Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const OutboundUnit& unit) {
@@ -62,14 +74,14 @@ Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const Ou
     if (n->kind == FileKind::kBusy && entry.name == flag_name) {
       if (std::optional<DeadRun> dead = dead_run(files, processes, pid, unit, entry.name)) {
         if (!dead->distrust) {
-          holder = {Holder::Kind::kDeadRun, entry.name, std::move(*dead), std::nullopt};
+          holder = {Holder::Kind::kDeadRun, entry.name, std::move(*dead), std::nullopt, {}};
           continue;
         }
         // Another's flag in NOVRA's form: left alone as any other program's.
         distrust = dead->distrust;
       }
     }
-    return {Holder::Kind::kBusy, entry.name, {}, distrust};
+    return {Holder::Kind::kBusy, entry.name, {}, distrust, flags_first(unit, entry.name)};
   }
   if (holder.kind == Holder::Kind::kDeadRun) return holder;
   for (const UnitName& entry : unit.names) {
@@ -80,26 +92,15 @@ Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const Ou
     }
     std::optional<DeadRun> dead = dead_run(files, processes, pid, unit, entry.name);
     if (!dead) continue;
-    if (dead->distrust) return {Holder::Kind::kDistrusted, entry.name, {}, dead->distrust};
-    return {Holder::Kind::kDeadRun, entry.name, std::move(*dead), std::nullopt};
+    if (dead->distrust) return {Holder::Kind::kDistrusted, entry.name, {}, dead->distrust, {}};
+    return {Holder::Kind::kDeadRun, entry.name, std::move(*dead), std::nullopt, {}};
   }
   for (const UnitName& entry : unit.names) {
     if (std::string_view(entry.name).ends_with(kOutboundHidden)) {
-      return {Holder::Kind::kLeftover, entry.name, {}, std::nullopt};
+      return {Holder::Kind::kLeftover, entry.name, {}, std::nullopt, {}};
     }
   }
   return holder;
-}
-
-std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string& first) {
-  std::vector<std::string> flags;
-  for (const UnitName& entry : unit.names) {
-    const std::optional<OutboundFileName>& n = entry.file;
-    if (n && (n->kind == FileKind::kBusy || n->kind == FileKind::kCall)) flags.push_back(entry.name);
-  }
-  std::stable_partition(flags.begin(), flags.end(),
-                        [&](const std::string& f) { return f == first; });
-  return flags;
 }
 
 void remove_dead_claims(FileSystem& files, Processes& processes, uint32_t pid,

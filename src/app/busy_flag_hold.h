@@ -64,6 +64,9 @@ struct Holder {
   /// A flag in NOVRA's form that is not taken over (`name`, of kBusy or kDistrusted), and why:
   /// the diagnostic the turn says.
   std::optional<texts::FlagDistrust> distrust;
+  /// For kBusy: the node's busy flags (.bsy, .csy, in any case), `name` first, the one its skip
+  /// line names.
+  std::vector<std::string> flags;
 };
 
 /// Who has the node, by its names: the first flag of another program (a .bsy or .csy in any
@@ -71,10 +74,6 @@ struct Holder {
 /// hidden file with no flag at all (the mailer took the flag of a run killed long ago for
 /// stale). `pid` is this run's: it holds no flag yet, so a flag of its id is a predecessor's.
 Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const OutboundUnit& unit);
-
-/// The node's busy flags (.bsy, .csy, in any case) among its names, `first` first: the one its
-/// skip line names.
-std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string& first);
 
 /// The claimed flags among the node's names of runs that no longer run (or of this run's id, a
 /// predecessor's), removed: what a dead run left once its step is complete.

@@ -165,7 +165,7 @@ class OutboundScan : public Store {
     switch (holder.kind) {
       case Holder::Kind::kBusy:
         if (planned.empty()) return TurnEnd::kOver;
-        return left_busy(unit, address, flags_first(unit, holder.name), waited);
+        return left_busy(unit, address, holder.flags, waited);
       case Holder::Kind::kDistrusted:
         if (!planned.empty()) report_.skip_node(address, holder.name, Skip::kBusy);
         return TurnEnd::kOver;
