@@ -200,6 +200,7 @@ class OutboundScan : public Store {
     }
     const FilesChanged changed = change_files(files_, unit, planned, flag);
     if (changed.stopped) report_.skip_node(address, changed.stopped->name, changed.stopped->why);
+    // The node's line for the files changed before a stop; none where the first one stopped.
     if (!changed.stopped || !changed.done.empty()) {
       report_.node_changed(change_of(address, changed.done));
     }
@@ -277,8 +278,8 @@ class OutboundScan : public Store {
     return left_busy(unit, address, others, waited);
   }
 
-  // What a dead run left, completed under its flag: its step, then the claimed flags of runs
-  // that no longer run; the node is then listed afresh. False when the turn stops there.
+  // What a dead run left, completed under its flag: its step; then, the node listed afresh, the
+  // claimed flags of runs that no longer run removed. False when the turn stops there.
   bool complete_dead_run(OutboundUnit& unit, const DeadRun& dead, BusyFlagHold& flag,
                          const std::string& address) {
     if (dead.step && !went_on(address, finish_step(files_, unit, *dead.step, flag))) return false;
