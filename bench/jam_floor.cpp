@@ -225,6 +225,35 @@ bool to_change(const char* header, std::size_t room, const char* want, std::size
   return to_node(header + kHeaderSize, header + kHeaderSize + subfields, want, want_size);
 }
 
+// Each record of the index read in pieces of kIndexPiece: `visit(number, offset)` for every one
+// that stands for a message (not a hole).
+template <typename Visit>
+void for_each_record(int jdx_fd, uint32_t base_number, Visit visit) {
+  std::vector<char> piece(kIndexPiece);
+  uint32_t number = base_number;
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(jdx_fd, piece.data(), piece.size(), at);
+    if (got <= 0) break;
+    at += got;
+    for (std::size_t i = 0; i + 8 <= static_cast<std::size_t>(got); i += 8, ++number) {
+      const uint32_t offset = word_at(piece.data() + i + 4);
+      if (offset != 0xFFFFFFFF) visit(number, offset);
+    }
+    if (static_cast<std::size_t>(got) < piece.size()) break;
+  }
+}
+
+// The base's lock, byte 0 of .jhr, as every JAM program takes it (F_WRLCK) or lets it go
+// (F_UNLCK), without waiting.
+bool lock_base(int jhr_fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  return fcntl(jhr_fd, F_SETLK, &lock) == 0;
+}
+
 struct Change {
   uint32_t number;
   uint32_t offset;
@@ -243,42 +272,27 @@ int two_looks(int jhr_fd, int jdx_fd, std::size_t jhr_size, const char* want,
   std::vector<Change> changes;
   {
     ReadWindow headers(jhr_fd);
-    std::vector<char> piece(kIndexPiece);
-    uint32_t number = base_number;
-    for (off_t at = 0;;) {
-      const ssize_t got = pread(jdx_fd, piece.data(), piece.size(), at);
-      if (got <= 0) break;
-      at += got;
-      for (std::size_t i = 0; i + 8 <= static_cast<std::size_t>(got); i += 8, ++number) {
-        const uint32_t offset = word_at(piece.data() + i + 4);
-        if (offset == 0xFFFFFFFF) continue;
-        out.progress(number);
-        if (offset < kBaseHeaderSize || offset > jhr_size - kHeaderSize) continue;
-        const char* fixed = headers.at(offset, kHeaderSize);
-        if (fixed == nullptr) continue;
-        const uint32_t subfields = word_at(fixed + kSubfieldLen);
-        if (subfields > jhr_size - offset - kHeaderSize) continue;
-        const char* const header = headers.at(offset, kHeaderSize + subfields);
-        if (header == nullptr) continue;
-        uint32_t attribute = 0;
-        if (to_change(header, jhr_size - offset, want, want_size, &attribute)) {
-          changes.push_back({number, offset});
-        }
+    for_each_record(jdx_fd, base_number, [&](uint32_t number, uint32_t offset) {
+      out.progress(number);
+      if (offset < kBaseHeaderSize || offset > jhr_size - kHeaderSize) return;
+      const char* fixed = headers.at(offset, kHeaderSize);
+      if (fixed == nullptr) return;
+      const uint32_t subfields = word_at(fixed + kSubfieldLen);
+      if (subfields > jhr_size - offset - kHeaderSize) return;
+      const char* const header = headers.at(offset, kHeaderSize + subfields);
+      if (header == nullptr) return;
+      uint32_t attribute = 0;
+      if (to_change(header, jhr_size - offset, want, want_size, &attribute)) {
+        changes.push_back({number, offset});
       }
-      if (static_cast<std::size_t>(got) < piece.size()) break;
-    }
+    });
   }
   if (changes.empty()) {
     std::printf("0\n");
     return 0;
   }
   out.flush();
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 1;
-  if (fcntl(jhr_fd, F_SETLK, &lock) != 0) {
+  if (!lock_base(jhr_fd, F_WRLCK)) {
     std::perror("lock");
     return 2;
   }
@@ -307,8 +321,7 @@ int two_looks(int jhr_fd, int jdx_fd, std::size_t jhr_size, const char* want,
     char* const counter = pages.at(kModCounter, 4);
     if (counter != nullptr) put_word(counter, word_at(counter) + 1);
   }
-  lock.l_type = F_UNLCK;
-  fcntl(jhr_fd, F_SETLK, &lock);
+  (void)lock_base(jhr_fd, F_UNLCK);
   out.flush();
   if (!console) std::printf("%u\n", changed);
   return 0;
@@ -357,46 +370,31 @@ int main(int argc, char** argv) {
   }
   char* const jhr = static_cast<char*>(mapped);
 
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 1;
-  if (fcntl(jhr_fd, F_SETLK, &lock) != 0) {
+  if (!lock_base(jhr_fd, F_WRLCK)) {
     std::perror("lock");
     return 2;
   }
   ConsoleBytes out(console);
-  uint32_t number = word_at(jhr + kBaseMsgNum);
   unsigned changed = 0;
-  std::vector<char> piece(kIndexPiece);
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(jdx_fd, piece.data(), piece.size(), at);
-    if (got <= 0) break;
-    at += got;
-    for (std::size_t i = 0; i + 8 <= static_cast<std::size_t>(got); i += 8, ++number) {
-      const uint32_t offset = word_at(piece.data() + i + 4);
-      if (offset == 0xFFFFFFFF) continue;
-      out.progress(number);
-      if (offset < kBaseHeaderSize || offset > jhr_size - kHeaderSize) continue;
-      const char* const header = jhr + offset;
-      const uint32_t subfields = word_at(header + kSubfieldLen);
-      if (subfields > jhr_size - offset - kHeaderSize) continue;
-      const uint32_t attribute = word_at(header + kAttribute);
-      if ((attribute & (kSent | kRead | kDeleted)) != 0) continue;
-      if (!to_node(header + kHeaderSize, header + kHeaderSize + subfields, want,
-                   static_cast<std::size_t>(want_size)))
-        continue;
-      put_word(jhr + offset + kAttribute, (attribute | kCrash) & ~kHold);
-      out.report(number, destination(header + kHeaderSize, header + kHeaderSize + subfields));
-      ++changed;
+  for_each_record(jdx_fd, word_at(jhr + kBaseMsgNum), [&](uint32_t number, uint32_t offset) {
+    out.progress(number);
+    if (offset < kBaseHeaderSize || offset > jhr_size - kHeaderSize) return;
+    const char* const header = jhr + offset;
+    const uint32_t subfields = word_at(header + kSubfieldLen);
+    if (subfields > jhr_size - offset - kHeaderSize) return;
+    const uint32_t attribute = word_at(header + kAttribute);
+    if ((attribute & (kSent | kRead | kDeleted)) != 0) return;
+    if (!to_node(header + kHeaderSize, header + kHeaderSize + subfields, want,
+                 static_cast<std::size_t>(want_size))) {
+      return;
     }
-    if (static_cast<std::size_t>(got) < piece.size()) break;
-  }
+    put_word(jhr + offset + kAttribute, (attribute | kCrash) & ~kHold);
+    out.report(number, destination(header + kHeaderSize, header + kHeaderSize + subfields));
+    ++changed;
+  });
   if (changed != 0) put_word(jhr + kModCounter, word_at(jhr + kModCounter) + 1);
   munmap(mapped, jhr_size);
-  lock.l_type = F_UNLCK;
-  fcntl(jhr_fd, F_SETLK, &lock);
+  (void)lock_base(jhr_fd, F_UNLCK);
   close(jdx_fd);
   close(jhr_fd);
   out.flush();
