@@ -75,6 +75,9 @@ Result<std::vector<FolderEntry>> list_folder(FileSystem& files, int folder) {
   return entries;
 }
 
+namespace {
+
+// The entries of an open folder as it lists them now, through a handle of its own.
 Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder) {
   const Result<int> again = unless_interrupted([&] { return files.open_folder_in(folder, "."); });
   if (!again.ok()) return again.err();
@@ -82,6 +85,8 @@ Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder) {
   files.close_folder(*again);
   return entries;
 }
+
+}  // namespace
 
 std::optional<std::vector<UnitName>> names_now(FileSystem& files, const OutboundUnit& unit) {
   const Result<std::vector<FolderEntry>> listed = list_again(files, unit.folder.handle);

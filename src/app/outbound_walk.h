@@ -152,8 +152,6 @@ void add_outbound_entry(OutboundUnits& units, const UnitDomain& domain,
 
 /// The entries of an open folder, read to its end; the error when it cannot be listed.
 Result<std::vector<FolderEntry>> list_folder(FileSystem& files, int folder);
-/// The entries of an open folder as it lists them now, through a handle of its own.
-Result<std::vector<FolderEntry>> list_again(FileSystem& files, int folder);
 
 /// The address's names as its folder lists them now; none when it cannot be listed.
 std::optional<std::vector<UnitName>> names_now(FileSystem& files, const OutboundUnit& unit);
