@@ -194,7 +194,11 @@ SysErr OutboundWalk::walk_place(const OutboundPlace& place, const UnitDomain& do
   files_.close_folder(*beside);
   for (const auto& [folder, zone] : zones) {
     const Result<std::vector<FolderEntry>> listed = list_folder(files_, folder.handle);
-    if (listed.ok()) collect(domain, folder, zone, *listed);
+    if (!listed.ok()) {
+      pass_over(folder, listed.err());
+      continue;
+    }
+    collect(domain, folder, zone, *listed);
   }
   return SysErr::kNone;
 }
@@ -206,7 +210,10 @@ void OutboundWalk::collect(const UnitDomain& domain, const OutboundFolder& folde
       const std::optional<OutboundFolder> points = open_below(folder, entry);
       if (!points) continue;
       const Result<std::vector<FolderEntry>> listed = list_folder(files_, points->handle);
-      if (!listed.ok()) continue;
+      if (!listed.ok()) {
+        pass_over(*points, listed.err());
+        continue;
+      }
       for (const FolderEntry& point_entry : *listed) {
         add_outbound_entry(units, domain, *points, zone, boss->net, boss->node, point_entry,
                            true, &temp_files);
@@ -215,6 +222,13 @@ void OutboundWalk::collect(const UnitDomain& domain, const OutboundFolder& folde
     }
     add_outbound_entry(units, domain, folder, zone, 0, 0, entry, false, &temp_files);
   }
+}
+
+// A zone or point folder, open, that could not be listed: its nodes are passed over, named.
+void OutboundWalk::pass_over(const OutboundFolder& folder, SysErr why) {
+  std::string path = folder.path;
+  if (path.ends_with('/')) path.pop_back();
+  passed_over.emplace_back(std::move(path), why);
 }
 
 OutboundWalk::~OutboundWalk() {
@@ -230,7 +244,11 @@ std::optional<OutboundFolder> OutboundWalk::open_below(const OutboundFolder& in,
   if (kind == EntryKind::kUnknown) {
     const Result<FileStatus> st =
         unless_interrupted([&] { return files_.stat_in(in.handle, entry.name); });
-    if (!st.ok()) return std::nullopt;
+    if (!st.ok()) {
+      // Gone since the listing: no folder and no nodes to pass over.
+      if (st.err() != SysErr::kNoEntry) passed_over.emplace_back(path, st.err());
+      return std::nullopt;
+    }
     kind = st->kind;
   }
   if (kind != EntryKind::kFolder) {
@@ -242,9 +260,7 @@ std::optional<OutboundFolder> OutboundWalk::open_below(const OutboundFolder& in,
   const Result<int> opened =
       unless_interrupted([&] { return files_.open_folder_in(in.handle, entry.name); });
   if (!opened.ok()) {
-    if (opened.err() == SysErr::kLinkLoop || opened.err() == SysErr::kNotFolder) {
-      passed_over.emplace_back(path, opened.err());
-    }
+    if (opened.err() != SysErr::kNoEntry) passed_over.emplace_back(path, opened.err());
     return std::nullopt;
   }
   open_.push_back(*opened);

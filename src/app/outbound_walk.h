@@ -109,8 +109,8 @@ struct UnopenedPlace {
 };
 
 /// The outbound's folders opened and listed, each once: a link or a file where a zone or a
-/// point folder is expected is never opened, only named in `passed_over`. The folders stay open
-/// until the walk goes.
+/// point folder is expected is never opened, only named in `passed_over`, and so is one that
+/// cannot be opened or listed. The folders stay open until the walk goes.
 class OutboundWalk {
  public:
   OutboundWalk(FileSystem& files, const OutboundPlaces& places);
@@ -124,7 +124,8 @@ class OutboundWalk {
   SysErr folder_error = SysErr::kNone;
   /// Each network's own folder that could not be opened or listed, in the places' order.
   std::vector<UnopenedPlace> unopened;
-  /// Zone and point folders that are a link (kLinkLoop) or no folder (kNotFolder), by path.
+  /// Zone and point folders that are a link (kLinkLoop) or no folder (kNotFolder), or that
+  /// could not be opened or listed (what the system said), by path.
   std::vector<std::pair<std::string, SysErr>> passed_over;
 
  private:
@@ -134,8 +135,10 @@ class OutboundWalk {
   void collect(const UnitDomain& domain, const OutboundFolder& folder, uint16_t zone,
                const std::vector<FolderEntry>& entries);
   /// A folder named in an open folder, opened as a folder of the outbound; none when it is
-  /// passed over or cannot be opened.
+  /// passed over or is gone.
   std::optional<OutboundFolder> open_below(const OutboundFolder& in, const FolderEntry& entry);
+  /// An open zone or point folder that could not be listed, named in `passed_over`.
+  void pass_over(const OutboundFolder& folder, SysErr why);
 
   FileSystem& files_;
   const OutboundPlaces places_;  // the places the units point at, as long as the walk lasts

@@ -567,7 +567,9 @@ std::string outbound_unreadable(std::string_view folder, SysErr why) {
 
 std::string outbound_folder_passed_over(std::string_view folder, SysErr why) {
   return "outbound folder \"" + shown(folder) + "\" " +
-         (why == SysErr::kLinkLoop ? "is a symbolic link" : "is not a folder") +
+         (why == SysErr::kLinkLoop    ? "is a symbolic link"
+          : why == SysErr::kNotFolder ? "is not a folder"
+                                      : "cannot be read") +
          ": its nodes are passed over";
 }
 

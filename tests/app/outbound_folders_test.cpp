@@ -128,6 +128,39 @@ TEST(OutboundFolderLinks, AreNamedAndPassedOverWhateverTheListingTells) {
   }
 }
 
+// A zone or a point folder that cannot be opened or listed (its permissions, a failing disk) is
+// named on standard error, as a link there is, never passed over in silence: its nodes keep their
+// flavour, and the other nodes change.
+TEST(OutboundFolderLinks, AFolderThatCannotBeReadIsNamed) {
+  const struct {
+    const char* what;
+    FsCall call;
+    const char* folder;
+  } cases[] = {
+      {"a zone folder not opened", FsCall::kOpenFolder, "outb.003"},
+      {"a zone folder not listed", FsCall::kReadFolder, "outb.003"},
+      {"a point folder not opened", FsCall::kOpenFolder, "outb/00fa0005.pnt"},
+      {"a point folder not listed", FsCall::kReadFolder, "outb/00fa0005.pnt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    fs.add_file("outb/00fa0002.out", kMine);
+    fs.add_file("outb/00fa0005.pnt/0000000a.out", kMine);
+    fs.add_file("outb.003/00fa0005.out", kMine);
+    FaultyFileSystem faulty(fs);
+    faulty.add(first_fails(c.call, SysErr::kAccessDenied, c.folder));
+    const RunResult r = run_whole(faulty, args({"*/ALL", "/C"}));
+    EXPECT_EQ(r.err, std::string("novra: outbound folder \"") + c.folder +
+                         "\" cannot be read: its nodes are passed over\n");
+    EXPECT_TRUE(fs.exists("outb/00fa0002.cut"));
+    EXPECT_TRUE(fs.exists(std::string(c.folder) +
+                          (std::string_view(c.folder).ends_with(".pnt") ? "/0000000a.out"
+                                                                        : "/00fa0005.out")));
+    EXPECT_EQ(fs.open_folders(), 0);
+  }
+}
+
 // A file where a zone or a point folder belongs is no folder: named, and the run goes on.
 TEST(OutboundFolderLinks, AFileWhereAFolderBelongsIsNamed) {
   for (const bool typed : {true, false}) {
