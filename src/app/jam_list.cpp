@@ -114,7 +114,7 @@ class JamLister {
     const std::string folder_path = base_.folder.empty() ? "." : base_.folder;
     const Result<int> folder = unless_interrupted([&] { return files_.open_folder(folder_path); });
     if (!folder.ok()) {
-      throw_if_critical(folder.err(), DosCall::kSearch, Stage::kScan);
+      critical(folder.err(), DosCall::kSearch, Stage::kScan, ".jhr");
       out_.diagnostic(texts::base_unusable(
           base_.file(".jhr"),
           texts::why_not_opened({MessageOpen::Outcome::kFailed, std::nullopt, folder.err()})));
@@ -156,7 +156,7 @@ class JamLister {
                                            base_.name + std::string(extension), false);
     if (opened.file) return std::move(opened.file);
     if (opened.outcome == MessageOpen::Outcome::kFailed) {
-      throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
+      critical(opened.err, DosCall::kOpen, Stage::kScan, extension);
     }
     out_.diagnostic(texts::base_unusable(base_.file(extension), texts::why_not_opened(opened)));
     return std::nullopt;
@@ -172,7 +172,7 @@ class JamLister {
         {texts::base_lock_waiting(path, wait_seconds_), texts::lock_busy(path, wait_seconds_),
          std::nullopt},
         [&] { return lock_try(jhr.read_at(0, jam::kBaseHeaderSize, bytes).err()); });
-    throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
+    critical(waited.err, DosCall::kRead, Stage::kMessage, ".jhr");
     if (waited.outcome == LockWait::Outcome::kBusy) return std::nullopt;
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
@@ -182,6 +182,11 @@ class JamLister {
     return std::get<jam::BaseHeader>(parsed);
   }
 
+  // A failing device in a call on the base's file of `extension` ends the run, naming the file.
+  void critical(SysErr err, DosCall call, Stage stage, std::string_view extension) const {
+    if (err != SysErr::kNone) throw_if_critical(err, call, stage, BaseFile{base_.file(extension)});
+  }
+
   // One walk over the index as it is now.
   std::optional<std::vector<StoredWaiting>> walked(int folder, MessageFile& jhr, MessageFile& jdx,
                                                    const jam::BaseHeader& base) {
@@ -189,14 +194,14 @@ class JamLister {
     seen_.clear();
     StoredTally tally;
     const Result<int64_t> index_size = jdx.current_size();
-    throw_if_critical(index_size.err(), DosCall::kRead, Stage::kMessage);
+    critical(index_size.err(), DosCall::kRead, Stage::kMessage, ".jdx");
     // Taken after the index's: a tosser appends a header before its index record.
     const Result<int64_t> header_size = jhr.current_size();
-    throw_if_critical(header_size.err(), DosCall::kRead, Stage::kMessage);
+    critical(header_size.err(), DosCall::kRead, Stage::kMessage, ".jhr");
     const std::size_t records =
         jam::index_records(index_size.ok() ? static_cast<uint64_t>(*index_size) : 0);
     const uint64_t jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size) : 0;
-    FileWindow headers(jhr, &MessageFile::read_in_place, kHeaderWindow);
+    FileWindow headers(jhr, &MessageFile::read_in_place, kHeaderWindow, base_.file(".jhr"));
     // The index a window of whole records at a time, its records taken straight from it.
     const std::size_t numbered =
         std::min<uint64_t>(records, uint64_t{UINT32_MAX} - base.base_msg_num + 1);
@@ -205,7 +210,7 @@ class JamLister {
       const std::size_t want = std::min(numbered - first, kIndexWindow / jam::kIndexRecordSize);
       const Result<std::size_t> read = jdx.read_at(
           static_cast<int64_t>(first * jam::kIndexRecordSize), want * jam::kIndexRecordSize, index);
-      throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+      critical(read.err(), DosCall::kRead, Stage::kMessage, ".jdx");
       // What an ordinary error leaves unread counts as past the end.
       const std::size_t got = index.size() / jam::kIndexRecordSize;
       for (std::size_t i = 0; i < got; ++i) {

@@ -41,19 +41,19 @@ constexpr std::size_t kWalkWindow = 256 * 1024;
 // place (through the pages their Attribute words are then written to).
 constexpr std::size_t kHeaderWindow = 4 * 1024;
 // The index read through copies of its bytes.
-FileWindow index_window(MessageFile& jdx) {
-  return FileWindow(jdx, &MessageFile::read_at, kIndexWindow);
+FileWindow index_window(MessageFile& jdx, std::string path) {
+  return FileWindow(jdx, &MessageFile::read_at, kIndexWindow, std::move(path));
 }
 
 // The headers of the walk, read in large pieces.
-FileWindow walk_window(MessageFile& jhr) {
-  return FileWindow(jhr, &MessageFile::read_at, kWalkWindow);
+FileWindow walk_window(MessageFile& jhr, std::string path) {
+  return FileWindow(jhr, &MessageFile::read_at, kWalkWindow, std::move(path));
 }
 
 // The headers read under the lock through the file's window for reading in place (no system
 // call for a run of headers the window holds).
-FileWindow header_window(MessageFile& jhr) {
-  return FileWindow(jhr, &MessageFile::read_in_place, kHeaderWindow);
+FileWindow header_window(MessageFile& jhr, std::string path) {
+  return FileWindow(jhr, &MessageFile::read_in_place, kHeaderWindow, std::move(path));
 }
 
 // A message number in decimal, as its lines name it, without a string made for each message.
@@ -145,7 +145,7 @@ class JamScan : public Store {
       const std::string folder = base_.folder.empty() ? "." : base_.folder;
       const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
       if (!opened.ok()) {
-        throw_if_critical(opened.err(), DosCall::kSearch, Stage::kScan);
+        critical(opened.err(), DosCall::kSearch, Stage::kScan, ".jhr");
         say_unusable(base_.file(".jhr"), texts::why_not_opened({MessageOpen::Outcome::kFailed,
                                                                 std::nullopt, opened.err()}));
         return Opening::kUnusable;
@@ -160,12 +160,12 @@ class JamScan : public Store {
     if (!jhr_ || !jdx_) return Opening::kUnusable;
     const std::variant<jam::BaseHeader, Opening> header = read_base_header(*jhr_);
     if (const Opening* failed = std::get_if<Opening>(&header)) return *failed;
-    walk_.emplace(std::get<jam::BaseHeader>(header), *jhr_, *jdx_);
+    walk_.emplace(std::get<jam::BaseHeader>(header), *jhr_, *jdx_, base_);
     if (walk_->records == 0) return Opening::kOpened;
     // A tosser appends a header to .jhr before its index record: taken after the index's, the
     // size of .jhr holds every header the records counted point at.
     const Result<int64_t> header_size = jhr_->current_size();
-    throw_if_critical(header_size.err(), DosCall::kRead, Stage::kMessage);
+    critical(header_size.err(), DosCall::kRead, Stage::kMessage, ".jhr");
     walk_->jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size)
                                        : static_cast<uint64_t>(jhr_->size());
     return Opening::kOpened;
@@ -237,11 +237,11 @@ class JamScan : public Store {
   // One walk over the index: the base header it follows, where it stands, the message read
   // last, and the numbers it found to change.
   struct Walk {
-    Walk(const jam::BaseHeader& base, MessageFile& jhr, MessageFile& jdx)
+    Walk(const jam::BaseHeader& base, MessageFile& jhr, MessageFile& jdx, const JamBasePath& path)
         : header(base),
           records(jam::index_records(static_cast<uint64_t>(jdx.size()))),
-          index(index_window(jdx)),
-          headers(walk_window(jhr)) {}
+          index(index_window(jdx, path.file(".jdx"))),
+          headers(walk_window(jhr, path.file(".jhr"))) {}
 
     jam::BaseHeader header;
     std::size_t records;
@@ -268,10 +268,15 @@ class JamScan : public Store {
       return std::move(opened.file);
     }
     if (opened.outcome == MessageOpen::Outcome::kFailed) {
-      throw_if_critical(opened.err, DosCall::kOpen, Stage::kScan);
+      critical(opened.err, DosCall::kOpen, Stage::kScan, extension);
     }
     say_unusable(base_.file(extension), texts::why_not_opened(opened));
     return std::nullopt;
+  }
+
+  // A failing device in a call on the base's file of `extension` ends the run, naming the file.
+  void critical(SysErr err, DosCall call, Stage stage, std::string_view extension) const {
+    if (err != SysErr::kNone) throw_if_critical(err, call, stage, BaseFile{base_.file(extension)});
   }
 
   // A base that cannot be scanned: one line on standard error (the scan finds no message).
@@ -291,7 +296,7 @@ class JamScan : public Store {
         {texts::base_lock_waiting(jhr_path, wait_seconds_),
          texts::lock_busy(jhr_path, wait_seconds_), std::nullopt},
         [&] { return lock_try(jhr.read_at(0, jam::kBaseHeaderSize, bytes).err()); });
-    throw_if_critical(waited.err, DosCall::kRead, Stage::kMessage);
+    critical(waited.err, DosCall::kRead, Stage::kMessage, ".jhr");
     if (waited.outcome == LockWait::Outcome::kBusy) return Opening::kLockBusy;
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
@@ -423,14 +428,14 @@ class JamScan : public Store {
     if (!named.file) {
       // Gone, or a link, a pipe or a folder now: not the file open here.
       if (named.outcome == MessageOpen::Outcome::kFailed) {
-        throw_if_critical(named.err, DosCall::kOpen, Stage::kScan);
+        critical(named.err, DosCall::kOpen, Stage::kScan, extension);
       }
       return false;
     }
     const Result<FileStatus> now = named.file->status();
     const Result<FileStatus> held = file.status();
-    throw_if_critical(now.err(), DosCall::kRead, Stage::kMessage);
-    throw_if_critical(held.err(), DosCall::kRead, Stage::kMessage);
+    critical(now.err(), DosCall::kRead, Stage::kMessage, extension);
+    critical(held.err(), DosCall::kRead, Stage::kMessage, extension);
     // A status call that fails tells nothing either way: the base is taken as it is.
     if (!now.ok() || !held.ok()) return true;
     return now->device == held->device && now->identity == held->identity;
@@ -440,7 +445,7 @@ class JamScan : public Store {
   bool write_locked(MessageFile& jhr, MessageFile& jdx, const std::vector<uint32_t>& numbers) {
     std::string bytes;
     const Result<std::size_t> read = jhr.read_at(0, jam::kBaseHeaderSize, bytes);
-    throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+    critical(read.err(), DosCall::kRead, Stage::kMessage, ".jhr");
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
       out_.diagnostic(texts::base_unusable(base_.file(".jhr"), jam::reason(*defect)),
@@ -452,14 +457,14 @@ class JamScan : public Store {
     // The sizes now: no write goes past the end of .jhr as it is under the lock.
     const Result<int64_t> jhr_size = jhr.current_size();
     const Result<int64_t> jdx_size = jdx.current_size();
-    throw_if_critical(jhr_size.err(), DosCall::kRead, Stage::kMessage);
-    throw_if_critical(jdx_size.err(), DosCall::kRead, Stage::kMessage);
+    critical(jhr_size.err(), DosCall::kRead, Stage::kMessage, ".jhr");
+    critical(jdx_size.err(), DosCall::kRead, Stage::kMessage, ".jdx");
     const uint64_t header_end = jhr_size.ok() ? static_cast<uint64_t>(*jhr_size) : 0;
     const std::size_t records =
         jam::index_records(jdx_size.ok() ? static_cast<uint64_t>(*jdx_size) : 0);
 
-    FileWindow index = index_window(jdx);
-    FileWindow headers = header_window(jhr);
+    FileWindow index = index_window(jdx, base_.file(".jdx"));
+    FileWindow headers = header_window(jhr, base_.file(".jhr"));
     bool written = false;
     for (const uint32_t number : numbers) {
       // A signal that came ends the run: no more messages are changed, and the ModCounter tells
@@ -488,7 +493,7 @@ class JamScan : public Store {
       }
       const std::string_view attribute(word_bytes, sizeof word_bytes);
       const Result<std::size_t> put = jhr.write_in_place(offset + jam::kAttributeOffset, attribute);
-      throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
+      critical(put.err(), DosCall::kWrite, Stage::kMessage, ".jhr");
       // A later header read from the same bytes sees this one's Attribute as the file holds it.
       headers.written(offset + jam::kAttributeOffset,
                       std::string_view(attribute).substr(0, put.ok() ? *put : 0));
@@ -502,7 +507,7 @@ class JamScan : public Store {
     if (!written) return true;
     const std::string counter = jam::next_mod_counter(base.mod_counter);
     const Result<std::size_t> put = jhr.write_at(jam::kModCounterOffset, counter);
-    throw_if_critical(put.err(), DosCall::kWrite, Stage::kMessage);
+    critical(put.err(), DosCall::kWrite, Stage::kMessage, ".jhr");
     if (!put.ok() || *put != counter.size()) {
       out_.diagnostic(texts::base_counter_failed(base_.file(".jhr")), LogLevel::kError);
       return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dos/dos_errors.h"
 #include "dos/message_file.h"
@@ -22,8 +23,9 @@ constexpr std::size_t kMaxSubfieldBytes = 1024 * 1024;
 class FileWindow {
  public:
   using Read = Result<std::size_t> (MessageFile::*)(int64_t, std::size_t, std::string&);
-  FileWindow(MessageFile& file, Read read, std::size_t size)
-      : file_(file), read_(read), size_(size) {}
+  /// `path` names the file in the failure a failing device ends the run with.
+  FileWindow(MessageFile& file, Read read, std::size_t size, std::string path)
+      : file_(file), read_(read), size_(size), path_(std::move(path)) {}
 
   /// The bytes from `offset` on: `want` of them, fewer only where the file ends.
   std::string_view at(uint64_t offset, std::size_t want) {
@@ -45,7 +47,7 @@ class FileWindow {
  private:
   void load(uint64_t offset, std::size_t size) {
     const Result<std::size_t> read = (file_.*read_)(static_cast<int64_t>(offset), size, bytes_);
-    throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage);
+    if (!read.ok()) throw_if_critical(read.err(), DosCall::kRead, Stage::kMessage, BaseFile{path_});
     start_ = offset;
     loaded_ = true;
     // What an ordinary error leaves unread counts as past the end.
@@ -55,6 +57,7 @@ class FileWindow {
   MessageFile& file_;
   Read read_;
   std::size_t size_;  // how much one read brings in at least
+  std::string path_;
   uint64_t start_ = 0;
   std::string bytes_;
   bool loaded_ = false;

@@ -540,8 +540,10 @@ int run_with_options(const Platform& platform, Output& out, const ParsedArgument
   } catch (const Failure& failure) {
     // A signal held while the failure came takes effect only once the report is out.
     print_error_report(out, failure);
-    out.diagnostic(failure.in_outbound
-                       ? texts::outbound_error_told(failure.number, *failure.in_outbound)
+    out.diagnostic(failure.in_outbound ? texts::outbound_error_told(failure.number,
+                                                                     *failure.in_outbound)
+                   : failure.in_base
+                       ? texts::base_error_told(failure.number, failure.in_base->path)
                        : texts::error_report_told(failure.number, failure.stage),
                    LogLevel::kError);
     out.release_signals();

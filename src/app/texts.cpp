@@ -362,6 +362,27 @@ std::string outbound_error_told(int16_t number, const OutboundFile& file) {
   return "error " + std::to_string(number) + ": the run ended in " + outbound + at + none_after;
 }
 
+std::string base_error_told(int16_t number, std::string_view path) {
+  const std::string file = "the JAM base's file " + shown(path);
+  const std::string none_after = "; no message after the last report line was changed";
+  const std::string check = "; check the disk (dmesg), then run again";
+  switch (number) {
+    case kPermissionDenied:
+      return "error 70: " + file + " is on a read-only file system, so it could not be written" +
+             none_after + "; mount it read-write (--dry-run shows what would change)";
+    case kDeviceIoError:
+      return "error 57: the disk failed (I/O error) while " + file + " was read" + none_after +
+             check;
+    case kWriteFault:
+      return "error 25: the disk failed (I/O error) while " + file +
+             " was written: the Attribute word or the ModCounter written last may or may not "
+             "hold the new bits" + none_after + check;
+    default:
+      break;
+  }
+  return "error " + std::to_string(number) + ": the run ended in " + file + none_after;
+}
+
 std::string late_address(std::string_view token, bool dropped) {
   return "address " + shown(token) + " after the switches " +
          (dropped ? "was dropped" : "is not used as an address") + ": write the addresses first";

@@ -182,6 +182,8 @@ std::string switch_conflict(const std::vector<std::string_view>& present);
 std::string error_report_told(int16_t number, Stage stage);
 /// ... for a failure in an outbound, which it names with the file of the failing call.
 std::string outbound_error_told(int16_t number, const OutboundFile& file);
+/// ... for a failure in a file of a JAM base, which it names.
+std::string base_error_told(int16_t number, std::string_view path);
 std::string late_address(std::string_view token, bool dropped);
 std::string no_config();
 std::string config_unreadable(std::string_view path, int16_t failure);

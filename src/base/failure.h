@@ -46,11 +46,18 @@ struct OutboundFile {
   std::string path;
 };
 
+/// The file of a JAM base (its .jhr or .jdx, as the run names it) a failure arose in, for the
+/// diagnostic that follows the report.
+struct BaseFile {
+  std::string path;
+};
+
 /// Thrown by the run when a step meets a failure that ends it; caught once, in the run's entry.
 struct Failure {
   int16_t number;
   Stage stage;
   std::optional<OutboundFile> in_outbound = std::nullopt;  // none for the netmail folder, a base
+  std::optional<BaseFile> in_base = std::nullopt;          // a file of a JAM base
 };
 
 }  // namespace novra

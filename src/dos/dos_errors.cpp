@@ -63,6 +63,12 @@ void throw_if_critical(SysErr err, DosCall call, Stage stage, const OutboundFile
   }
 }
 
+void throw_if_critical(SysErr err, DosCall call, Stage stage, const BaseFile& file) {
+  if (const std::optional<int16_t> number = critical_error(err, call)) {
+    throw Failure{*number, stage, std::nullopt, file};
+  }
+}
+
 int16_t text_file_error(SysErr err) { return meaning(err).text_file; }
 
 }  // namespace novra

@@ -38,6 +38,8 @@ std::optional<int16_t> critical_error(SysErr err, DosCall call);
 void throw_if_critical(SysErr err, DosCall call, Stage stage);
 /// The same for a call on a file of an outbound, which the failure names.
 void throw_if_critical(SysErr err, DosCall call, Stage stage, const OutboundFile& file);
+/// The same for a call on a file of a JAM base, which the failure names.
+void throw_if_critical(SysErr err, DosCall call, Stage stage, const BaseFile& file);
 
 /// The run-time error of opening or reading a text file: 53 not found, 70 access denied, 57 a
 /// failing device, 75 anything else.

@@ -562,6 +562,51 @@ TEST_F(JamRunTest, ADiskFailingUnderTheLockEndsTheRunWithOnlyWhatIsOnDiskReporte
   EXPECT_EQ(fs.file("netmail.jdx"), base.jdx);
 }
 
+// A failing disk ends the run as DOS's critical error did (the report on standard output); the
+// line after it on standard error names the base's file the failing call was on.
+TEST_F(JamRunTest, AFailingDiskIsToldWithTheBasesFile) {
+  JamBaseFields fields;
+  fields.messages = {to("2:250/2"), to("2:250/2")};
+  const std::string none_after = "; no message after the last report line was changed";
+  const std::string check = "; check the disk (dmesg), then run again\n";
+  const struct {
+    const char* name;
+    Fault fault;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"the headers not read", first_fails(FsCall::kRead, SysErr::kIo, "netmail.jhr"),
+       {"250/2", "/C"},
+       "novra: error 57: the disk failed (I/O error) while the JAM base's file netmail.jhr was "
+       "read" + none_after + check},
+      {"the index not read", first_fails(FsCall::kRead, SysErr::kIo, "netmail.jdx"),
+       {"250/2", "/C"},
+       "novra: error 57: the disk failed (I/O error) while the JAM base's file netmail.jdx was "
+       "read" + none_after + check},
+      {"an Attribute not written", first_fails(FsCall::kWrite, SysErr::kIo, "netmail.jhr"),
+       {"250/2", "/C"},
+       "novra: error 25: the disk failed (I/O error) while the JAM base's file netmail.jhr was "
+       "written: the Attribute word or the ModCounter written last may or may not hold the new "
+       "bits" + none_after + check},
+      {"the index not read for a listing", first_fails(FsCall::kRead, SysErr::kIo, "netmail.jdx"),
+       {"--list"},
+       "novra: error 57: the disk failed (I/O error) while the JAM base's file netmail.jdx was "
+       "read" + none_after + check},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs = MemoryFileSystem();
+    put(fields);
+    FaultyFileSystem faulty(fs);
+    faulty.add(c.fault);
+    std::vector<std::string> args = {"--no-pause", "--exit-status"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run(args, &faulty);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exit_code, 74);
+  }
+}
+
 // A signal that comes under the lock ends the run at the next message: the one being written is
 // finished, no other is changed, the ModCounter tells of the ones that were, the lock is let go
 // and their lines are out before the signal goes through.
