@@ -577,8 +577,8 @@ int run_novra(const Platform& platform, const std::vector<std::string>& args) {
   if (!options.log) return run_with_options(platform, out, parsed);
   // The log is opened anew for each run, so that a log that logrotate moved away is made again.
   RunLog log(platform.files, platform.clock, platform.processes.own_id());
-  if (const SysErr err = log.open(*options.log); err != SysErr::kNone) {
-    out.diagnostic(texts::log_not_opened(*options.log, err), LogLevel::kError);
+  if (const std::optional<LogRefusal> refused = log.open(*options.log)) {
+    out.diagnostic(texts::log_not_opened(*options.log, *refused), LogLevel::kError);
   }
   out.log_to(&log);
   out.log(LogLevel::kEvent, begin_text(args));

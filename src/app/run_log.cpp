@@ -16,16 +16,20 @@ void append_two_digits(std::string& to, int value) {
   to += static_cast<char>('0' + value % 10);
 }
 
-// What a status says of the log's name: kNone for a regular file, else why it cannot be the log.
-SysErr why_no_log(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kRegular: return SysErr::kNone;
-    case EntryKind::kLink: return SysErr::kLinkLoop;
-    case EntryKind::kFolder: return SysErr::kIsFolder;
+// What a status says of the log's name: none for a regular file of one name, else why it cannot
+// be the log. A file with other names as well may be another file's name that someone who may
+// write the log's folder put there (/etc/passwd, linked): a run of root never writes through it.
+std::optional<LogRefusal> why_no_log(const FileStatus& status) {
+  switch (status.kind) {
+    case EntryKind::kRegular:
+      if (status.names > 1) return LogRefusal{LogRefusal::Why::kOtherNames};
+      return std::nullopt;
+    case EntryKind::kLink: return LogRefusal{LogRefusal::Why::kLink};
+    case EntryKind::kFolder: return LogRefusal{LogRefusal::Why::kFolder};
     case EntryKind::kOther:
     case EntryKind::kUnknown: break;
   }
-  return SysErr::kNoDevice;
+  return LogRefusal{LogRefusal::Why::kNotRegular};
 }
 
 }  // namespace
@@ -67,19 +71,23 @@ std::string begin_text(const std::vector<std::string>& args) {
 
 std::string end_text(int status) { return "END, exit status " + std::to_string(status); }
 
-SysErr RunLog::open(const std::string& path) {
+std::optional<LogRefusal> RunLog::open(const std::string& path) {
   path_ = path;
   // What the name stands for is looked at first, so that a device is never opened; what was
-  // opened is looked at again, since the name may stand for another file by then.
+  // opened is looked at again, since the name may stand for another file by then (and only an
+  // open file's status tells its names on every system).
   const Result<FileStatus> named =
       unless_interrupted([&] { return files_.stat_in(kNoFolder, path); });
-  if (named.ok() && why_no_log(named->kind) != SysErr::kNone) return why_no_log(named->kind);
+  if (named.ok()) {
+    if (std::optional<LogRefusal> refused = why_no_log(*named)) return refused;
+  }
   const Result<int> opened = unless_interrupted([&] { return files_.open_for_append(path); });
-  if (!opened.ok()) return opened.err();
+  if (!opened.ok()) return LogRefusal{LogRefusal::Why::kFailed, opened.err()};
   handle_ = *opened;
   const Result<FileStatus> status = files_.stat_open(handle_);
-  const SysErr refused = status.ok() ? why_no_log(status->kind) : status.err();
-  if (refused != SysErr::kNone) close();
+  const std::optional<LogRefusal> refused =
+      status.ok() ? why_no_log(*status) : LogRefusal{LogRefusal::Why::kFailed, status.err()};
+  if (refused) close();
   return refused;
 }
 

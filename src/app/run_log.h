@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,20 @@ std::string end_text(int status);
 /// a last line).
 inline constexpr std::string_view kEndedBySignal = "END, ended by a signal";
 
+/// Why a log cannot be opened: what its name stands for (NOVRA's verdict on it), or, for
+/// kFailed, what the system said.
+struct LogRefusal {
+  enum class Why : uint8_t {
+    kLink,        // a symbolic link: never followed
+    kFolder,
+    kNotRegular,  // a pipe, a device or a socket
+    kOtherNames,  // a file with other names as well (a hard link): never written through
+    kFailed,      // the open or its status call failed with `err`
+  };
+  Why why;
+  SysErr err = SysErr::kNone;
+};
+
 class RunLog {
  public:
   RunLog(FileSystem& files, Clock& clock, uint32_t process)
@@ -49,9 +64,8 @@ class RunLog {
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
-  /// Opens the log: kNone, or why it cannot be one (kLinkLoop for a symbolic link, kIsFolder,
-  /// kNoDevice for a pipe, a device or a socket, or the open's own error).
-  SysErr open(const std::string& path);
+  /// Opens the log; none, or why it cannot be one.
+  std::optional<LogRefusal> open(const std::string& path);
   bool is_open() const { return handle_ >= 0; }
   const std::string& path() const { return path_; }
 

@@ -447,8 +447,18 @@ std::string_view log_refusal(SysErr why) {
 
 }  // namespace
 
-std::string log_not_opened(std::string_view path, SysErr why) {
-  return "cannot log to " + shown(path) + " (" + std::string(log_refusal(why)) +
+std::string log_not_opened(std::string_view path, const LogRefusal& why) {
+  std::string_view reason;
+  switch (why.why) {
+    case LogRefusal::Why::kLink: reason = "it is a symbolic link"; break;
+    case LogRefusal::Why::kFolder: reason = "it is a folder"; break;
+    case LogRefusal::Why::kNotRegular: reason = "it is no regular file"; break;
+    case LogRefusal::Why::kOtherNames:
+      reason = "it is a hard link: the file has other names as well";
+      break;
+    case LogRefusal::Why::kFailed: reason = log_refusal(why.err); break;
+  }
+  return "cannot log to " + shown(path) + " (" + std::string(reason) +
          "): the run goes on without a log";
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_log.h"
 #include "base/failure.h"
 #include "dos/console.h"
 #include "mail/action.h"
@@ -217,7 +218,7 @@ std::string outbound_unreadable(std::string_view folder, SysErr why);
 std::string outbound_folder_passed_over(std::string_view folder, SysErr why);
 /// The --log FILE cannot be opened as a log: a symbolic link (kLinkLoop), a folder, no regular
 /// file (kNoDevice: a pipe, a device, a socket), or the open's own error. The run goes on.
-std::string log_not_opened(std::string_view path, SysErr why);
+std::string log_not_opened(std::string_view path, const LogRefusal& why);
 /// A write to the log failed: it takes no more lines of this run, which goes on.
 std::string log_not_written(std::string_view path, SysErr why);
 /// A switch given with --list, which changes nothing.

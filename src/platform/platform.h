@@ -92,6 +92,8 @@ struct FileStatus {
   /// another user could have made or changed is never taken for one this program wrote.
   bool owned_by_self = false;
   bool others_may_write = true;
+  /// How many names the file has (its hard links), where the system tells it; 1 where not.
+  uint32_t names = 1;
 };
 
 /// One entry of a folder. The kind is what the listing says of the entry, where it says

@@ -177,7 +177,8 @@ FileStatus stat_of(const struct stat& st) {
           static_cast<uint64_t>(st.st_ino),
           static_cast<int64_t>(st.st_mtim.tv_sec),
           st.st_uid == effective_user(),
-          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0};
+          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0,
+          static_cast<uint32_t>(st.st_nlink)};
 }
 
 EntryKind kind_of(unsigned char d_type) {

@@ -79,6 +79,8 @@ FileStatus stat_of(DWORD attributes, uint64_t size, DWORD links) {
   st.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   st.size = static_cast<int64_t>(size);
   st.named = links != 0;
+  // A listing's attributes tell no links (links 1 then): only an open file's information does.
+  st.names = static_cast<uint32_t>(links);
   return st;
 }
 

@@ -282,6 +282,12 @@ TEST(LogRun, ALogThatIsNoFileIsOneLineOnStandardErrorAndTheRunGoesOn) {
       {"a pipe", [](MemoryFileSystem& fs) { fs.add_special("novra.log", EntryKind::kOther); },
        "it is no regular file"},
       {"a folder", [](MemoryFileSystem& fs) { fs.add_folder("novra.log"); }, "it is a folder"},
+      // Someone who may write the log's folder names another file the log's name.
+      {"a hard link to another file",
+       [](MemoryFileSystem& fs) {
+         ASSERT_EQ(fs.link_in(kNoFolder, "etc/passwd", "novra.log"), SysErr::kNone);
+       },
+       "it is a hard link: the file has other names as well"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -394,6 +400,7 @@ TEST(LogRun, OnTheRealFileSystemOnlyARegularFileIsEverALog) {
   dir.write("passwd", "root:x:0:0\n");
   ASSERT_EQ(symlink(dir.at("passwd").c_str(), dir.at("to-file.log").c_str()), 0);
   ASSERT_EQ(symlink(dir.at("nologin").c_str(), dir.at("to-nothing.log").c_str()), 0);
+  ASSERT_EQ(link(dir.at("passwd").c_str(), dir.at("hard.log").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.at("fifo.log").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(dir.at("read-fifo.log").c_str(), 0644), 0);
   const int reader = ::open(dir.at("read-fifo.log").c_str(), O_RDONLY | O_NONBLOCK);
@@ -409,6 +416,7 @@ TEST(LogRun, OnTheRealFileSystemOnlyARegularFileIsEverALog) {
       {"to-file.log", "it is a symbolic link"},   {"to-nothing.log", "it is a symbolic link"},
       {"fifo.log", "it is no regular file"},      {"read-fifo.log", "it is no regular file"},
       {"folder.log", "it is a folder"},           {"/dev/null", "it is no regular file"},
+      {"hard.log", "it is a hard link: the file has other names as well"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log);
@@ -443,7 +451,7 @@ TEST(LogRun, RunsLoggingAtTheSameTimeNeverMixTheirLines) {
       const std::unique_ptr<FileSystem> files = native_file_system(dir.path());
       FakeClock clock;
       RunLog log(*files, clock, static_cast<uint32_t>(run));
-      if (log.open("novra.log") != SysErr::kNone) _exit(1);
+      if (log.open("novra.log")) _exit(1);
       for (int line = 0; line < kLines; ++line) {
         const std::string text = "line " + std::to_string(line) + " " + std::string(200, 'a' + run);
         if (log.write(LogLevel::kEvent, text, line == 0) != SysErr::kNone) _exit(2);

@@ -220,7 +220,9 @@ SysErr MemoryFileSystem::link(const std::string& raw_from, const std::string& ra
   const auto it = nodes_.find(from);
   if (it == nodes_.end()) return SysErr::kNoEntry;
   if (it->second->folder) return SysErr::kAccessDenied;
-  return name_new(raw_to, it->second);
+  const SysErr err = name_new(raw_to, it->second);
+  if (err == SysErr::kNone) it->second->linked = true;
+  return err;
 }
 
 SysErr MemoryFileSystem::rename_new(const std::string& raw_from, const std::string& raw_to) {
@@ -487,7 +489,13 @@ SysErr MemoryFileSystem::may_write_in(int /*folder*/, const std::string& folder_
   return !node.owner_writable || node.write_denied ? SysErr::kAccessDenied : SysErr::kNone;
 }
 
-FileStatus MemoryFileSystem::stat_of(const Node& node) {
+FileStatus MemoryFileSystem::stat_of(const Node& node) const {
+  // A file's names: the paths that stand for it, counted once link_in gave it another.
+  uint32_t names = node.named ? 1 : 0;
+  if (node.linked) {
+    names = 0;
+    for (const auto& [path, other] : nodes_) names += other.get() == &node ? 1 : 0;
+  }
   return {node.folder ? EntryKind::kFolder : node.special,
           node.owner_writable,
           std::max(static_cast<int64_t>(node.data.size()), node.sparse_size),
@@ -496,7 +504,8 @@ FileStatus MemoryFileSystem::stat_of(const Node& node) {
           reinterpret_cast<uintptr_t>(&node),
           node.modified,
           node.owned_by_self,
-          node.others_may_write};
+          node.others_may_write,
+          names};
 }
 
 Result<FileStatus> MemoryFileSystem::stat(const std::string& raw) {

@@ -145,6 +145,7 @@ class MemoryFileSystem : public FileSystem {
     bool owner_writable = true;
     bool write_denied = false;  // see deny_writing
     bool named = true;  // still in a folder
+    bool linked = false;  // given a second name once (link_in): its names are counted
     bool owned_by_self = true;
     bool others_may_write = false;
     std::string data;
@@ -181,7 +182,7 @@ class MemoryFileSystem : public FileSystem {
   Result<std::string> resolve(const std::string& path, bool follow_last) const;
 
   Node& node_at(const std::string& path) { return *nodes_.at(path); }
-  static FileStatus stat_of(const Node& node);
+  FileStatus stat_of(const Node& node) const;
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;  // "" is the root folder
   std::map<int, Handle> handles_;
