@@ -157,7 +157,7 @@ Result<FileStatus> MessageFile::status() {
 bool MessageFile::still_named() {
   const Result<FileStatus> st = unless_interrupted([&] { return files_->stat_open(handle_); });
   // A status call that fails tells nothing either way.
-  return !st.ok() || st->named;
+  return !st.ok() || st->named();
 }
 
 }  // namespace novra

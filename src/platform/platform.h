@@ -82,7 +82,8 @@ struct FileStatus {
   EntryKind kind = EntryKind::kOther;
   bool owner_writable = false;
   int64_t size = 0;
-  bool named = true;  // the file still has a name in some folder (its link count is not 0)
+  /// How many names the file has in folders (its link count); 0 once it has none left.
+  uint32_t names = 1;
   /// Which file it is on which device: two names with the same identity are one file.
   uint64_t device = 0;
   uint64_t identity = 0;
@@ -92,8 +93,9 @@ struct FileStatus {
   /// another user could have made or changed is never taken for one this program wrote.
   bool owned_by_self = false;
   bool others_may_write = true;
-  /// How many names the file has (its hard links), where the system tells it; 1 where not.
-  uint32_t names = 1;
+
+  /// Whether the file still has a name in some folder.
+  bool named() const { return names != 0; }
 };
 
 /// One entry of a folder. The kind is what the listing says of the entry, where it says

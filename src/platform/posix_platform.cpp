@@ -172,13 +172,12 @@ FileStatus stat_of(const struct stat& st) {
   return {kind,
           (st.st_mode & S_IWUSR) != 0,
           static_cast<int64_t>(st.st_size),
-          st.st_nlink != 0,
+          static_cast<uint32_t>(st.st_nlink),
           static_cast<uint64_t>(st.st_dev),
           static_cast<uint64_t>(st.st_ino),
           static_cast<int64_t>(st.st_mtim.tv_sec),
           st.st_uid == effective_user(),
-          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0,
-          static_cast<uint32_t>(st.st_nlink)};
+          (st.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
 
 EntryKind kind_of(unsigned char d_type) {

@@ -78,7 +78,6 @@ FileStatus stat_of(DWORD attributes, uint64_t size, DWORD links) {
   st.kind = kind_of(attributes);
   st.owner_writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   st.size = static_cast<int64_t>(size);
-  st.named = links != 0;
   // A listing's attributes tell no links (links 1 then): only an open file's information does.
   st.names = static_cast<uint32_t>(links);
   return st;
@@ -498,7 +497,7 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   if (h == nullptr) return SysErr::kBadHandle;
   if (!GetFileInformationByHandle(h, &info)) return last_error();
   // A device or a pipe is no disk file, whatever its attributes say.
-  if (GetFileType(h) != FILE_TYPE_DISK) return FileStatus{EntryKind::kOther, false, 0, true};
+  if (GetFileType(h) != FILE_TYPE_DISK) return FileStatus{EntryKind::kOther, false, 0, 1};
   FileStatus st = stat_of(info);
   st.owned_by_self = owned_by_self(h);
   // Who else may write a file is its ACL, which a file takes from its folder when it is made:
@@ -509,7 +508,7 @@ Result<FileStatus> Win32FileSystem::stat_open(int handle) {
   FILE_STANDARD_INFO standard;
   if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
       standard.DeletePending) {
-    st.named = false;
+    st.names = 0;
   }
   return st;
 }
@@ -603,7 +602,7 @@ Result<FileStatus> Win32FileSystem::stat_in(int folder, const std::string& name)
   const bool disk = GetFileType(h) == FILE_TYPE_DISK;
   CloseHandle(h);
   if (!known) return err;
-  if (!disk) return FileStatus{EntryKind::kOther, false, 0, true};
+  if (!disk) return FileStatus{EntryKind::kOther, false, 0, 1};
   return stat_of(info);
 }
 

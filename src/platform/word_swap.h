@@ -70,7 +70,7 @@ inline Result<WordSwap> swap_outcome(bool swapped, SysErr unmapped, int64_t word
   // took the word with it: the file does not hold the word either way.
   if (after->size < word_end) return WordSwap::kTooShort;
   if (!swapped) return WordSwap::kChanged;
-  return after->named ? WordSwap::kSwapped : WordSwap::kSwappedUnnamed;
+  return after->named() ? WordSwap::kSwapped : WordSwap::kSwappedUnnamed;
 }
 
 }  // namespace novra

@@ -14,7 +14,7 @@ FileStatus status(int64_t size, bool named = true) {
   FileStatus st;
   st.kind = EntryKind::kRegular;
   st.size = size;
-  st.named = named;
+  st.names = named ? 1 : 0;
   return st;
 }
 

@@ -499,13 +499,12 @@ FileStatus MemoryFileSystem::stat_of(const Node& node) const {
   return {node.folder ? EntryKind::kFolder : node.special,
           node.owner_writable,
           std::max(static_cast<int64_t>(node.data.size()), node.sparse_size),
-          node.named,
+          names,
           1,
           reinterpret_cast<uintptr_t>(&node),
           node.modified,
           node.owned_by_self,
-          node.others_may_write,
-          names};
+          node.others_may_write};
 }
 
 Result<FileStatus> MemoryFileSystem::stat(const std::string& raw) {
