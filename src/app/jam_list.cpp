@@ -114,7 +114,7 @@ class JamLister {
     const std::string folder_path = base_.folder.empty() ? "." : base_.folder;
     const Result<int> folder = unless_interrupted([&] { return files_.open_folder(folder_path); });
     if (!folder.ok()) {
-      critical(folder.err(), DosCall::kSearch, Stage::kScan, ".jhr");
+      throw_if_critical_in(folder.err(), DosCall::kSearch, Stage::kScan, base_, ".jhr");
       out_.diagnostic(texts::base_unusable(
           base_.file(".jhr"),
           texts::why_not_opened({MessageOpen::Outcome::kFailed, std::nullopt, folder.err()})));
@@ -156,7 +156,7 @@ class JamLister {
                                            base_.name + std::string(extension), false);
     if (opened.file) return std::move(opened.file);
     if (opened.outcome == MessageOpen::Outcome::kFailed) {
-      critical(opened.err, DosCall::kOpen, Stage::kScan, extension);
+      throw_if_critical_in(opened.err, DosCall::kOpen, Stage::kScan, base_, extension);
     }
     out_.diagnostic(texts::base_unusable(base_.file(extension), texts::why_not_opened(opened)));
     return std::nullopt;
@@ -172,7 +172,7 @@ class JamLister {
         {texts::base_lock_waiting(path, wait_seconds_), texts::lock_busy(path, wait_seconds_),
          std::nullopt},
         [&] { return lock_try(jhr.read_at(0, jam::kBaseHeaderSize, bytes).err()); });
-    critical(waited.err, DosCall::kRead, Stage::kMessage, ".jhr");
+    throw_if_critical_in(waited.err, DosCall::kRead, Stage::kMessage, base_, ".jhr");
     if (waited.outcome == LockWait::Outcome::kBusy) return std::nullopt;
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
@@ -182,11 +182,6 @@ class JamLister {
     return std::get<jam::BaseHeader>(parsed);
   }
 
-  // A failing device in a call on the base's file of `extension` ends the run, naming the file.
-  void critical(SysErr err, DosCall call, Stage stage, std::string_view extension) const {
-    if (err != SysErr::kNone) throw_if_critical(err, call, stage, BaseFile{base_.file(extension)});
-  }
-
   // One walk over the index as it is now.
   std::optional<std::vector<StoredWaiting>> walked(int folder, MessageFile& jhr, MessageFile& jdx,
                                                    const jam::BaseHeader& base) {
@@ -194,10 +189,10 @@ class JamLister {
     seen_.clear();
     StoredTally tally;
     const Result<int64_t> index_size = jdx.current_size();
-    critical(index_size.err(), DosCall::kRead, Stage::kMessage, ".jdx");
+    throw_if_critical_in(index_size.err(), DosCall::kRead, Stage::kMessage, base_, ".jdx");
     // Taken after the index's: a tosser appends a header before its index record.
     const Result<int64_t> header_size = jhr.current_size();
-    critical(header_size.err(), DosCall::kRead, Stage::kMessage, ".jhr");
+    throw_if_critical_in(header_size.err(), DosCall::kRead, Stage::kMessage, base_, ".jhr");
     const std::size_t records =
         jam::index_records(index_size.ok() ? static_cast<uint64_t>(*index_size) : 0);
     const uint64_t jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size) : 0;
@@ -210,7 +205,7 @@ class JamLister {
       const std::size_t want = std::min(numbered - first, kIndexWindow / jam::kIndexRecordSize);
       const Result<std::size_t> read = jdx.read_at(
           static_cast<int64_t>(first * jam::kIndexRecordSize), want * jam::kIndexRecordSize, index);
-      critical(read.err(), DosCall::kRead, Stage::kMessage, ".jdx");
+      throw_if_critical_in(read.err(), DosCall::kRead, Stage::kMessage, base_, ".jdx");
       // What an ordinary error leaves unread counts as past the end.
       const std::size_t got = index.size() / jam::kIndexRecordSize;
       for (std::size_t i = 0; i < got; ++i) {

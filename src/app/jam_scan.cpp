@@ -145,7 +145,7 @@ class JamScan : public Store {
       const std::string folder = base_.folder.empty() ? "." : base_.folder;
       const Result<int> opened = unless_interrupted([&] { return files_.open_folder(folder); });
       if (!opened.ok()) {
-        critical(opened.err(), DosCall::kSearch, Stage::kScan, ".jhr");
+        throw_if_critical_in(opened.err(), DosCall::kSearch, Stage::kScan, base_, ".jhr");
         say_unusable(base_.file(".jhr"), texts::why_not_opened({MessageOpen::Outcome::kFailed,
                                                                 std::nullopt, opened.err()}));
         return Opening::kUnusable;
@@ -165,7 +165,7 @@ class JamScan : public Store {
     // A tosser appends a header to .jhr before its index record: taken after the index's, the
     // size of .jhr holds every header the records counted point at.
     const Result<int64_t> header_size = jhr_->current_size();
-    critical(header_size.err(), DosCall::kRead, Stage::kMessage, ".jhr");
+    throw_if_critical_in(header_size.err(), DosCall::kRead, Stage::kMessage, base_, ".jhr");
     walk_->jhr_size = header_size.ok() ? static_cast<uint64_t>(*header_size)
                                        : static_cast<uint64_t>(jhr_->size());
     return Opening::kOpened;
@@ -268,15 +268,10 @@ class JamScan : public Store {
       return std::move(opened.file);
     }
     if (opened.outcome == MessageOpen::Outcome::kFailed) {
-      critical(opened.err, DosCall::kOpen, Stage::kScan, extension);
+      throw_if_critical_in(opened.err, DosCall::kOpen, Stage::kScan, base_, extension);
     }
     say_unusable(base_.file(extension), texts::why_not_opened(opened));
     return std::nullopt;
-  }
-
-  // A failing device in a call on the base's file of `extension` ends the run, naming the file.
-  void critical(SysErr err, DosCall call, Stage stage, std::string_view extension) const {
-    if (err != SysErr::kNone) throw_if_critical(err, call, stage, BaseFile{base_.file(extension)});
   }
 
   // A base that cannot be scanned: one line on standard error (the scan finds no message).
@@ -296,7 +291,7 @@ class JamScan : public Store {
         {texts::base_lock_waiting(jhr_path, wait_seconds_),
          texts::lock_busy(jhr_path, wait_seconds_), std::nullopt},
         [&] { return lock_try(jhr.read_at(0, jam::kBaseHeaderSize, bytes).err()); });
-    critical(waited.err, DosCall::kRead, Stage::kMessage, ".jhr");
+    throw_if_critical_in(waited.err, DosCall::kRead, Stage::kMessage, base_, ".jhr");
     if (waited.outcome == LockWait::Outcome::kBusy) return Opening::kLockBusy;
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
@@ -428,14 +423,14 @@ class JamScan : public Store {
     if (!named.file) {
       // Gone, or a link, a pipe or a folder now: not the file open here.
       if (named.outcome == MessageOpen::Outcome::kFailed) {
-        critical(named.err, DosCall::kOpen, Stage::kScan, extension);
+        throw_if_critical_in(named.err, DosCall::kOpen, Stage::kScan, base_, extension);
       }
       return false;
     }
     const Result<FileStatus> now = named.file->status();
     const Result<FileStatus> held = file.status();
-    critical(now.err(), DosCall::kRead, Stage::kMessage, extension);
-    critical(held.err(), DosCall::kRead, Stage::kMessage, extension);
+    throw_if_critical_in(now.err(), DosCall::kRead, Stage::kMessage, base_, extension);
+    throw_if_critical_in(held.err(), DosCall::kRead, Stage::kMessage, base_, extension);
     // A status call that fails tells nothing either way: the base is taken as it is.
     if (!now.ok() || !held.ok()) return true;
     return now->device == held->device && now->identity == held->identity;
@@ -445,7 +440,7 @@ class JamScan : public Store {
   bool write_locked(MessageFile& jhr, MessageFile& jdx, const std::vector<uint32_t>& numbers) {
     std::string bytes;
     const Result<std::size_t> read = jhr.read_at(0, jam::kBaseHeaderSize, bytes);
-    critical(read.err(), DosCall::kRead, Stage::kMessage, ".jhr");
+    throw_if_critical_in(read.err(), DosCall::kRead, Stage::kMessage, base_, ".jhr");
     const auto parsed = jam::parse_base_header(bytes);
     if (const jam::BaseDefect* defect = std::get_if<jam::BaseDefect>(&parsed)) {
       out_.diagnostic(texts::base_unusable(base_.file(".jhr"), jam::reason(*defect)),
@@ -457,8 +452,8 @@ class JamScan : public Store {
     // The sizes now: no write goes past the end of .jhr as it is under the lock.
     const Result<int64_t> jhr_size = jhr.current_size();
     const Result<int64_t> jdx_size = jdx.current_size();
-    critical(jhr_size.err(), DosCall::kRead, Stage::kMessage, ".jhr");
-    critical(jdx_size.err(), DosCall::kRead, Stage::kMessage, ".jdx");
+    throw_if_critical_in(jhr_size.err(), DosCall::kRead, Stage::kMessage, base_, ".jhr");
+    throw_if_critical_in(jdx_size.err(), DosCall::kRead, Stage::kMessage, base_, ".jdx");
     const uint64_t header_end = jhr_size.ok() ? static_cast<uint64_t>(*jhr_size) : 0;
     const std::size_t records =
         jam::index_records(jdx_size.ok() ? static_cast<uint64_t>(*jdx_size) : 0);
@@ -493,7 +488,7 @@ class JamScan : public Store {
       }
       const std::string_view attribute(word_bytes, sizeof word_bytes);
       const Result<std::size_t> put = jhr.write_in_place(offset + jam::kAttributeOffset, attribute);
-      critical(put.err(), DosCall::kWrite, Stage::kMessage, ".jhr");
+      throw_if_critical_in(put.err(), DosCall::kWrite, Stage::kMessage, base_, ".jhr");
       // A later header read from the same bytes sees this one's Attribute as the file holds it.
       headers.written(offset + jam::kAttributeOffset,
                       std::string_view(attribute).substr(0, put.ok() ? *put : 0));
@@ -507,7 +502,7 @@ class JamScan : public Store {
     if (!written) return true;
     const std::string counter = jam::next_mod_counter(base.mod_counter);
     const Result<std::size_t> put = jhr.write_at(jam::kModCounterOffset, counter);
-    critical(put.err(), DosCall::kWrite, Stage::kMessage, ".jhr");
+    throw_if_critical_in(put.err(), DosCall::kWrite, Stage::kMessage, base_, ".jhr");
     if (!put.ok() || *put != counter.size()) {
       out_.diagnostic(texts::base_counter_failed(base_.file(".jhr")), LogLevel::kError);
       return false;

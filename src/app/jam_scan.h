@@ -5,21 +5,13 @@
 
 #include <string>
 
+#include "app/jam_window.h"
 #include "app/output.h"
 #include "app/scan_report.h"
 #include "cli/command_line.h"
 #include "platform/platform.h"
 
 namespace novra {
-
-/// Where a base is: its folder as a platform path ("" for the current one, else ending in "/"),
-/// and the name its files share before ".jhr" and ".jdx".
-struct JamBasePath {
-  std::string folder;
-  std::string name;
-
-  std::string file(std::string_view extension) const { return folder + name + std::string(extension); }
-};
 
 /// A base to scan: where its files are, and the base as the "Scanning" line shows it (the path
 /// named, without ".jhr").

@@ -1,5 +1,6 @@
-// What the JAM store and its listing read a base through: a window of a file's bytes (the index,
-// the headers), and the bound of a header's subfields.
+// What the JAM store and its listing read a base through: where the base is, a window of a
+// file's bytes (the index, the headers), the bound of a header's subfields, and the failure that
+// names the base's file.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,21 @@
 #include "platform/result.h"
 
 namespace novra {
+
+/// Where a base is: its folder as a platform path ("" for the current one, else ending in "/"),
+/// and the name its files share before ".jhr" and ".jdx".
+struct JamBasePath {
+  std::string folder;
+  std::string name;
+
+  std::string file(std::string_view extension) const { return folder + name + std::string(extension); }
+};
+
+/// A failing device in a call on the base's file of `extension` ends the run, naming the file.
+inline void throw_if_critical_in(SysErr err, DosCall call, Stage stage, const JamBasePath& base,
+                                 std::string_view extension) {
+  if (err != SysErr::kNone) throw_if_critical(err, call, stage, BaseFile{base.file(extension)});
+}
 
 // No netmail header has subfields near this size; a SubfieldLen past it is a broken or hostile
 // header, which is not read.
