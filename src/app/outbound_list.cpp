@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/listing_text.h"
+#include "app/outbound_look.h"
 #include "app/outbound_walk.h"
 #include "app/texts.h"
 #include "base/text.h"
@@ -190,21 +191,7 @@ bool walk_listed(const Platform& platform, Output& out, const OutboundPlaces& pl
                  const Networks& networks, const std::vector<std::string>& patterns,
                  const std::function<void(const ListedRows&, std::size_t)>& show) {
   const OutboundWalk walk(platform.files, places);
-  for (const UnopenedPlace& unopened : walk.unopened) {
-    const std::string& folder = places[unopened.index].folder;
-    throw_if_critical(unopened.why, DosCall::kSearch, Stage::kScan, {folder, folder});
-    // A network's folder that is missing has no mail yet: said only when no other was read.
-    if (unopened.why != SysErr::kNoEntry ||
-        (walk.folder_error != SysErr::kNone && &unopened == &walk.unopened.front())) {
-      // No folder read at all is the listing's end; one of several, a warning.
-      out.diagnostic(texts::outbound_unreadable(folder, unopened.why),
-                     walk.folder_error != SysErr::kNone ? LogLevel::kError : LogLevel::kWarning);
-    }
-  }
-  if (walk.folder_error != SysErr::kNone) return false;
-  for (const auto& [folder, why] : walk.passed_over) {
-    out.diagnostic(texts::outbound_folder_passed_over(folder, why));
-  }
+  if (!said_unread_folders(out, walk, places)) return false;
   std::vector<std::string> upper;
   for (const std::string& pattern : patterns) upper.push_back(upper_ascii(pattern));
   const AddressPatterns wanted(upper, networks);

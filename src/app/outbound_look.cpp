@@ -138,4 +138,22 @@ void throw_if_critical_in(SysErr err, DosCall call, const OutboundUnit& unit,
                     OutboundFile{unit.domain.outbound(), unit.folder.path + name});
 }
 
+bool said_unread_folders(Output& out, const OutboundWalk& walk, const OutboundPlaces& places) {
+  const bool none = walk.folder_error != SysErr::kNone;
+  for (const UnopenedPlace& unopened : walk.unopened) {
+    const std::string& folder = places[unopened.index].folder;
+    throw_if_critical(unopened.why, DosCall::kSearch, Stage::kScan, OutboundFile{folder, folder});
+    if (unopened.why != SysErr::kNoEntry || (none && &unopened == &walk.unopened.front())) {
+      // No folder read at all ends the store's scan or the listing; one of several, a warning.
+      out.diagnostic(texts::outbound_unreadable(folder, unopened.why),
+                     none ? LogLevel::kError : LogLevel::kWarning);
+    }
+  }
+  if (none) return false;
+  for (const auto& [folder, why] : walk.passed_over) {
+    out.diagnostic(texts::outbound_folder_passed_over(folder, why));
+  }
+  return true;
+}
+
 }  // namespace novra

@@ -2,7 +2,8 @@
 // and without blocking, and judged by what was opened (or, for a file that is only renamed, by
 // its own status); every file a change would touch looked at before the node's flag is made.
 // What is found wrong is given back as the node's skip line for its turn to say; a critical
-// error of a call ends the run here, naming the outbound and the file.
+// error of a call ends the run here, naming the outbound and the file. Before any node, what the
+// walk of the outbound's folders could not read is said here, for a run and a listing alike.
 #pragma once
 
 #include <cstdint>
@@ -69,5 +70,12 @@ std::variant<std::vector<Planned>, NodeSkip> look_at_files(FileSystem& files,
 /// does; the report's diagnostic names the node's outbound and the file.
 void throw_if_critical_in(SysErr err, DosCall call, const OutboundUnit& unit,
                           const std::string& name);
+
+/// What the walk of `places` could not read, said on standard error before any node, for a run
+/// and a listing alike: a network's folder that failed (one that is missing has no mail yet,
+/// and is said only when no other could be read either), then the zone and point folders
+/// passed over. A device that failed ends the run, naming the network's folder as the outbound.
+/// False when no network's folder could be read: there is no node to look at.
+bool said_unread_folders(Output& out, const OutboundWalk& walk, const OutboundPlaces& places);
 
 }  // namespace novra

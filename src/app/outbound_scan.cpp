@@ -47,24 +47,7 @@ class OutboundScan : public Store {
 
   Opening open() override {
     walk_.emplace(files_, places_);
-    // A network's folder that is missing has no mail yet, and is said only when no other could
-    // be read either.
-    const bool none = walk_->folder_error != SysErr::kNone;
-    for (const UnopenedPlace& unopened : walk_->unopened) {
-      const std::string& folder = places_[unopened.index].folder;
-      // A device that failed ends the run, as every store's does; the diagnostic names the
-      // network's folder as the outbound.
-      throw_if_critical(unopened.why, DosCall::kSearch, Stage::kScan, OutboundFile{folder, folder});
-      if (unopened.why != SysErr::kNoEntry || (none && &unopened == &walk_->unopened.front())) {
-        // No folder read at all ends the store's scan; one of several, a warning.
-        out_.diagnostic(texts::outbound_unreadable(folder, unopened.why),
-                        none ? LogLevel::kError : LogLevel::kWarning);
-      }
-    }
-    if (none) return Opening::kUnusable;
-    for (const auto& [folder, why] : walk_->passed_over) {
-      out_.diagnostic(texts::outbound_folder_passed_over(folder, why));
-    }
+    if (!said_unread_folders(out_, *walk_, places_)) return Opening::kUnusable;
     // The private files of runs that were killed. This run has made none yet: one of its own id
     // is a predecessor's of the same id.
     for (const OutboundTemp& temp : walk_->temp_files) {
