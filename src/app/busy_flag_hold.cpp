@@ -19,12 +19,10 @@ namespace {
 // distrusted, and nothing of it is taken.
 std::optional<DeadRun> dead_run(FileSystem& files, Processes& processes, uint32_t pid,
                                 const OutboundUnit& unit, const std::string& name) {
-  Judged judged = judge(files, unit, name, JudgeRead::kWhole);
+  Judged judged = judge(files, unit, name, JudgeRead::kFlag);
   if (judged.what != Judged::What::kRegular) return std::nullopt;
   BusyFlag flag = parse_busy_flag(judged.bytes);
-  if (!flag.ours || !flag.pid) return std::nullopt;
-  // This run holds no flag yet: one with its own id is a predecessor's that had the same id.
-  if (*flag.pid != pid && processes.alive(*flag.pid)) return std::nullopt;
+  if (!flag.ours || !flag.pid || !run_stopped(processes, pid, *flag.pid)) return std::nullopt;
   DeadRun dead;
   if (!judged.status.owned_by_self) {
     dead.distrust = texts::FlagDistrust::kOtherOwner;
@@ -64,6 +62,10 @@ std::vector<std::string> flags_first(const OutboundUnit& unit, const std::string
 
 }  // namespace
 
+bool run_stopped(Processes& processes, uint32_t self, uint32_t id) {
+  return id == self || !processes.alive(id);
+}
+
 Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const OutboundUnit& unit) {
   const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
   Holder holder;
@@ -86,8 +88,7 @@ Holder holder_of(FileSystem& files, Processes& processes, uint32_t pid, const Ou
   if (holder.kind == Holder::Kind::kDeadRun) return holder;
   for (const UnitName& entry : unit.names) {
     const auto claim = claim_of(entry.name);
-    if (!claim || claim->first != flag_name ||
-        (claim->second != pid && processes.alive(claim->second))) {
+    if (!claim || claim->first != flag_name || !run_stopped(processes, pid, claim->second)) {
       continue;
     }
     std::optional<DeadRun> dead = dead_run(files, processes, pid, unit, entry.name);
@@ -107,7 +108,7 @@ void remove_dead_claims(FileSystem& files, Processes& processes, uint32_t pid,
                         const OutboundUnit& unit) {
   for (const UnitName& entry : unit.names) {
     const auto leftover = claim_of(entry.name);
-    if (leftover && (leftover->second == pid || !processes.alive(leftover->second))) {
+    if (leftover && run_stopped(processes, pid, leftover->second)) {
       (void)files.remove_in(unit.folder.handle, entry.name);
     }
   }
@@ -123,17 +124,13 @@ BusyFlagHold::~BusyFlagHold() {
 
 std::optional<NodeSkip> BusyFlagHold::take_for(const OutboundUnit& unit, const Holder& holder) {
   const std::string flag_name = unit.own_name(FileKind::kBusy, OutboundFlavour::kNormal);
-  if (holder.kind != Holder::Kind::kDeadRun) {
-    const FlagTake taken = take(unit.folder, flag_name, std::nullopt);
-    if (taken.outcome == FlagTake::Outcome::kBusy) return NodeSkip{flag_name, Skip::kBusy};
-    throw_if_critical_in(taken.err, DosCall::kWrite, unit, flag_name);
-    if (taken.outcome != FlagTake::Outcome::kHeld) return NodeSkip{flag_name, Skip::kWriteFailed};
-    return std::nullopt;
-  }
-  const bool claimed = holder.name != flag_name;
-  const FlagTake taken = claimed ? take(unit.folder, flag_name, holder.dead.step)
-                                 : take_over(unit.folder, flag_name, holder.dead.bytes,
-                                             holder.dead.pid);
+  const bool dead = holder.kind == Holder::Kind::kDeadRun;
+  // A dead run's claimed flag gives its step to a flag made anew; its own flag is taken over.
+  const bool claimed = dead && holder.name != flag_name;
+  const FlagTake taken =
+      dead && !claimed
+          ? take_over(unit.folder, flag_name, holder.dead.bytes, holder.dead.pid)
+          : take(unit.folder, flag_name, dead ? holder.dead.step : std::nullopt);
   throw_if_critical_in(taken.err, DosCall::kWrite, unit, flag_name);
   if (taken.outcome != FlagTake::Outcome::kHeld) {
     return NodeSkip{flag_name,
@@ -212,8 +209,8 @@ FlagTake BusyFlagHold::take_over(const OutboundFolder& folder, const std::string
       !st->owned_by_self || st->others_may_write) {
     return FlagTake::busy();
   }
-  // Past the bound of every read, it is no flag that was judged: not taken, as a failed read.
-  if (st->size > kLargestRead) return FlagTake::failed(SysErr::kNone);
+  // Of another size than the flag judged, it is not that flag: another program has the name.
+  if (st->size != static_cast<int64_t>(dead_bytes.size())) return FlagTake::busy();
   const Result<std::string> now = read_from_start(files_, handle, st->size);
   if (!now.ok()) return FlagTake::failed(now.err());
   if (*now != dead_bytes) return FlagTake::busy();

@@ -69,6 +69,10 @@ struct Holder {
   std::vector<std::string> flags;
 };
 
+/// Whether the run of process `id` no longer runs. This run (`self`) holds no flag and has made
+/// no file yet when it asks: one of its own id is a predecessor's that had the same id.
+bool run_stopped(Processes& processes, uint32_t self, uint32_t id);
+
 /// Who has the node, by its names: the first flag of another program (a .bsy or .csy in any
 /// case), unless it is the flag of a NOVRA that died; else a claimed flag of a dead run; else a
 /// hidden file with no flag at all (the mailer took the flag of a run killed long ago for

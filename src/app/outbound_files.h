@@ -17,6 +17,10 @@ namespace novra {
 inline constexpr int64_t kLargestRead = int64_t{64} << 20;
 // The target of a merge a stopped run began may hold a part of the source after its own bytes.
 inline constexpr int64_t kLargestMergeTarget = 2 * kLargestRead;
+// The most of a busy flag NOVRA reads: its own are 256 bytes, another program's a process id
+// and a name. Whoever may write the outbound may make a flag of any size; one past this is no
+// NOVRA's, and is left alone as another program's flag without being read.
+inline constexpr int64_t kLargestFlag = 4096;
 
 /// How a whole write went: whether every byte went, and what the system said when a call
 /// failed (kNone where it only wrote fewer bytes than asked).

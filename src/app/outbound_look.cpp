@@ -43,7 +43,8 @@ Judged judge(FileSystem& files, const OutboundUnit& unit, const std::string& nam
     judged.status = std::get<SharedFile>(opened).status;
   } else {
     SharedRead opened =
-        read_shared(files, folder.handle, folder.path, name, kLargestRead, ReadBound::kWhole);
+        read_shared(files, folder.handle, folder.path, name,
+                    read == JudgeRead::kFlag ? kLargestFlag : kLargestRead, ReadBound::kWhole);
     if (const SharedRefusal* refused = std::get_if<SharedRefusal>(&opened)) {
       return refused_as(*refused, unit, name);
     }

@@ -46,8 +46,9 @@ struct Judged {
   std::string bytes;  // the whole file, when asked for
 };
 
-/// How a name is judged: opened only, or read whole (kLargestRead at most).
-enum class JudgeRead : uint8_t { kOpen, kWhole };
+/// How a name is judged: opened only, read whole (kLargestRead at most), or read whole as a busy
+/// flag (kLargestFlag at most).
+enum class JudgeRead : uint8_t { kOpen, kWhole, kFlag };
 
 /// A name of the node's folder opened without following a link and without blocking; its
 /// bytes read when asked for.

@@ -51,7 +51,7 @@ class OutboundScan : public Store {
     // The private files of runs that were killed. This run has made none yet: one of its own id
     // is a predecessor's of the same id.
     for (const OutboundTemp& temp : walk_->temp_files) {
-      if (!report_.dry_run() && (temp.owner == pid_ || !processes_.alive(temp.owner))) {
+      if (!report_.dry_run() && run_stopped(processes_, pid_, temp.owner)) {
         (void)files_.remove_in(temp.folder, temp.name);
       }
     }

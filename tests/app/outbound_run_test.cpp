@@ -1069,23 +1069,26 @@ TEST_F(OutboundTest, AFileTooLargeToReadLeavesItsNodeAndTheRunGoesOn) {
 }
 
 // Whoever may write the outbound may make a flag of any size that reads as a dead NOVRA's (a
-// sparse one costs its maker nothing): it is never read past the bound of every read, no step
-// of it is taken, and the node is left with the flag as it is.
+// sparse one costs its maker nothing): it is never read past the bound of a flag's read (a few
+// KiB: NOVRA's own are 256 bytes), no step of it is taken, and the node is left with the flag
+// as it is.
 TEST_F(OutboundTest, AFlagTooLargeToReadIsNeverTakenOver) {
   constexpr int64_t k64GiB = int64_t{64} << 30;
-  for (const char* flag : {"outb/00fa0002.bsy", "outb/00fa0002.csy"}) {
-    SCOPED_TRACE(flag);
-    fs = MemoryFileSystem();
-    fs.add_file(kOut, kP2);
-    fs.add_file(kCut, kP1);
-    fs.add_sparse(flag, kDeadMergeFlag, k64GiB);
-    const RunResult r = run({"250/2", "/C"});
-    EXPECT_EQ(r.out, kHeader + "\r\n" +
-                         line("\aSkipping 2:250/2.0: " + std::string(flag).substr(5) +
-                              " says another program works with the node") +
-                         end_of_scan() + node_summary(0));
-    EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
-    expect_files({{kOut, kP2}, {kCut, kP1}, {flag, kDeadMergeFlag}});
+  for (const int64_t size : {k64GiB, int64_t{8192}}) {
+    for (const char* flag : {"outb/00fa0002.bsy", "outb/00fa0002.csy"}) {
+      SCOPED_TRACE(std::string(flag) + ", " + std::to_string(size) + " bytes");
+      fs = MemoryFileSystem();
+      fs.add_file(kOut, kP2);
+      fs.add_file(kCut, kP1);
+      fs.add_sparse(flag, kDeadMergeFlag, size);
+      const RunResult r = run({"250/2", "/C"});
+      EXPECT_EQ(r.out, kHeader + "\r\n" +
+                           line("\aSkipping 2:250/2.0: " + std::string(flag).substr(5) +
+                                " says another program works with the node") +
+                           end_of_scan() + node_summary(0));
+      EXPECT_EQ(r.err, "novra: 1 node was passed over\n");
+      expect_files({{kOut, kP2}, {kCut, kP1}, {flag, kDeadMergeFlag}});
+    }
   }
 }
 
