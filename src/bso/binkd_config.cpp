@@ -12,6 +12,10 @@ namespace {
 
 // binkd refuses a ninth nested include below the main file.
 constexpr int kMaxIncludeDepth = 8;
+// A node's configuration includes a few files; one that includes more than this in all is
+// refused, so that whoever may write an included file cannot make a run read without end (each
+// include up to a MiB, eight deep, many to a file).
+constexpr int kMaxIncludes = 256;
 // binkd's longest domain in an address.
 constexpr std::size_t kMaxAddressDomain = 32;
 
@@ -179,6 +183,9 @@ class Reader {
     } else if (equal_ignoring_case(keyword, "include")) {
       if (words.size() != 2) return fail(file, number, "include needs one file name");
       if (depth >= kMaxIncludeDepth) return fail(file, number, "too many nested include commands");
+      if (++includes_ > kMaxIncludes) {
+        return fail(file, number, "too many include commands (more than 256 files in all)");
+      }
       const std::variant<std::string, IncludeRefusal> text = read_include_(words[1]);
       if (const IncludeRefusal* refused = std::get_if<IncludeRefusal>(&text)) {
         return fail(file, number,
@@ -263,6 +270,7 @@ class Reader {
 
   const BinkdIncludeReader& read_include_;
   BinkdConfig config_;
+  int includes_ = 0;  // include lines read, in every file
   // The addresses kept, and the first domain of each zone: a file of a MiB may hold many.
   std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, std::string>> known_addresses_;
   std::map<uint32_t, std::string> first_of_zone_;

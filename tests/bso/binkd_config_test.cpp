@@ -293,6 +293,17 @@ TEST(BinkdConfig, IncludeIsReadInPlaceEightDeep) {
   const BinkdConfig loop = read("include /self\n", {{"/self", "include /self\n"}});
   ASSERT_TRUE(loop.error.has_value());
 
+  // Whoever may write an included file may fill it with includes: more than 256 in all is
+  // refused at the first past them, whatever the depth (else eight deep of a MiB each).
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "include /small\n";
+  const BinkdConfig fan = read(many, {{"/small", "kill-old-bsy 1h\n"}});
+  ASSERT_TRUE(fan.error.has_value());
+  EXPECT_EQ(fan.error->line, 257);
+  EXPECT_EQ(fan.error->what, "too many include commands (more than 256 files in all)");
+  many.resize(256 * std::string("include /small\n").size());
+  EXPECT_FALSE(read(many, {{"/small", "kill-old-bsy 1h\n"}}).error.has_value());
+
   const BinkdConfig bad = read("include /i\n", {{"/i", "\n\ndomain x /o 0\n"}});
   ASSERT_TRUE(bad.error.has_value());
   EXPECT_EQ(bad.error->file, "/i");
