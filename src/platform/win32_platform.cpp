@@ -572,8 +572,12 @@ Result<int> Win32FileSystem::open_for_append(const std::string& path) {
     return err;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if (!GetFileInformationByHandle(h, &info)) {
+    const SysErr err = last_error();
+    CloseHandle(h);
+    return err;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(h);
     return SysErr::kLinkLoop;
   }

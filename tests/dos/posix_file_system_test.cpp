@@ -402,6 +402,8 @@ TEST_F(PosixFilesTest, AFileCutUnderAWindowIsNeverMadeLonger) {
   const Result<std::size_t> cut_away = posix.write_in_place(*fd, 100000, "GONE", 4);
   ASSERT_TRUE(cut_away.ok());
   EXPECT_EQ(*cut_away, 0u);
+  // The page the fault left in the cut page's place is never written as if it were the file's.
+  EXPECT_EQ(count(posix.write_in_place(*fd, 100004, "GONE", 4)), 0u);
   ASSERT_EQ(count(posix.write_in_place(*fd, 4000, "KEPT", 4)), 4u);
   (void)posix.write_in_place(*fd, 6000, "TAIL", 4);
   EXPECT_EQ(posix.close(*fd), SysErr::kNone);
@@ -496,6 +498,7 @@ TEST_F(PosixFilesTest, AFileCutUnderAReadWindowReadsAsCut) {
   ASSERT_EQ(count(posix.write_in_place(*fd, 52, "KEPT", 4)), 4u);
   ASSERT_EQ(truncate(dir.at("netmail.jhr").c_str(), 3000), 0);
   EXPECT_EQ(count(posix.write_in_place(*fd, 4500, "GONE", 4)), 0u);
+  EXPECT_EQ(count(posix.write_in_place(*fd, 4504, "GONE", 4)), 0u);
   EXPECT_EQ(posix.close(*fd), SysErr::kNone);
   std::string want(3000, 'h');
   EXPECT_EQ(dir.read("netmail.jhr"), want.replace(52, 4, "KEPT"));
