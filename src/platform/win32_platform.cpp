@@ -629,8 +629,12 @@ Result<int> Win32FileSystem::try_lock(const std::string& path) {
                                nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if (!GetFileInformationByHandle(h, &info)) {
+    const SysErr err = last_error();
+    CloseHandle(h);
+    return err;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(h);
     return SysErr::kLinkLoop;
   }
