@@ -148,11 +148,7 @@ class Run {
       ListSettings settings;
       settings.plain = options_.plain;
       settings.lock_wait_seconds = options_.lock_wait_seconds;
-      if (options_.zone) {
-        settings.own_zone = std::to_string(*options_.zone);
-      } else if (const std::optional<uint16_t> zone = outbound_zone(*stores)) {
-        settings.own_zone = std::to_string(*zone);
-      }
+      settings.own_zone = own_zone(*stores);
       end.scan.folder_missing = !list_stores(platform_, out_, *stores, patterns, settings);
       return end;
     }
@@ -189,12 +185,7 @@ class Run {
 
     ScanSettings settings;
     settings.dry_run = options_.dry_run;
-    // The node's own zone: --zone N, or that of an outbound scanned beside the messages.
-    if (options_.zone) {
-      settings.own_zone = std::to_string(*options_.zone);
-    } else if (const std::optional<uint16_t> zone = outbound_zone(*stores)) {
-      settings.own_zone = std::to_string(*zone);
-    }
+    settings.own_zone = own_zone(*stores);
     settings.networks = outbound_networks(*stores);
     settings.name_passed_over = options_.quiet;
     settings.lock_wait_seconds = options_.lock_wait_seconds;
@@ -273,6 +264,14 @@ class Run {
     for (const std::string& address : addresses_without_domain(addresses)) {
       out_.diagnostic(texts::address_without_domain(address));
     }
+  }
+
+  // The node's own zone, for messages whose zone their store does not tell: --zone N, or that
+  // of an outbound scanned or listed beside them.
+  std::optional<std::string> own_zone(const ChosenStores& stores) const {
+    if (options_.zone) return std::to_string(*options_.zone);
+    if (const std::optional<uint16_t> zone = outbound_zone(stores)) return std::to_string(*zone);
+    return std::nullopt;
   }
 
   // The stores the options chose, in the order the run scans them. None when the --config FILE
