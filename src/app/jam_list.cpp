@@ -25,8 +25,9 @@
 namespace novra {
 namespace {
 
-// As the scan reads them: the index in 64 KiB windows, the headers in 4 KiB ones (a tosser
-// writes them one after the other), a SubfieldLen past kMaxSubfieldBytes refused.
+// The index in 64 KiB windows, as the scan reads it; the headers read in place in 4 KiB
+// windows, as the scan reads them under its lock (a tosser writes them one after the other); a
+// SubfieldLen past kMaxSubfieldBytes refused.
 constexpr std::size_t kIndexWindow = 64 * 1024;
 constexpr std::size_t kHeaderWindow = 4 * 1024;
 // How often a base whose ModCounter moves under the listing is walked.
