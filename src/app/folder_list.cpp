@@ -17,23 +17,6 @@
 #include "netmail/number_rule.h"
 
 namespace novra {
-namespace {
-
-// The bytes of the files a file attach names that stand beside the message in its folder.
-int64_t attached_bytes(FileSystem& files, const FolderSearch& search,
-                       const std::vector<std::string_view>& names) {
-  int64_t bytes = 0;
-  for (const std::string_view name : names) {
-    if (!names_file_beside(name)) continue;
-    const Result<FileStatus> st =
-        unless_interrupted([&] { return files.stat_in(search.folder(), std::string(name)); });
-    throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
-    if (st.ok() && st->kind == EntryKind::kRegular) bytes += st->size;
-  }
-  return bytes;
-}
-
-}  // namespace
 
 std::optional<std::vector<StoredWaiting>> list_folder(const Platform& platform, Output& out,
                                                       const NetmailFolder& folder,
@@ -89,7 +72,7 @@ std::optional<std::vector<StoredWaiting>> list_folder(const Platform& platform, 
       const std::vector<std::string_view> names =
           attached_names(std::string_view(bytes).substr(kSubjectOffset, kSubjectSize));
       message.files = static_cast<int64_t>(names.size());
-      message.file_bytes = attached_bytes(files, search, names);
+      message.file_bytes = attached_bytes(files, search.folder(), names);
     }
     tally.add(*to, message);
   }

@@ -268,13 +268,7 @@ class JamLister {
       const std::vector<std::string_view> names =
           attached_names(jam::subfield_of(subfields, jam::kSubjectId).value_or(""));
       message.files = static_cast<int64_t>(names.size());
-      for (const std::string_view name : names) {
-        if (!names_file_beside(name)) continue;
-        const Result<FileStatus> st =
-            unless_interrupted([&] { return files_.stat_in(folder, std::string(name)); });
-        throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
-        if (st.ok() && st->kind == EntryKind::kRegular) message.file_bytes += st->size;
-      }
+      message.file_bytes = attached_bytes(files_, folder, names);
     }
     StoredTally::count(seen->sums, message);
   }

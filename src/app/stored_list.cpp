@@ -9,6 +9,8 @@
 
 #include "app/listing_text.h"
 #include "app/texts.h"
+#include "dos/dos_errors.h"
+#include "mail/attached_files.h"
 
 namespace novra {
 namespace {
@@ -167,6 +169,18 @@ void print_stored(Output& out, const std::vector<StoredWaiting>& rows, int64_t n
                trimmed(padded(address, 18, false) + stored_columns(row, now, false)));
     }
   }
+}
+
+int64_t attached_bytes(FileSystem& files, int folder, const std::vector<std::string_view>& names) {
+  int64_t bytes = 0;
+  for (const std::string_view name : names) {
+    if (!names_file_beside(name)) continue;
+    const Result<FileStatus> st =
+        unless_interrupted([&] { return files.stat_in(folder, std::string(name)); });
+    throw_if_critical(st.err(), DosCall::kSearch, Stage::kScan);
+    if (st.ok() && st->kind == EntryKind::kRegular) bytes += st->size;
+  }
+  return bytes;
 }
 
 }  // namespace novra

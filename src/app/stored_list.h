@@ -181,4 +181,9 @@ std::string stored_columns(const StoredWaiting& row, int64_t now, bool plain);
 /// The heading of those columns (after the address's), for people or --plain.
 std::string stored_heading(bool plain);
 
+/// The bytes of the files a file attach names (`attached_names`) that stand beside the message
+/// in the open folder `folder`: a plain name's own status, a regular file's size. A failing
+/// device ends the run.
+int64_t attached_bytes(FileSystem& files, int folder, const std::vector<std::string_view>& names);
+
 }  // namespace novra
