@@ -129,8 +129,6 @@ class FileSystem {
   /// Opens without ever blocking (a pipe or a device opens at once, or not at all); symbolic
   /// links are followed.
   virtual Result<int> open(const std::string& path, OpenMode mode) = 0;
-  /// Reads on from where the last read stopped.
-  virtual Result<std::size_t> read(int handle, char* buffer, std::size_t size) = 0;
   /// A read at a given offset that leaves the handle's own position where it may be.
   virtual Result<std::size_t> read_at(int handle, int64_t offset, char* buffer,
                                       std::size_t size) = 0;

@@ -213,10 +213,6 @@ SysErr PosixFileSystem::may_write_in(int folder, const std::string& folder_path,
   return rc == 0 ? SysErr::kNone : from_errno(errno);
 }
 
-Result<std::size_t> PosixFileSystem::read(int handle, char* buffer, std::size_t size) {
-  return io_result(::read(handle, buffer, size));
-}
-
 Result<std::size_t> PosixFileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
   return io_result(::pread(handle, buffer, size, static_cast<off_t>(offset)));
 }

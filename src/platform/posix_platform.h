@@ -48,7 +48,6 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   Result<int> open(const std::string& path, OpenMode mode) override;
-  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;

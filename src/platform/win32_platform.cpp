@@ -379,16 +379,6 @@ SysErr Win32FileSystem::may_write_in(int /*folder*/, const std::string& /*folder
   return SysErr::kNone;
 }
 
-Result<std::size_t> Win32FileSystem::read(int handle, char* buffer, std::size_t size) {
-  DWORD got = 0;
-  if (!ReadFile(handle_of(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
-    const DWORD e = GetLastError();
-    if (e == ERROR_HANDLE_EOF || e == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return from_error(e);
-  }
-  return std::size_t{got};
-}
-
 Result<std::size_t> Win32FileSystem::read_at(int handle, int64_t offset, char* buffer, std::size_t size) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);

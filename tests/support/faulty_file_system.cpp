@@ -175,11 +175,6 @@ SysErr FaultyFileSystem::truncate(int handle, int64_t size) {
                 [&] { return inner_.truncate(handle, size); });
 }
 
-Result<std::size_t> FaultyFileSystem::read(int handle, char* buffer, std::size_t size) {
-  return transfer(FsCall::kRead, handle, size,
-                  [&](std::size_t n) { return inner_.read(handle, buffer, n); });
-}
-
 Result<std::size_t> FaultyFileSystem::read_at(int handle, int64_t offset, char* buffer,
                                               std::size_t size) {
   return transfer(FsCall::kRead, handle, size,

@@ -123,7 +123,6 @@ class FaultyFileSystem final : public FileSystem {
   /// open_in (which never follows a link).
   Result<int> open_in(int folder, const std::string& folder_path, const std::string& name,
                       OpenMode mode) override;
-  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
   /// A read at an offset is a read.
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,

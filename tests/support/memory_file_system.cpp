@@ -209,7 +209,7 @@ Result<int> MemoryFileSystem::create_new(const std::string& raw) {
   if (const SysErr err = name_new(path, node); err != SysErr::kNone) return err;
   opened_for_writing_.insert(path);
   const int handle = next_handle_++;
-  handles_[handle] = Handle{path, node, OpenMode::kReadWrite, 0};
+  handles_[handle] = Handle{path, node, OpenMode::kReadWrite};
   return handle;
 }
 
@@ -354,16 +354,8 @@ Result<int> MemoryFileSystem::open(const std::string& raw, OpenMode mode) {
   }
   if (writing) opened_for_writing_.insert(path);
   const int handle = next_handle_++;
-  handles_[handle] = Handle{path, it->second, mode, 0};
+  handles_[handle] = Handle{path, it->second, mode};
   return handle;
-}
-
-Result<std::size_t> MemoryFileSystem::read(int handle, char* buffer, std::size_t size) {
-  const auto h = handles_.find(handle);
-  if (h == handles_.end()) return SysErr::kBadHandle;
-  const Result<std::size_t> n = read_at(handle, h->second.position, buffer, size);
-  if (n.ok()) h->second.position += static_cast<int64_t>(*n);
-  return n;
 }
 
 Result<std::size_t> MemoryFileSystem::read_at(int handle, int64_t offset, char* buffer,

@@ -87,7 +87,6 @@ class MemoryFileSystem : public FileSystem {
 
   // The seam.
   Result<int> open(const std::string& path, OpenMode mode) override;
-  Result<std::size_t> read(int handle, char* buffer, std::size_t size) override;
   Result<std::size_t> read_at(int handle, int64_t offset, char* buffer, std::size_t size) override;
   Result<std::size_t> write_at(int handle, int64_t offset, const char* data,
                                std::size_t size) override;
@@ -158,7 +157,6 @@ class MemoryFileSystem : public FileSystem {
     std::string path;
     std::shared_ptr<Node> node;
     OpenMode mode;
-    int64_t position = 0;  // where the next read() starts
   };
   struct Listing {
     std::string path;
